@@ -1,0 +1,35 @@
+#include "app/error.h"
+
+#include <cstring>
+
+namespace {
+std::string trimmed(std::string_view text) {
+  const char* blanks = " \t\r\n";
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(blanks);
+  return std::string(text.substr(first, last - first + 1));
+}
+}  // namespace
+
+AppError AppError::sql(std::string_view serverText) { return AppError("SQL Error: " + trimmed(serverText)); }
+
+AppError AppError::cannotConnect() { return AppError("Cannot connect to SQL server"); }
+
+AppError AppError::canteen(std::string message) { return AppError(std::move(message)); }
+
+AppError AppError::fieldNotFound(std::string_view component, std::string_view field) {
+  return AppError(std::string(component) + ": Field '" + std::string(field) + "' not found");
+}
+
+AppError AppError::fileCreate(std::string_view fileName, int errnoValue) {
+  return AppError("Cannot create file \"" + std::string(fileName) + "\". " + std::strerror(errnoValue));
+}
+
+AppError AppError::fileOpen(std::string_view fileName, int errnoValue) {
+  return AppError("Cannot open file \"" + std::string(fileName) + "\". " + std::strerror(errnoValue));
+}
+
+AppError AppError::listIndex(int index) {
+  return AppError("List index out of bounds (" + std::to_string(index) + ")");
+}

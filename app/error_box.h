@@ -1,0 +1,37 @@
+#pragma once
+// The error box that shows any error an operation does not handle, and the guard every click handler runs in.
+
+#include <exception>
+#include <string>
+
+#include "app/error.h"
+
+class QWidget;
+
+/// The text shown: the message with a full stop appended when its last character (as an unsigned byte) sorts
+/// after "."; an empty message stays empty.
+std::string errorBoxText(const std::string& message);
+
+/// The program's title: the program file's name up to its first full stop, every letter after the first in
+/// lower case ("lunvera.exe" -> "lunvera", "LUNVERA" -> "Lunvera").
+std::string applicationTitle(const std::string& programFileName);
+
+/// Shows the error box: errorBoxText(message), stop icon, one OK button, title applicationTitle(programFileName()).
+/// Tests can take the box's place with setErrorBoxHandler.
+void showErrorBox(QWidget* parent, const std::string& message);
+
+/// Replaces the on-screen error box (tests); an empty handler restores it. The handler gets the shown text.
+void setErrorBoxHandler(void (*handler)(const std::string& shownText));
+
+/// Runs one click's work; an error it throws is shown in the error box and goes no further, so no exception
+/// ever crosses the event loop.
+template <typename Action>
+void guarded(QWidget* parent, Action&& action) {
+  try {
+    action();
+  } catch (const AppError& e) {
+    showErrorBox(parent, e.message());
+  } catch (const std::exception& e) {
+    showErrorBox(parent, e.what());
+  }
+}

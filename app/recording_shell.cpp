@@ -1,0 +1,85 @@
+#include "app/recording_shell.h"
+
+#include "app/cp1250.h"
+
+std::string RecordingShell::eventText() const {
+  std::string out;
+  for (const auto& e : events) out += e + "\n";
+  return out;
+}
+
+std::string RecordingShell::boxText() const {
+  std::string out;
+  for (const auto& e : events)
+    if (e.rfind("box ", 0) == 0 || e.rfind("dotaz ", 0) == 0) out += e + "\n";
+  return out;
+}
+
+void RecordingShell::setButtonEnabled(int button, bool enabled) {
+  buttonEnabled[button] = enabled;
+  events.push_back("Button" + std::to_string(button) + (enabled ? " enabled" : " disabled"));
+}
+
+void RecordingShell::setButtonVisible(int button, bool visible) {
+  buttonVisible[button] = visible;
+  events.push_back("Button" + std::to_string(button) + (visible ? " shown" : " hidden"));
+}
+
+void RecordingShell::setStatus(const std::string& text) {
+  status = text;
+  events.push_back("status: " + utf8FromCp1250(text));
+}
+
+void RecordingShell::setProgressVisible(bool visible) {
+  if (visible != progressVisible) events.push_back(visible ? "progress shown" : "progress hidden");
+  progressVisible = visible;
+}
+
+void RecordingShell::setProgressMinimum(int minimum) { progressMinimum = minimum; }
+
+void RecordingShell::setProgressMaximum(int maximum) {
+  progressMaximum = maximum;
+  events.push_back("progress maximum " + std::to_string(maximum));
+}
+
+void RecordingShell::setProgressPosition(int position) {
+  progressPosition = position;
+  ++progressUpdates;
+}
+
+BoxAnswer RecordingShell::messageBox(BoxKind kind, const std::string& text) {
+  const char* kindName = kind == BoxKind::Information ? "information" : kind == BoxKind::Error ? "error" : "confirmation";
+  events.push_back(std::string("box ") + kindName + ": " + utf8FromCp1250(text));
+  if (kind != BoxKind::Confirmation) return BoxAnswer::Ok;
+  if (answers.empty()) return BoxAnswer::No;
+  const BoxAnswer a = answers.front();
+  answers.pop_front();
+  return a;
+}
+
+void RecordingShell::dotaz(const std::string& text, DotazIcon icon) {
+  events.push_back(std::string("dotaz ") + (icon == DotazIcon::Stop ? "stop" : "information") + ": " +
+                   utf8FromCp1250(text));
+}
+
+void RecordingShell::showWorking(const std::string& text) {
+  workingVisible = true;
+  events.push_back("working shown: " + utf8FromCp1250(text));
+}
+
+void RecordingShell::hideWorking() {
+  workingVisible = false;
+  events.push_back("working hidden");
+}
+
+void RecordingShell::freeWorking() { events.push_back("working freed"); }
+
+bool RecordingShell::startProgram(const std::string& commandLine, bool hidden, bool wait) {
+  events.push_back("start: " + utf8FromCp1250(commandLine) + (hidden ? " hidden" : "") + (wait ? " wait" : ""));
+  return onStartProgram ? onStartProgram(commandLine, hidden, wait) : true;
+}
+
+void RecordingShell::terminateApplication() {
+  terminated = true;
+  events.push_back("terminate");
+}

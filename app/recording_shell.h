@@ -1,0 +1,59 @@
+#pragma once
+// A Shell for tests and benchmarks: records what an operation shows as lines of UTF-8 text and answers
+// confirmations from a queue. Progress positions are not recorded line by line (an upload sets one per row);
+// the last position and the number of position changes are kept instead.
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/shell.h"
+
+class RecordingShell : public Shell {
+ public:
+  RecordingShell() = default;
+
+  std::string ico = "60418273";
+  bool buttonEnabled[5] = {true, true, true, true, true};  // index 1..4
+  bool buttonVisible[5] = {true, true, true, true, true};
+  std::string status;  // Windows-1250
+  bool progressVisible = false;
+  int progressMinimum = 0;
+  int progressMaximum = 100;
+  int progressPosition = 50;
+  long progressUpdates = 0;
+  long processMessagesCalls = 0;
+  bool workingVisible = false;
+  bool terminated = false;
+
+  /// Answers for the next confirmations, in order; when empty, a confirmation is answered No.
+  std::deque<BoxAnswer> answers;
+  /// Called instead of starting a program; returns whether it "started". Default: records and returns true.
+  std::function<bool(const std::string& commandLine, bool hidden, bool wait)> onStartProgram;
+
+  /// Everything shown, one line per event, in UTF-8: "Button1 disabled", "status: hotovo",
+  /// "box information: Přeneseno na server.", "dotaz stop: Chyba připojení.", "start: <cmd> wait", ...
+  std::vector<std::string> events;
+  /// The events joined by "\n" (each followed by "\n").
+  std::string eventText() const;
+  /// Only the message boxes and dotaz events, joined like eventText().
+  std::string boxText() const;
+
+  std::string schoolIco() const override { return ico; }
+  void setButtonEnabled(int button, bool enabled) override;
+  void setButtonVisible(int button, bool visible) override;
+  void setStatus(const std::string& text) override;
+  void setProgressVisible(bool visible) override;
+  void setProgressMinimum(int minimum) override;
+  void setProgressMaximum(int maximum) override;
+  void setProgressPosition(int position) override;
+  void processMessages() override { ++processMessagesCalls; }
+  BoxAnswer messageBox(BoxKind kind, const std::string& text) override;
+  void dotaz(const std::string& text, DotazIcon icon) override;
+  void showWorking(const std::string& text) override;
+  void hideWorking() override;
+  void freeWorking() override;
+  bool startProgram(const std::string& commandLine, bool hidden, bool wait) override;
+  void terminateApplication() override;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// Reading the settings file "lunvera.ini" (an initialisation file in Windows-1250): `FormStorage1`.
+
+#include <cstdint>
+#include <string>
+
+#include "db/connection.h"
+
+/// Reads entries of one initialisation file; the file is opened for each reading and closed after it.
+class SettingsFile {
+ public:
+  explicit SettingsFile(std::string path) : path_(std::move(path)) {}
+
+  /// The value of `key` in the first section named `section` (both compared without regard to case), blanks
+  /// trimmed and one pair of enclosing double or single quotes removed, at most 2047 characters. A present key
+  /// with nothing after "=" gives "". A missing file, section or key gives `def`.
+  std::string readString(const std::string& section, const std::string& key, const std::string& def) const;
+
+  /// The entry as a 32-bit whole number: optional blanks and sign, then decimal digits, or hexadecimal after "$"
+  /// or "0x"; anything else (empty, other characters, too large) gives `def`.
+  std::int32_t readInteger(const std::string& section, const std::string& key, std::int32_t def) const;
+
+ private:
+  std::string path_;
+};
+
+/// The settings file's path: ProgramDirectory() + "lunvera.ini".
+std::string settingsFilePath();
+
+/// Section "LogONms": "IP", "User", "Password", "SQLport", "Database", with the built-in defaults.
+CanteenSettings readCanteenSettings(const SettingsFile& file);
+/// Section "Web": "Host", "Port", "User", "Password", "Database", "Compress", with the built-in defaults.
+WebSettings readWebSettings(const SettingsFile& file);

@@ -1,0 +1,55 @@
+#pragma once
+// The services the main window offers to the operations (import, upload, settings, update). TForm1 implements
+// it on screen; RecordingShell implements it for tests and benchmarks. All texts are Windows-1250.
+
+#include <string>
+
+/// Kind of the platform's standard message box.
+enum class BoxKind { Information, Error, Confirmation };
+/// What the operator answered: OK for information and error boxes, Yes or No for a confirmation.
+enum class BoxAnswer { Ok, Yes, No };
+/// Icon of the message dialog `dotaz`.
+enum class DotazIcon { Information, Stop };
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+
+  /// The school ICO ("60418273" once the main window has been shown).
+  virtual std::string schoolIco() const = 0;
+
+  /// Button1 to Button4, by number.
+  virtual void setButtonEnabled(int button, bool enabled) = 0;
+  virtual void setButtonVisible(int button, bool visible) = 0;
+
+  /// The status label `Label1`.
+  virtual void setStatus(const std::string& text) = 0;
+
+  /// The progress bar `suiProgressBar1`.
+  virtual void setProgressVisible(bool visible) = 0;
+  virtual void setProgressMinimum(int minimum) = 0;
+  virtual void setProgressMaximum(int maximum) = 0;
+  virtual void setProgressPosition(int position) = 0;
+
+  /// Handles every window message waiting in the queue (repaints, input) and returns.
+  virtual void processMessages() = 0;
+
+  /// The platform's standard message box: OK alone for Information and Error, Yes and No for Confirmation.
+  virtual BoxAnswer messageBox(BoxKind kind, const std::string& text) = 0;
+
+  /// The main window's message dialog `dotaz` (title "Stravné", one button "OK").
+  virtual void dotaz(const std::string& text, DotazIcon icon) = 0;
+
+  /// The working window `Tpracuji`: create it with its text, show it, bring it to the front and paint it.
+  virtual void showWorking(const std::string& text) = 0;
+  /// Hides the working window (it stays until freeWorking).
+  virtual void hideWorking() = 0;
+  /// Destroys the working window.
+  virtual void freeWorking() = 0;
+
+  /// Starts a program from a command line (see StartProgram); returns whether it started.
+  virtual bool startProgram(const std::string& commandLine, bool hidden, bool wait) = 0;
+
+  /// Asks the application to end: terminate, process messages, close the main window.
+  virtual void terminateApplication() = 0;
+};

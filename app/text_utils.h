@@ -1,0 +1,27 @@
+#pragma once
+// Small text functions the operations share. Texts are Windows-1250 bytes; lengths, widths and positions count
+// those bytes (every letter one), positions from 1. None of them fails on any input.
+
+#include <string>
+#include <string_view>
+
+/// Puts `fill` in front of the text until it is `width` long; a longer text comes back unchanged.
+std::string PadLeftWith(std::string_view text, char fill, int width);
+/// Appends `fill` until the text is `width` long; a longer text comes back unchanged.
+std::string PadRightWith(std::string_view text, char fill, int width);
+/// The text right-aligned in `width` blanks.
+std::string PadLeft(std::string_view text, int width);
+/// The text left-aligned in `width` blanks.
+std::string PadRight(std::string_view text, int width);
+/// The field at `index` (from 0) between `separator` characters; "" when there is no such field.
+std::string FieldAt(std::string_view text, char separator, int index);
+/// Lower-case letters of the Windows-1250 alphabet in upper case (ř -> Ř, š -> Š, ľ -> Ľ; ß and ÷ stay).
+std::string UpperText(std::string_view text);
+/// Every `ch` replaced by `replacement` (which is not searched again).
+std::string ReplaceChar(std::string_view text, char ch, std::string_view replacement);
+/// 1-based position of `needle` in `text` searched from `start` (from the beginning when start <= 1);
+/// 0 when not found, when start is beyond the end or when needle is empty.
+int FindFrom(std::string_view needle, std::string_view text, int start);
+/// Every occurrence of `needle`, compared in upper case, replaced by `replacement` left to right; the search
+/// resumes after the inserted replacement, so the loop always ends.
+std::string ReplaceAllNoCase(std::string_view text, std::string_view needle, std::string_view replacement);

@@ -1,0 +1,111 @@
+#pragma once
+// The two database connections. Each opens on its first use and then stays open until it is closed or destroyed.
+// All texts are Windows-1250.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/date_time.h"
+#include "db/statement_splitter.h"
+
+/// Where the web database is and how to log in (settings section "Web").
+struct WebSettings {
+  std::string host = "mysql.stravne-online.cz";  // the provider's web database host
+  int port = 3306;
+  std::string user = "dazedivEZE";
+  std::string password;  // no built-in password: the shipped lunvera.ini carries it
+  std::string database = "stravne";
+  bool compress = true;  // connection property "Compress=yes"
+};
+
+/// Where the canteen database is and how to log in (settings section "LogONms").
+struct CanteenSettings {
+  std::string host = "192.168.1.10";  // the canteen's server
+  std::string user = "sa";
+  std::string password;  // no built-in password: the shipped lunvera.ini carries it
+  int port = 1433;
+  std::string database = "TORAS_RADAZAD_BRELO";
+};
+
+/// Kind of a result column, as the client library reports it.
+enum class ColumnKind { Text, Integer, Decimal, DateTime };
+
+/// One statement's result, all rows held by the client.
+struct ResultSet {
+  std::vector<std::string> columnNames;  // as the server named them
+  std::vector<ColumnKind> columnKinds;
+  /// rows[r][c]: the value as text (see Query::asString for the forms), and whether it is NULL.
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::vector<bool>> nulls;
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+
+  /// The component's name ("ZConnection1", "ZConnection22").
+  virtual const std::string& name() const = 0;
+  virtual Dialect dialect() const = 0;
+
+  /// Opens the connection if it is not open yet. Throws AppError on failure.
+  virtual void open() = 0;
+  /// Whether the connection was opened (a connection the server dropped still counts as open).
+  virtual bool connected() const = 0;
+  /// Closes the connection if open (the canteen connection sends "if @@trancount > 0 rollback" first).
+  virtual void close() = 0;
+
+  /// Opens the connection if needed, sends one statement as one request and returns its first result's rows
+  /// (none for a statement without rows). Throws AppError with the connection's message format on failure.
+  virtual ResultSet execute(const std::string& sql) = 0;
+};
+
+/// `ZConnection1`: the web database over MariaDB Connector/C. On opening: compressed protocol when asked,
+/// connects straight into the database, then sends exactly "SET CHARACTER SET cp1250" and nothing else.
+/// Errors: "SQL Error: " + the client's or server's text trimmed; "Cannot connect to SQL server" without text.
+class WebConnection : public Connection {
+ public:
+  explicit WebConnection(WebSettings settings = {});
+  ~WebConnection() override;
+  const std::string& name() const override;
+  Dialect dialect() const override { return Dialect::Web; }
+  void open() override;
+  bool connected() const override;
+  void close() override;
+  ResultSet execute(const std::string& sql) override;
+
+  /// Closes the connection and takes new settings, used at the next opening.
+  void setSettings(WebSettings settings);
+  const WebSettings& settings() const;
+  /// The server's id of this connection (0 while closed): tests find its statements in the server's log.
+  unsigned long threadId() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+/// `ZConnection22`: the canteen database over FreeTDS DB-Library, client charset CP1250. On opening: login with
+/// user and password only, the database selected, text limit raised, "set textsize 2147483647 set
+/// quoted_identifier on", then "SET TRANSACTION ISOLATION LEVEL READ COMMITTED". ANSI null comparison is never
+/// switched on. Errors: each library error as "<text> <os text> \r", then each server message of severity
+/// above 1 as "<text> \r"; informational messages are dropped.
+class CanteenConnection : public Connection {
+ public:
+  explicit CanteenConnection(CanteenSettings settings = {});
+  ~CanteenConnection() override;
+  const std::string& name() const override;
+  Dialect dialect() const override { return Dialect::Canteen; }
+  void open() override;
+  bool connected() const override;
+  void close() override;
+  ResultSet execute(const std::string& sql) override;
+
+  /// Closes the connection and takes new settings, used at the next opening.
+  void setSettings(CanteenSettings settings);
+  const CanteenSettings& settings() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};

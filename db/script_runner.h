@@ -1,0 +1,34 @@
+#pragma once
+// Script runners (`ZSQLProcessor1`, `ZSQLProcessor22`): a script held as lines, cut into statements at ";"
+// (see statement_splitter.h) and executed one by one, stopping at the first failure.
+
+#include <string>
+#include <vector>
+
+#include "db/connection.h"
+
+class ScriptRunner {
+ public:
+  ScriptRunner(std::string name, Connection& connection);
+
+  const std::string& name() const { return name_; }
+  Connection& connection() { return connection_; }
+
+  void clear() { lines_.clear(); }
+  void add(std::string line) { lines_.push_back(std::move(line)); }
+  std::vector<std::string>& lines() { return lines_; }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+  /// Replaces the lines by those of a text file (CR, LF and CR LF end a line). Throws AppError::fileOpen.
+  void loadFromFile(const std::string& fileName);
+
+  /// Opens the connection (even for an empty script), then sends each statement as its own request, in order,
+  /// discarding any rows. The first failing statement ends the run and its error is thrown; on the web
+  /// connection a "ROLLBACK" is sent first, so a transaction the script opened never stays half done.
+  void execute();
+
+ private:
+  std::string name_;
+  Connection& connection_;
+  std::vector<std::string> lines_;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Trace files: SQL lines saved under a fixed name in the working directory, in Windows-1250 with CR LF after
+// every line, overwritten when they exist, readable and writable by the owner only (they can hold passwords).
+
+#include <string>
+#include <vector>
+
+/// Writes the lines, each followed by CR LF. Throws AppError::fileCreate when the file cannot be written.
+void saveLines(const std::vector<std::string>& lines, const std::string& fileName);
+
+/// Reads a text file as lines: CR, LF and CR LF each end a line; a final line without an ending counts.
+/// Throws AppError::fileOpen when the file cannot be read.
+std::vector<std::string> loadLines(const std::string& fileName);
+
+/// Deletes the file; a missing file is not an error.
+void deleteFile(const std::string& fileName);
