@@ -1,0 +1,52 @@
+// Signs setup programs for the local update server of the demo and the tests: Ed25519 detached signatures.
+//   sign-tool keygen SECRET_FILE     writes a new secret key and prints the public key in base64
+//   sign-tool sign SECRET_FILE FILE  writes FILE.sig (the 64 signature bytes)
+#include <sodium.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+std::vector<unsigned char> readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+void writeAll(const std::string& path, const unsigned char* data, std::size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+}  // namespace
+
+int main(int argc, char** argv) try {
+  if (sodium_init() < 0) return 1;
+  const std::string cmd = argc > 1 ? argv[1] : "";
+  if (cmd == "keygen" && argc == 3) {
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(pk, sk);
+    writeAll(argv[2], sk, sizeof sk);
+    char b64[sodium_base64_ENCODED_LEN(crypto_sign_PUBLICKEYBYTES, sodium_base64_VARIANT_ORIGINAL)];
+    sodium_bin2base64(b64, sizeof b64, pk, sizeof pk, sodium_base64_VARIANT_ORIGINAL);
+    std::cout << b64 << "\n";
+    return 0;
+  }
+  if (cmd == "sign" && argc == 4) {
+    const auto sk = readAll(argv[2]);
+    if (sk.size() != crypto_sign_SECRETKEYBYTES) throw std::runtime_error("not a secret key");
+    const auto data = readAll(argv[3]);
+    unsigned char sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, data.data(), data.size(), sk.data());
+    writeAll(std::string(argv[3]) + ".sig", sig, sizeof sig);
+    return 0;
+  }
+  std::cerr << "usage: sign-tool keygen SECRET_FILE | sign-tool sign SECRET_FILE FILE\n";
+  return 2;
+} catch (const std::exception& e) {
+  std::cerr << "sign-tool: " << e.what() << "\n";
+  return 1;
+}
