@@ -22,7 +22,7 @@ if [ "$what" = all ] || [ "$what" = canteen ]; then
   echo "===== canteen database (TDS test server) ====="
   for t in kqzaci kqprehled kqobjed kquhrady kqjidelnicek kqzmeny; do
     echo "--- dba.$t"
-    echo "select top 40 * from dba.$t" | TDSVER=7.4 bsqldb -S "127.0.0.1:$TDS_PORT" -U sa -P demo-canteen \
+    echo "select * from dba.$t" | TDSVER=7.4 bsqldb -S "127.0.0.1:$TDS_PORT" -U sa -P demo-canteen \
       -D TORAS_RADAZAD_BRELO -q -t '|' 2>&1 || true
   done
 fi
