@@ -55,6 +55,25 @@ void run(MYSQL *mysql, const std::string &sql, Consume consume)
     }
 }
 
+// The log table holds text in UTF-8: the server writes every byte of a statement that is not part of a
+// valid UTF-8 sequence as the four characters \xNN (upper-case hex). This turns them back into the bytes.
+std::string unescapeLogged(const std::string &logged)
+{
+    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    auto value = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+    std::string bytes;
+    bytes.reserve(logged.size());
+    for (size_t i = 0; i < logged.size(); ++i) {
+        if (logged[i] == '\\' && i + 3 < logged.size() && logged[i + 1] == 'x' && hex(logged[i + 2]) && hex(logged[i + 3])) {
+            bytes += static_cast<char>(value(logged[i + 2]) * 16 + value(logged[i + 3]));
+            i += 3;
+        } else {
+            bytes += logged[i];
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
 WebDb::WebDb()
@@ -143,7 +162,7 @@ std::vector<std::string> WebDb::statementsOf(unsigned long threadId)
     run(m_mysql, sql, [&](MYSQL_RES *result) {
         while (MYSQL_ROW row = mysql_fetch_row(result)) {
             const unsigned long *lengths = mysql_fetch_lengths(result);
-            statements.emplace_back(row[0] ? std::string(row[0], lengths[0]) : std::string());
+            statements.push_back(unescapeLogged(std::string(row[0], lengths[0])));
         }
     });
     return statements;

@@ -37,6 +37,8 @@ public:
     /// thread id sent, in the order the server received them, as the bytes sent (Windows-1250 for a
     /// connection that said SET CHARACTER SET cp1250). The server logs a statement when it arrives, so
     /// failing statements are included; it drops leading blanks and trailing blanks and ";" of each.
+    /// The log table stores bytes that are not valid UTF-8 as the text \xNN, which is turned back into the
+    /// byte here; a statement that itself holds a backslash, "x" and two upper-case hex digits is misread.
     std::vector<std::string> statementsOf(unsigned long threadId);
 
     /// Root's connection, for tests that need Connector/C directly; owned by this object.
