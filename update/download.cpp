@@ -1,0 +1,118 @@
+#include "update/download.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "app/error.h"
+
+namespace {
+
+// What the body callback needs: where the bytes go and why it stopped taking them.
+struct Transfer {
+  CURL* curl = nullptr;
+  std::string targetPath;
+  std::string tempPath;
+  int fd = -1;
+  curl_off_t written = 0;
+  bool badStatus = false;  // the server answered something other than 200
+  int fileErrno = 0;       // creating or writing the temporary file failed
+};
+
+// Creates the temporary file beside the target ("<target>.XXXXXX"); false with fileErrno set on failure.
+bool createTemp(Transfer& t) {
+  std::string pattern = t.targetPath + ".XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    t.fileErrno = errno;
+    return false;
+  }
+  t.fd = fd;
+  t.tempPath = pattern;
+  return true;
+}
+
+size_t writeBody(char* data, size_t size, size_t count, void* userData) {
+  auto& t = *static_cast<Transfer*>(userData);
+  long status = 0;
+  curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status != 200) {
+    t.badStatus = true;
+    return 0;  // aborts the transfer: an error page is no file
+  }
+  if (t.fd < 0 && !createTemp(t)) return 0;
+  const size_t length = size * count;
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::write(t.fd, data + done, length - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      t.fileErrno = errno;
+      return 0;
+    }
+    done += static_cast<size_t>(n);
+  }
+  t.written += static_cast<curl_off_t>(length);
+  return length;
+}
+
+void globalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+bool downloadFile(const std::string& address, const std::string& targetPath) {
+  globalInit();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+  if (!curl) return false;
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
+  headers.reset(curl_slist_append(headers.release(), "Cache-Control: no-cache"));
+  headers.reset(curl_slist_append(headers.release(), "Pragma: no-cache"));
+
+  Transfer t;
+  t.curl = curl.get();
+  t.targetPath = targetPath;
+
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(c, CURLOPT_USERAGENT, "Korvel");
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 1024L);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);  // as the platform's client does
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+
+  const CURLcode rc = curl_easy_perform(c);
+
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  curl_off_t announced = -1;
+  curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+
+  bool ok = rc == CURLE_OK && !t.badStatus && t.fileErrno == 0 && status == 200 &&
+            (announced < 0 || announced == t.written);
+  // An empty body never reaches the callback; the file is still created.
+  if (ok && t.fd < 0 && !createTemp(t)) ok = false;
+  if (t.fd >= 0 && ::close(t.fd) != 0 && t.fileErrno == 0 && ok) {
+    t.fileErrno = errno;
+    ok = false;
+  }
+  if (ok && std::rename(t.tempPath.c_str(), targetPath.c_str()) != 0) {
+    t.fileErrno = errno;
+    ok = false;
+  }
+  if (!ok && !t.tempPath.empty()) ::unlink(t.tempPath.c_str());
+  if (t.fileErrno != 0) throw AppError::fileCreate(targetPath, t.fileErrno);
+  return ok;
+}

@@ -1,0 +1,51 @@
+#include "update/signature.h"
+
+#include <sodium.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace {
+
+// Decodes standard base64 (with or without padding) into exactly `size` bytes; blanks and line breaks ignored.
+std::optional<std::string> decodeBase64(const std::string& text, size_t size) {
+  for (int variant : {sodium_base64_VARIANT_ORIGINAL, sodium_base64_VARIANT_ORIGINAL_NO_PADDING}) {
+    std::string out(size + 1, '\0');  // one spare byte: a longer value must not decode
+    size_t length = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
+                          " \t\r\n", &length, &end, variant) == 0 &&
+        end == text.data() + text.size() && length == size) {
+      out.resize(size);
+      return out;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool verifySignature(const std::string& message, const std::string& signature, const std::string& publicKeyBase64) {
+  if (sodium_init() < 0) return false;
+  const auto key = decodeBase64(publicKeyBase64, crypto_sign_PUBLICKEYBYTES);
+  if (!key) return false;
+  std::optional<std::string> sig;
+  if (signature.size() == crypto_sign_BYTES)
+    sig = signature;
+  else
+    sig = decodeBase64(signature, crypto_sign_BYTES);
+  if (!sig) return false;
+  return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(sig->data()),
+                                     reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                                     reinterpret_cast<const unsigned char*>(key->data())) == 0;
+}
+
+bool verifyFileSignature(const std::string& filePath, const std::string& signature,
+                         const std::string& publicKeyBase64) {
+  std::ifstream in(filePath, std::ios::binary);
+  if (!in) return false;
+  const std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  return verifySignature(message, signature, publicKeyBase64);
+}

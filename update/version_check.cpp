@@ -1,0 +1,137 @@
+#include "update/version_check.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "app/cp1250.h"
+#include "app/error.h"
+#include "app/platform.h"
+#include "app/settings_file.h"
+#include "app/shell.h"
+#include "app/text_utils.h"
+#include "db/date_time.h"
+#include "db/trace_file.h"
+#include "update/download.h"
+#include "update/signature.h"
+
+namespace {
+
+bool fileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Address of a file in the update folder of the server.
+std::string updateAddress(const std::string& host, const std::string& fileName) {
+  return "http://" + host + "/soubory/" + fileName;
+}
+
+// Blanks and control characters (every byte up to the blank) removed at both ends.
+std::string trimmed(const std::string& text) {
+  size_t first = 0, last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  return text.substr(first, last - first);
+}
+
+// The file's bytes as they stand (a raw signature may hold any byte); "" when it cannot be read.
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Downloads without letting a file error escape: such an error counts as a failed download.
+bool tryDownload(const std::string& address, const std::string& target) {
+  try {
+    return downloadFile(address, target);
+  } catch (const AppError&) {
+    return false;
+  }
+}
+
+// Fetches the setup program and its detached signature; keeps the program only when the signature holds under
+// the configured key, then makes it executable for its owner alone.
+bool fetchVerifiedSetup(const UpdateContext& context, const std::string& setupFile) {
+  const std::string setupPath = context.programDirectory + setupFile;
+  const std::string signaturePath = setupPath + ".sig";
+  deleteFile(setupPath);
+  deleteFile(signaturePath);
+  bool ok = tryDownload(updateAddress(context.settings.host, setupFile), setupPath) &&
+            tryDownload(updateAddress(context.settings.host, setupFile + ".sig"), signaturePath);
+  if (ok)
+    ok = verifyFileSignature(setupPath, readWhole(signaturePath), context.settings.publicKey) &&
+         ::chmod(setupPath.c_str(), 0700) == 0;
+  deleteFile(signaturePath);
+  if (!ok) deleteFile(setupPath);
+  return ok;
+}
+
+}  // namespace
+
+UpdateContext currentUpdateContext() {
+  UpdateContext context;
+  context.programDirectory = ProgramDirectory();
+  context.programFile = context.programDirectory + programFileName();
+  context.settings = readUpdateSettings(SettingsFile(settingsFilePath()));
+  return context;
+}
+
+char versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup,
+                  const UpdateContext& context) {
+  const std::string versionFile = baseName + ".ver";
+  const std::string setupFile = baseName + ".exe";
+  const std::string versionPath = context.programDirectory + versionFile;
+
+  deleteFile(versionPath);
+  tryDownload(updateAddress(context.settings.host, versionFile), versionPath);
+  if (!fileExists(versionPath)) return 'N';
+
+  const std::vector<std::string> lines = loadLines(versionPath);
+  if (lines.size() < 2) throw AppError::listIndex(1);
+  std::string line = ReplaceAllNoCase(lines[1], programFileName, "|");
+  line = ReplaceAllNoCase(line, ".000", "|");
+  const std::string webVersion = trimmed(FieldAt(line, '|', 1));
+  const std::string localVersion = dateTimeLiteral(fileTimeDos(context.programFile));
+
+  char result = webVersion > localVersion ? 'A' : 'N';
+  saveLines({"Verze programu: " + localVersion, "Verze internet: " + webVersion},
+            context.programDirectory + "verze.log");
+
+  if (result == 'A' && fetchSetup && !fetchVerifiedSetup(context, setupFile)) result = 'E';
+  return result;
+}
+
+char versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup) {
+  return versionCheck(baseName, programFileName, fetchSetup, currentUpdateContext());
+}
+
+void versionCheckButton(Shell& shell, const UpdateContext& context) {
+  shell.showWorking(cz("Kontrola nové verze"));
+  char result;
+  try {
+    result = versionCheck("revivazoz", "lunvera.exe", true, context);
+  } catch (...) {
+    shell.hideWorking();
+    throw;
+  }
+  shell.hideWorking();
+
+  if (result == 'A') {
+    shell.dotaz(cz("Nyní bude aktualizován program.") + "\r" + cz("Bude proveden restart programu!"),
+                DotazIcon::Information);
+    shell.processMessages();
+    // By its full path: the program directory is not on the search path here.
+    shell.startProgram("\"" + context.programDirectory + "revivazoz.exe\"", false, false);
+    shell.terminateApplication();
+  } else if (result == 'E') {
+    shell.dotaz(cz("Chyba připojení."), DotazIcon::Stop);
+  } else {
+    shell.dotaz(cz("Není nová verze."), DotazIcon::Information);
+  }
+  shell.freeWorking();
+}
+
+void versionCheckButton(Shell& shell) { versionCheckButton(shell, currentUpdateContext()); }

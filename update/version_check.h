@@ -1,0 +1,42 @@
+#pragma once
+// The version check behind "kontrola nové verze": compares the program file's time with the release time in the
+// version file on the provider's server and, when the release is newer, fetches and starts the setup program.
+
+#include <string>
+
+#include "update/update_settings.h"
+
+class Shell;
+
+/// Where a check works and whom it trusts.
+struct UpdateContext {
+  /// Directory of the version file, the version log and the setup program, ending with the path separator.
+  std::string programDirectory;
+  /// Full path of the file whose last-write time is the local version.
+  std::string programFile;
+  UpdateSettings settings;
+};
+
+/// The running program's: ProgramDirectory(), its program file programFileName() there, and section "Update"
+/// of the settings file.
+UpdateContext currentUpdateContext();
+
+/// One check. Deletes "<baseName>.ver" in the program directory, fetches it anew and compares the release time in
+/// its second line (after `programFileName`, matched without regard to case, up to ".000") byte by byte with the
+/// program file's time "yyyy-mm-dd hh:nn:ss" (two-second resolution); writes both into "verze.log".
+/// Returns 'N' when no version file could be fetched or the release is not newer; 'A' when it is newer and,
+/// with `fetchSetup`, "<baseName>.exe" has been fetched, its signature "<baseName>.exe.sig" verified against the
+/// public key and the file made executable; 'E' when that failed, leaving no setup program behind.
+/// Throws AppError::listIndex(1) for a version file of fewer than two lines, and the file errors of reading the
+/// version file and writing the log.
+char versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup,
+                  const UpdateContext& context);
+/// The same for the running program (currentUpdateContext()).
+char versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup);
+
+/// `Button4Click`: the check under the working window "Kontrola nové verze", then the message in `dotaz`; on a
+/// newer release starts the setup program from the program directory and ends the application. An error hides
+/// the working window and passes on.
+void versionCheckButton(Shell& shell, const UpdateContext& context);
+/// The same for the running program.
+void versionCheckButton(Shell& shell);
