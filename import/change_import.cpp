@@ -1,0 +1,124 @@
+#include "import/change_import.h"
+
+#include <string>
+#include <vector>
+
+#include "app/cp1250.h"
+#include "app/shell.h"
+#include "db/components.h"
+#include "db/date_time.h"
+#include "db/sql_literal.h"
+#include "import/change_protocol.h"
+
+namespace {
+
+// Stamps only the school row: the web then counts the school as read up to now.
+void stampSchoolOnly(Shell& shell, Components& c, const std::string& ico) {
+  c.ZSQLProcessor1.clear();
+  c.ZSQLProcessor1.add("START TRANSACTION;");
+  c.ZSQLProcessor1.add("SET @ted=NOW();");
+  c.ZSQLProcessor1.add("UPDATE skola SET precteno=@ted WHERE ICO=" + webText(ico) + ";");
+  c.ZSQLProcessor1.add("commit;");
+  c.ZSQLProcessor1.execute();
+  c.ZSQLProcessor1.clear();
+  shell.messageBox(BoxKind::Information, cz("Na serveru nejsou změny."));
+}
+
+// The nine value lines of one change in the canteen INSERT.
+void appendCanteenRow(std::vector<std::string>& script, const std::string& quotedIco, const Query& row) {
+  script.push_back("(" + quotedIco + ",");
+  script.push_back(canteenText(row.asString("ID")) + ",");
+  script.push_back(canteenText(dateLiteral(row.asDateTime("DATUM"))) + ",");
+  script.push_back(canteenText(row.asString("SKUPINA")) + ",");
+  script.push_back(canteenText(row.asString("JIDLO")) + ",");
+  script.push_back(canteenText(row.asString("OBJ_P")) + ",");
+  script.push_back(canteenText(row.asString("OBJ_N")) + ",");
+  script.push_back(canteenText(dateTimeLiteral(row.asDateTime("DATCAS"))) + ",");
+  script.push_back(row.isNull("TYP") ? "'i')" : "'m')");
+}
+
+}  // namespace
+
+void changeImport(Shell& shell, Components& c) {
+  const std::string ico = shell.schoolIco();
+  const std::string webIco = webText(ico);
+
+  shell.setButtonEnabled(1, false);
+  shell.setButtonVisible(3, false);
+  shell.setButtonVisible(4, false);
+
+  c.ZQuery1.close();
+  c.ZQuery1.clearSql();
+  c.ZQuery1.addSql("select count(*) as pocet from zmeny WHERE precteno is null and ICO=" + webIco + ";");
+  c.ZQuery1.open();
+  if (c.ZQuery1.asInteger("pocet") == 0) {
+    c.ZQuery1.close();
+    stampSchoolOnly(shell, c, ico);
+    shell.setButtonEnabled(1, true);
+    return;
+  }
+
+  saveChangeProtocol(ico, c.ZQuery1, c.ZSQLProcessor1);
+
+  c.ZQuery1.close();
+  c.ZQuery1.clearSql();
+  c.ZQuery1.addSql("select * from zmeny WHERE precteno is null and ICO=" + webIco + ";");
+  c.ZQuery1.open();
+  const int rowCount = c.ZQuery1.recordCount();
+  if (rowCount == 0) {
+    // Another import read the changes since the count: there is nothing left to send.
+    c.ZQuery1.close();
+    stampSchoolOnly(shell, c, ico);
+    shell.setButtonEnabled(1, true);
+    return;
+  }
+
+  std::vector<std::string>& insert = c.ZSQLProcessor22.lines();
+  insert.clear();
+  insert.reserve(4 + 10 * static_cast<size_t>(rowCount));
+  insert.push_back("INSERT INTO dba.kqzmeny");
+  insert.push_back(" ([ICO],[ID],[DATUM],[SKUPINA],");
+  insert.push_back(" [JIDLO],[OBJ_P],[OBJ_N],[DATCAS],[TYP])");
+  insert.push_back("VALUES ");
+
+  std::vector<std::string>& readMark = c.ZSQLProcessor1.lines();
+  readMark.clear();
+  readMark.reserve(4 + static_cast<size_t>(rowCount));
+  readMark.push_back("START TRANSACTION;");
+  readMark.push_back("SET @ted=NOW();");
+
+  const std::string quotedIco = canteenText(ico);
+  bool firstRowDone = false;
+  for (c.ZQuery1.first(); !c.ZQuery1.eof(); c.ZQuery1.next()) {
+    if (firstRowDone) insert.push_back(",");
+    firstRowDone = true;
+    appendCanteenRow(insert, quotedIco, c.ZQuery1);
+    readMark.push_back("UPDATE zmeny SET precteno=@ted WHERE ident=" + c.ZQuery1.asString("ident") + ";");
+  }
+  c.ZQuery1.close();
+  readMark.push_back("UPDATE skola SET precteno=@ted WHERE ICO=" + webIco + ";");
+
+  // The stamps wait in an open web transaction while the canteen takes the rows, so the web stamps exactly what
+  // the canteen accepted: a failing stamp (rolled back by the script runner) sends nothing to the canteen, a
+  // rejected INSERT rolls the stamps back. Only a failing commit can still leave the rows unstamped.
+  c.ZSQLProcessor1.execute();
+  c.ZSQLProcessor1.clear();
+  try {
+    c.ZSQLProcessor22.execute();
+  } catch (...) {
+    try {
+      c.ZConnection1.execute("ROLLBACK");
+    } catch (...) {
+      // The canteen's error is the one to show; an unfinished transaction ends with the connection anyway.
+    }
+    throw;
+  }
+  c.ZSQLProcessor22.clear();
+  c.ZSQLProcessor1.add("commit;");
+  c.ZSQLProcessor1.execute();
+  c.ZSQLProcessor1.clear();
+
+  if (shell.messageBox(BoxKind::Confirmation, cz("Změny zapsány. Zobrazit protokol?")) == BoxAnswer::Yes)
+    shell.startProgram(protocolViewerCommand(), false, true);
+  shell.setButtonEnabled(1, true);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The change import behind "načíst změny z internetu" (`Button1Click`): the school's unread sign-ons and sign-offs
+// on the web go into the canteen view dba.kqzmeny, with the protocol "izmeny.txt", and are stamped as read.
+
+class Shell;
+struct Components;
+
+/// Runs one change import to its end. Uses `ZQuery1` and `ZSQLProcessor1` on the web and `ZSQLProcessor22` on the
+/// canteen database. Effects in order: the protocol file, the canteen rows (one INSERT), the web stamps.
+/// The web stamps (every imported change and the school's `skola` row, one server time `@ted`) are made inside a
+/// transaction that is opened before the canteen INSERT and committed only after the canteen accepted it; a
+/// rejected INSERT rolls it back. With nothing unread (also when the changes vanish between the count and the
+/// select) only the school row is stamped and "Na serveru nejsou změny." is shown.
+/// Button1 is disabled and Button3 and Button4 hidden at the start; Button1 is enabled again at a normal end.
+/// Throws AppError from the database or the protocol file; Button1 then stays disabled.
+void changeImport(Shell& shell, Components& c);

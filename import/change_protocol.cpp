@@ -1,0 +1,167 @@
+#include "import/change_protocol.h"
+
+#include <QStandardPaths>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/cp1250.h"
+#include "app/text_utils.h"
+#include "db/query.h"
+#include "db/script_runner.h"
+#include "db/sql_literal.h"
+#include "db/trace_file.h"
+
+namespace {
+
+// The grouped queries' second lines: sign-offs have no order after the change, sign-ons none before it.
+const char* const kSignOffTail = " and OBJ_N=\"0\" group by datum,jidlo,skupina order by datum,jidlo,skupina;";
+const char* const kSignOnTail =
+    " and OBJ_P=\"0\" group by datum,jidlo,skupina,obj_n order by datum,jidlo,skupina,obj_n;";
+
+std::string groupedHead(const std::string& ico) {
+  return "select *,count(*) as kolik from zmeny WHERE precteno is null and ICO=" + webText(ico);
+}
+
+// One line per row of a grouped query: day text, meal, group and count.
+void appendGroupLines(std::vector<std::string>& lines, Query& query, const std::string& ico, const char* tail) {
+  query.close();
+  query.clearSql();
+  query.addSql(groupedHead(ico));
+  query.addSql(tail);
+  query.open();
+  for (query.first(); !query.eof(); query.next())
+    lines.push_back(PadRight(query.asString("dentx"), 25) + PadRight(query.asString("jidlo"), 10) +
+                    PadRight(query.asString("skupina"), 10) + PadRight(query.asString("kolik"), 5));
+}
+
+// Nets sign-ons against sign-offs per day, meal and group, one counter per order value "1" to "4". The counters
+// are 16 bits wide and wrap, like the counts they print.
+class SummaryNetting {
+ public:
+  explicit SummaryNetting(std::vector<std::string>& lines) : lines_(lines) {}
+
+  void add(Query& row) {
+    const DateTime day = row.asDateTime("datum");
+    const std::string meal = row.asString("jidlo");
+    const std::string group = row.asString("skupina");
+    if (!(day == day_ && meal == meal_ && group == group_)) {
+      flush();
+      day_ = day;
+      meal_ = meal;
+      group_ = group;
+      for (auto& c : counters_) c = 0;
+      lineStart_ = PadRight(row.asString("dentx"), 25) + PadRight(meal, 10) + PadRight(group, 5);
+    }
+    const auto n = static_cast<int16_t>(row.asInteger("kolik"));
+    if (int16_t* c = counterOf(row.asString("obj_n"))) *c = static_cast<int16_t>(*c + n);
+    if (int16_t* c = counterOf(row.asString("obj_p"))) *c = static_cast<int16_t>(*c - n);
+  }
+
+  /// Appends the current group's line unless all its counters are 0.
+  void flush() {
+    if (counters_[0] == 0 && counters_[1] == 0 && counters_[2] == 0 && counters_[3] == 0) return;
+    std::string line = lineStart_;
+    for (int16_t c : counters_) line += PadLeft(std::to_string(c), 5);
+    lines_.push_back(std::move(line));
+  }
+
+ private:
+  int16_t* counterOf(const std::string& orderValue) {
+    if (orderValue.size() != 1 || orderValue[0] < '1' || orderValue[0] > '4') return nullptr;
+    return &counters_[orderValue[0] - '1'];
+  }
+
+  std::vector<std::string>& lines_;
+  DateTime day_ = 0;
+  std::string meal_, group_, lineStart_;
+  int16_t counters_[4] = {0, 0, 0, 0};
+};
+
+}  // namespace
+
+void saveChangeProtocol(const std::string& ico, Query& ZQuery1, ScriptRunner& ZSQLProcessor1) {
+  const std::string columns = cz("   datum               jídlo    skupina    počet");
+  std::vector<std::string> lines;
+
+  lines.push_back(cz("odhlášky na den po skupinách"));
+  lines.push_back(std::string(28, '-'));
+  lines.push_back(columns);
+  lines.push_back(std::string(48, '-'));
+  lines.push_back("");
+  appendGroupLines(lines, ZQuery1, ico, kSignOffTail);
+  lines.push_back("");
+  lines.push_back("");
+
+  lines.push_back(cz("přihlášení na den po skupinách"));
+  lines.push_back(std::string(30, '-'));
+  lines.push_back(columns);
+  lines.push_back(std::string(48, '-'));
+  lines.push_back("");
+  appendGroupLines(lines, ZQuery1, ico, kSignOnTail);
+  lines.push_back("");
+  lines.push_back("");
+
+  lines.push_back("sumarizace na den ");
+  lines.push_back(std::string(30, '-'));
+  lines.push_back(cz("   datum               jídlo    skupina     A    B    C    D"));
+  lines.push_back(std::string(60, '-'));
+  lines.push_back("");
+
+  // The summary table: the grouped sign-offs and sign-ons of this import, rebuilt every time.
+  ZSQLProcessor1.clear();
+  ZSQLProcessor1.add("START TRANSACTION;");
+  ZSQLProcessor1.add("DROP table IF EXISTS tmp" + ico + ";");
+  ZSQLProcessor1.add("CREATE table tmp" + ico);
+  ZSQLProcessor1.add(groupedHead(ico));
+  ZSQLProcessor1.add(kSignOffTail);
+  ZSQLProcessor1.add("INSERT into tmp" + ico);
+  ZSQLProcessor1.add(groupedHead(ico));
+  ZSQLProcessor1.add(kSignOnTail);
+  ZSQLProcessor1.add("commit;");
+  ZSQLProcessor1.execute();
+  ZSQLProcessor1.clear();
+
+  ZQuery1.close();
+  ZQuery1.clearSql();
+  ZQuery1.addSql("select * from tmp" + ico + " order by datum, jidlo, skupina, obj_p, obj_n;");
+  ZQuery1.open();
+  SummaryNetting netting(lines);
+  for (ZQuery1.first(); !ZQuery1.eof(); ZQuery1.next()) netting.add(ZQuery1);
+  netting.flush();
+
+  lines.push_back("");
+  lines.push_back("");
+  lines.push_back(protocolDateTimeLine(localNow()));
+  saveLines(lines, kChangeProtocolFile);
+}
+
+std::string protocolDateTimeLine(DateTime now) {
+  const DateTimeParts t = decodeDateTime(now);
+  std::string line = std::to_string(t.day) + "." + std::to_string(t.month) + "." + std::to_string(t.year);
+  if (t.hour != 0 || t.minute != 0 || t.second != 0) {
+    auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    line += " " + std::to_string(t.hour) + ":" + two(t.minute) + ":" + two(t.second);
+  }
+  return line;
+}
+
+std::string protocolViewerCommand() {
+  // Each viewer is told the file's encoding and keeps running until its window is closed.
+  struct Viewer {
+    const char* program;
+    const char* options;
+  };
+  static const Viewer viewers[] = {
+      {"gedit", " --wait --new-window --encoding=WINDOWS-1250"},
+      {"kate", " --block --encoding windows-1250"},
+      {"mousepad", " --encoding=WINDOWS-1250"},
+  };
+  const std::string file = std::string(" \"") + kChangeProtocolFile + "\"";
+  for (const Viewer& v : viewers)
+    if (!QStandardPaths::findExecutable(QString::fromLatin1(v.program)).isEmpty())
+      return std::string(v.program) + v.options + file;
+  return "xdg-open" + file;
+}
