@@ -1,0 +1,58 @@
+#include "upload/servings_history.h"
+
+#include "app/cp1250.h"
+#include "db/components.h"
+#include "db/date_time.h"
+#include "db/sql_literal.h"
+#include "upload/stage_frame.h"
+
+std::vector<std::string> dayTextStatements(std::string_view table, const std::string& ico) {
+  // DATE_FORMAT's %w counts 0 for Sunday to 6 for Saturday.
+  static const struct {
+    char weekday;
+    const char* name;
+  } days[] = {{'1', "pondělí"}, {'2', "úterý"},  {'3', "středa"}, {'4', "čtvrtek"},
+              {'5', "pátek"},   {'6', "sobota"}, {'0', "neděle"}};
+  std::vector<std::string> statements;
+  for (const auto& day : days) {
+    std::string line = "update ";
+    line += table;
+    line += " set dentx=CONCAT(DATE_FORMAT(datum,\"%d.%m.%y\"),\" ";
+    line += cz(day.name);
+    line += "\") where DATE_FORMAT(datum,\"%w\")=";
+    line += day.weekday;
+    line += " and ico=";
+    line += ico;
+    line += ';';
+    statements.push_back(std::move(line));
+  }
+  return statements;
+}
+
+void uploadServingsHistory(UploadContext& run) {
+  StageBody body;
+  body.status = cz("historie výdejů");
+  body.traceFile = "a1p.txt";
+  body.leading = {"delete from prehled WHERE ICO=" + run.ico + ";"};
+  body.source = [] {
+    const DateTime bound = localToday() - 21;
+    return std::vector<std::string>{"select * from dba.kqprehled", " where datum > " + quotedDate(bound)};
+  };
+  body.insertHeader = "INSERT into prehled (ICO,ID,JIDLO,DATUM,JINE,STAV) VALUES ";
+  body.values = [&run](const Query& row, std::string& line) {
+    line += run.ico;
+    line += ',';
+    line += webText(row.asString("ID"));
+    line += ',';
+    line += webText(row.asString("jidlo"));
+    line += ',';
+    line += quotedDate(row.asDateTime("DATUM"));
+    line += ',';
+    line += webText(row.asString("JINE"));
+    line += ',';
+    line += webText(row.asString("STAV"));
+  };
+  body.trailing = dayTextStatements("prehled", run.ico);
+  body.trailing.push_back(cz("update prehled set TEXT_A=\"jídlo\", TEXT_B=\"jídlo\" where ico=") + run.ico + ";");
+  runStage(run, body);
+}

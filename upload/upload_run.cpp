@@ -1,0 +1,71 @@
+#include "upload/upload_run.h"
+
+#include "app/cp1250.h"
+#include "app/shell.h"
+#include "db/components.h"
+#include "db/sql_literal.h"
+#include "upload/diners.h"
+#include "upload/menus.h"
+#include "upload/orders.h"
+#include "upload/payments.h"
+#include "upload/servings_history.h"
+#include "upload/stage_frame.h"
+
+namespace {
+
+// Whether the change import has read every change made on the web (precteno not earlier than poslzmena).
+bool webChangesRead(Shell& shell, Components& c) {
+  Query& query = c.ZQuery1;
+  query.close();
+  query.clearSql();
+  query.addSql("select * from skola WHERE ICO=" + webText(shell.schoolIco()) + ";");
+  query.open();
+  // Without a row for the school both stamps read as day 0.
+  DateTime lastChange = 0, lastRead = 0;
+  if (!query.eof()) {
+    lastChange = query.asDateTime("poslzmena");
+    lastRead = query.asDateTime("precteno");
+  }
+  query.close();
+  return lastRead >= lastChange;
+}
+
+void runClosingScript(UploadContext& run) {
+  ScriptRunner& script = run.c.ZSQLProcessor1;
+  script.clear();
+  script.add("CALL `jidelnicek_dopln`(" + run.ico + ");");
+  script.add("UPDATE skola SET ZAPSANO=NOW() WHERE ICO=" + run.ico + ";");
+  script.add("commit;");
+  script.execute();
+  script.clear();
+}
+
+}  // namespace
+
+void uploadRun(Shell& shell, Components& c) {
+  shell.setButtonEnabled(1, false);
+  shell.setButtonEnabled(2, false);
+  shell.setButtonVisible(3, false);
+  shell.setButtonVisible(4, false);
+
+  if (!webChangesRead(shell, c)) {
+    shell.messageBox(BoxKind::Error, cz("Na serveru jsou změny, proveďte příjem dat."));
+    shell.setButtonEnabled(1, true);
+    shell.setButtonEnabled(2, true);
+    return;
+  }
+
+  UploadContext run(shell, c);
+  uploadNewDiners(run);
+  uploadCorrectedDiners(run);
+  uploadServingsHistory(run);
+  uploadOrders(run);
+  uploadOrderDates(run);
+  uploadPayments(run);
+  uploadNewMenus(run);
+  uploadCorrectedMenus(run);
+  runClosingScript(run);
+
+  showStatus(run, "hotovo");
+  shell.messageBox(BoxKind::Information, cz("Přeneseno na server."));
+}

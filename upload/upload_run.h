@@ -1,0 +1,13 @@
+#pragma once
+// The upload ("odeslat data na internet", Button2Click): refuses while the web holds changes the change import
+// has not read, otherwise refreshes the school's data on the web in eight stages and stamps ZAPSANO.
+
+class Shell;
+struct Components;
+
+/// Disables Button1 and Button2 and hides Button3 and Button4, then runs the pre-check on skola: the upload
+/// goes on when precteno is not earlier than poslzmena (NULLs and a missing row read as day 0), otherwise an
+/// error box "Na serveru jsou změny, proveďte příjem dat." and Button1 and Button2 are enabled again. Then the
+/// eight stages, the closing script (CALL of jidelnicek_dopln, ZAPSANO=NOW()), the status "hotovo" and the box
+/// "Přeneseno na server.". Errors are not caught: the first one ends the run with the buttons still disabled.
+void uploadRun(Shell& shell, Components& c);
