@@ -35,9 +35,13 @@ enum class ColumnKind { Text, Integer, Decimal, DateTime };
 struct ResultSet {
   std::vector<std::string> columnNames;  // as the server named them
   std::vector<ColumnKind> columnKinds;
-  /// rows[r][c]: the value as text (see Query::asString for the forms), and whether it is NULL.
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::vector<bool>> nulls;
+  /// The cells row by row: row r, column c is cells[r * columnNames.size() + c]. Forms: text as read (canteen
+  /// text without trailing blanks), whole numbers in decimal digits, decimals in the general form with a decimal
+  /// comma (25,5), date-times as a literal that parseDateTimeLiteral reads. A NULL cell is "" with its flag set.
+  std::vector<std::string> cells;
+  std::vector<bool> nulls;
+
+  size_t rowCount() const { return columnNames.empty() ? 0 : cells.size() / columnNames.size(); }
 };
 
 class Connection {

@@ -28,6 +28,7 @@ class Query {
   std::string statement() const;
 
   /// Opens the connection if needed, sends the statement and holds all its rows; the current row is the first.
+  /// An open query stays as it is (close it first to run its lines again).
   void open();
   /// Opens the connection if needed and sends the statement, which returns no rows.
   void execSql();
@@ -62,5 +63,6 @@ class Query {
   std::vector<std::string> sql_;
   bool active_ = false;
   ResultSet result_;
-  int row_ = 0;  // 0-based current row
+  int row_ = 0;      // 0-based current row; stays on the last row when next() passes it
+  bool eof_ = true;  // past the last row
 };

@@ -1,0 +1,309 @@
+#include <sybdb.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/error.h"
+#include "db/busy.h"
+#include "db/connection.h"
+#include "db/number_text.h"
+
+namespace {
+
+const std::string canteenName = "ZConnection22";
+
+// What DB-Library and the server reported during one step, in the order the operator sees it.
+struct Collected {
+  std::string libraryErrors;   // "<text> <os text> \r" each
+  std::string serverMessages;  // "<text> \r" each, severity above 1 only
+  bool serverError = false;    // a server message of error severity (above 10)
+
+  void clear() {
+    libraryErrors.clear();
+    serverMessages.clear();
+    serverError = false;
+  }
+  std::string message() const { return libraryErrors + serverMessages; }
+};
+
+// DB-Library's handlers are process-wide; they report into the connection whose call is running.
+thread_local Collected* current = nullptr;
+
+int onError(DBPROCESS*, int, int, int, char* dberrstr, char* oserrstr) {
+  if (current) {
+    current->libraryErrors += dberrstr ? dberrstr : "";
+    current->libraryErrors += ' ';
+    current->libraryErrors += oserrstr ? oserrstr : "";
+    current->libraryErrors += " \r";
+  }
+  return INT_CANCEL;  // the call fails; never INT_EXIT, which would end the program
+}
+
+int onMessage(DBPROCESS*, DBINT, int, int severity, char* msgtext, char*, char*, int) {
+  if (current && severity > 1) {
+    current->serverMessages += msgtext ? msgtext : "";
+    current->serverMessages += " \r";
+    if (severity > 10) current->serverError = true;
+  }
+  return 0;
+}
+
+// Routes the library's reports into `collected` for the time of one call sequence.
+class Collecting {
+ public:
+  explicit Collecting(Collected& collected) : previous_(current) {
+    dberrhandle(onError);
+    dbmsghandle(onMessage);
+    collected.clear();
+    current = &collected;
+  }
+  ~Collecting() { current = previous_; }
+  Collecting(const Collecting&) = delete;
+  Collecting& operator=(const Collecting&) = delete;
+
+ private:
+  Collected* previous_;
+};
+
+void initLibrary() {
+  static const bool initialised = dbinit() == SUCCEED;
+  if (!initialised) throw AppError::canteen("DB-Library initialization failed \r");
+}
+
+std::string trimTrailingBlanks(const char* data, DBINT length) {
+  while (length > 0 && data[length - 1] == ' ') --length;
+  return std::string(data, static_cast<size_t>(length));
+}
+
+ColumnKind kindOf(int type) {
+  switch (type) {
+    case SYBINT1:
+    case SYBINT2:
+    case SYBINT4:
+    case SYBINT8:
+    case SYBINTN:
+    case SYBBIT:
+    case SYBBITN:
+      return ColumnKind::Integer;
+    case SYBFLT8:
+    case SYBREAL:
+    case SYBFLTN:
+    case SYBDECIMAL:
+    case SYBNUMERIC:
+    case SYBMONEY:
+    case SYBMONEY4:
+    case SYBMONEYN:
+      return ColumnKind::Decimal;
+    case SYBDATETIME:
+    case SYBDATETIME4:
+    case SYBDATETIMN:
+    case SYBDATE:
+    case SYBMSDATE:
+    case SYBMSDATETIME2:
+    case SYBMSDATETIMEOFFSET:
+    case SYBBIGDATETIME:
+      return ColumnKind::DateTime;
+    default:
+      return ColumnKind::Text;
+  }
+}
+
+bool isCharType(int type) {
+  return type == SYBCHAR || type == SYBVARCHAR || type == SYBTEXT || type == SYBNTEXT || type == SYBNVARCHAR;
+}
+
+// One non-NULL value in the form ResultSet promises.
+std::string valueOf(DBPROCESS* proc, int type, ColumnKind kind, const BYTE* data, DBINT length) {
+  switch (kind) {
+    case ColumnKind::Integer: {
+      DBBIGINT value = 0;
+      dbconvert(proc, type, data, length, SYBINT8, reinterpret_cast<BYTE*>(&value), sizeof value);
+      return std::to_string(value);
+    }
+    case ColumnKind::Decimal: {
+      if (type == SYBFLT8 || type == SYBREAL || type == SYBFLTN) {
+        DBFLT8 value = 0;
+        dbconvert(proc, type, data, length, SYBFLT8, reinterpret_cast<BYTE*>(&value), sizeof value);
+        return generalNumber(static_cast<double>(value));
+      }
+      char buf[128];
+      const DBINT n = dbconvert(proc, type, data, length, SYBCHAR, reinterpret_cast<BYTE*>(buf), sizeof buf - 1);
+      return n > 0 ? generalNumber(std::string_view(buf, static_cast<size_t>(n))) : std::string("0");
+    }
+    case ColumnKind::DateTime: {
+      DBDATEREC2 rec{};
+      if (dbanydatecrack(proc, &rec, type, data) != SUCCEED) return {};
+      int ms = static_cast<int>((rec.datensecond + 500000) / 1000000);
+      if (ms > 999) ms = 999;
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", rec.dateyear, rec.datemonth + 1,
+                    rec.datedmonth, rec.datehour, rec.dateminute, rec.datesecond, ms);
+      return buf;
+    }
+    case ColumnKind::Text:
+      break;
+  }
+  if (isCharType(type)) return trimTrailingBlanks(reinterpret_cast<const char*>(data), length);
+  std::string buf(static_cast<size_t>(length) * 2 + 64, '\0');
+  const DBINT n = dbconvert(proc, type, data, length, SYBCHAR, reinterpret_cast<BYTE*>(buf.data()),
+                            static_cast<DBINT>(buf.size()));
+  if (n < 0) return {};
+  return trimTrailingBlanks(buf.data(), n);
+}
+
+}  // namespace
+
+struct CanteenConnection::Impl {
+  CanteenSettings settings;
+  DBPROCESS* proc = nullptr;
+  Collected collected;
+
+  // Raises the collected reports when a call failed or the server reported an error.
+  void check(bool ok) const {
+    if (ok && !collected.serverError) return;
+    std::string message = collected.message();
+    if (message.empty()) message = "SQL Error: statement failed \r";
+    throw AppError::canteen(std::move(message));
+  }
+
+  // Sends one batch and reads all its results; rows of the first result with columns are kept.
+  ResultSet run(const std::string& sql) {
+    Collecting collecting(collected);
+    ResultSet result;
+    if (dbcmd(proc, sql.c_str()) != SUCCEED) {
+      dbfreebuf(proc);
+      check(false);
+    }
+    bool ok = dbsqlexec(proc) == SUCCEED;
+    bool haveColumns = false;
+    int failuresInARow = 0;
+    while (ok || failuresInARow == 0) {
+      const RETCODE rc = dbresults(proc);
+      if (rc == NO_MORE_RESULTS) break;
+      if (rc != SUCCEED) {
+        ok = false;
+        if (++failuresInARow > 1 || dbdead(proc)) break;
+        continue;
+      }
+      failuresInARow = 0;
+      const int columns = dbnumcols(proc);
+      const bool keep = columns > 0 && !haveColumns;
+      std::vector<int> types;
+      if (keep) {
+        haveColumns = true;
+        for (int c = 1; c <= columns; ++c) {
+          const char* name = dbcolname(proc, c);
+          result.columnNames.emplace_back(name ? name : "");
+          types.push_back(dbcoltype(proc, c));
+          result.columnKinds.push_back(kindOf(types.back()));
+        }
+      }
+      for (;;) {
+        const STATUS row = dbnextrow(proc);
+        if (row == NO_MORE_ROWS) break;
+        if (row == FAIL) {
+          ok = false;
+          break;
+        }
+        if (!keep || row != REG_ROW) continue;
+        for (int c = 1; c <= columns; ++c) {
+          const BYTE* data = dbdata(proc, c);
+          if (data == nullptr) {
+            result.cells.emplace_back();
+            result.nulls.push_back(true);
+            continue;
+          }
+          const size_t i = static_cast<size_t>(c - 1);
+          result.cells.push_back(valueOf(proc, types[i], result.columnKinds[i], data, dbdatlen(proc, c)));
+          result.nulls.push_back(false);
+        }
+      }
+      if (!ok) break;
+    }
+    if (!ok && !dbdead(proc)) dbcancel(proc);
+    check(ok);
+    return result;
+  }
+};
+
+CanteenConnection::CanteenConnection(CanteenSettings settings) : impl_(std::make_unique<Impl>()) {
+  impl_->settings = std::move(settings);
+}
+
+CanteenConnection::~CanteenConnection() {
+  try {
+    close();
+  } catch (...) {
+    // Nothing to report at program end.
+  }
+}
+
+const std::string& CanteenConnection::name() const { return canteenName; }
+
+void CanteenConnection::open() {
+  if (impl_->proc) return;
+  BusyScope busy;
+  initLibrary();
+  const CanteenSettings& s = impl_->settings;
+  DBPROCESS* proc = nullptr;
+  {
+    Collecting collecting(impl_->collected);
+    LOGINREC* login = dblogin();
+    if (!login) impl_->check(false);
+    DBSETLUSER(login, s.user.c_str());
+    DBSETLPWD(login, s.password.c_str());
+    DBSETLCHARSET(login, "CP1250");
+    // FreeTDS's "auto" would probe other protocol versions; the server speaks TDS 7.4.
+    dbsetlversion(login, DBVERSION_74);
+    const std::string server = s.host + ":" + std::to_string(s.port);
+    proc = dbopen(login, server.c_str());
+    dbloginfree(login);
+    if (!proc) {
+      if (impl_->collected.message().empty()) throw AppError::cannotConnect();
+      impl_->check(false);
+    }
+  }
+  try {
+    {
+      Collecting collecting(impl_->collected);
+      impl_->proc = proc;
+      impl_->check(dbuse(proc, s.database.c_str()) == SUCCEED);
+      // The client-side limit on text read back; the server's own limit follows in the next batch.
+      impl_->check(dbsetopt(proc, DBTEXTLIMIT, "2147483647", 0) == SUCCEED);
+    }
+    impl_->run("set textsize 2147483647 set quoted_identifier on");
+    impl_->run("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+  } catch (...) {
+    impl_->proc = nullptr;
+    dbclose(proc);
+    throw;
+  }
+}
+
+bool CanteenConnection::connected() const { return impl_->proc != nullptr; }
+
+void CanteenConnection::close() {
+  if (!impl_->proc) return;
+  BusyScope busy;
+  try {
+    impl_->run("if @@trancount > 0 rollback");
+  } catch (const AppError&) {
+    // A dropped connection has nothing left to roll back.
+  }
+  Collecting collecting(impl_->collected);
+  dbclose(impl_->proc);
+  impl_->proc = nullptr;
+}
+
+ResultSet CanteenConnection::execute(const std::string& sql) {
+  BusyScope busy;
+  open();
+  return impl_->run(sql);
+}
+
+void CanteenConnection::setSettings(CanteenSettings settings) {
+  close();
+  impl_->settings = std::move(settings);
+}
+
+const CanteenSettings& CanteenConnection::settings() const { return impl_->settings; }

@@ -1,0 +1,42 @@
+#include "db/script_runner.h"
+
+#include "app/error.h"
+#include "db/busy.h"
+#include "db/statement_splitter.h"
+#include "db/trace_file.h"
+
+ScriptRunner::ScriptRunner(std::string name, Connection& connection)
+    : name_(std::move(name)), connection_(connection) {}
+
+void ScriptRunner::loadFromFile(const std::string& fileName) { lines_ = loadLines(fileName); }
+
+void ScriptRunner::execute() {
+  BusyScope busy;
+  connection_.open();
+  size_t size = 0;
+  for (const std::string& line : lines_) size += line.size() + 2;
+  std::string script;
+  script.reserve(size);
+  for (const std::string& line : lines_) {
+    script += line;
+    script += "\r\n";
+  }
+  const std::vector<std::string> statements = splitStatements(script, connection_.dialect());
+  script = std::string();  // the statements hold the text now
+  for (const std::string& statement : statements) {
+    try {
+      connection_.execute(statement);
+    } catch (const AppError&) {
+      // A failed web script must not leave its transaction open: the next script's START TRANSACTION would
+      // commit the half-done work.
+      if (connection_.dialect() == Dialect::Web) {
+        try {
+          connection_.execute("ROLLBACK");
+        } catch (const AppError&) {
+          // The original error is the one to report.
+        }
+      }
+      throw;
+    }
+  }
+}

@@ -1,0 +1,94 @@
+#include "db/trace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "app/error.h"
+
+namespace {
+
+// Writes all bytes, retrying short writes; false with errno set on failure.
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+void saveLines(const std::vector<std::string>& lines, const std::string& fileName) {
+  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw AppError::fileCreate(fileName, errno);
+  // An existing file keeps its mode on O_TRUNC: narrow it to the owner before any byte is written.
+  if (::fchmod(fd, 0600) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw AppError::fileCreate(fileName, error);
+  }
+  std::string buffer;
+  constexpr size_t chunk = 1 << 16;
+  buffer.reserve(chunk * 2);
+  bool ok = true;
+  for (const std::string& line : lines) {
+    buffer += line;
+    buffer += "\r\n";
+    if (buffer.size() >= chunk) {
+      ok = writeAll(fd, buffer.data(), buffer.size());
+      if (!ok) break;
+      buffer.clear();
+    }
+  }
+  if (ok) ok = writeAll(fd, buffer.data(), buffer.size());
+  const int error = errno;
+  if (::close(fd) != 0 && ok) {
+    throw AppError::fileCreate(fileName, errno);
+  }
+  if (!ok) throw AppError::fileCreate(fileName, error);
+}
+
+std::vector<std::string> loadLines(const std::string& fileName) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw AppError::fileOpen(fileName, errno);
+  std::string content;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      throw AppError::fileOpen(fileName, error);
+    }
+    if (got == 0) break;
+    content.append(buf, static_cast<size_t>(got));
+  }
+  ::close(fd);
+
+  std::vector<std::string> lines;
+  size_t start = 0;
+  const size_t n = content.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = content[i];
+    if (c != '\r' && c != '\n') continue;
+    lines.emplace_back(content, start, i - start);
+    if (c == '\r' && i + 1 < n && content[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) lines.emplace_back(content, start, n - start);
+  return lines;
+}
+
+void deleteFile(const std::string& fileName) { ::unlink(fileName.c_str()); }

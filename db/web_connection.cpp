@@ -1,0 +1,151 @@
+#include <mysql.h>
+
+#include "app/error.h"
+#include "db/busy.h"
+#include "db/connection.h"
+#include "db/number_text.h"
+
+namespace {
+
+const std::string webName = "ZConnection1";
+
+ColumnKind kindOf(enum_field_types type) {
+  switch (type) {
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_DATETIME2:
+    case MYSQL_TYPE_TIMESTAMP2:
+      return ColumnKind::DateTime;
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR:
+      return ColumnKind::Integer;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+      return ColumnKind::Decimal;
+    default:
+      return ColumnKind::Text;
+  }
+}
+
+// Reads a stored result into the client's copy, the values in the forms ResultSet promises.
+void readResult(MYSQL_RES* res, ResultSet& out) {
+  const unsigned columns = mysql_num_fields(res);
+  MYSQL_FIELD* fields = mysql_fetch_fields(res);
+  for (unsigned c = 0; c < columns; ++c) {
+    out.columnNames.emplace_back(fields[c].name, fields[c].name_length);
+    out.columnKinds.push_back(kindOf(fields[c].type));
+  }
+  const auto rows = static_cast<size_t>(mysql_num_rows(res));
+  out.cells.reserve(rows * columns);
+  out.nulls.reserve(rows * columns);
+  while (MYSQL_ROW row = mysql_fetch_row(res)) {
+    const unsigned long* lengths = mysql_fetch_lengths(res);
+    for (unsigned c = 0; c < columns; ++c) {
+      if (row[c] == nullptr) {
+        out.cells.emplace_back();
+        out.nulls.push_back(true);
+        continue;
+      }
+      std::string_view value(row[c], lengths[c]);
+      if (out.columnKinds[c] == ColumnKind::Decimal)
+        out.cells.push_back(generalNumber(value));
+      else
+        out.cells.emplace_back(value);
+      out.nulls.push_back(false);
+    }
+  }
+}
+
+}  // namespace
+
+struct WebConnection::Impl {
+  WebSettings settings;
+  MYSQL* mysql = nullptr;
+
+  [[noreturn]] void fail() const {
+    const char* text = mysql_error(mysql);
+    throw AppError::sql(text ? text : "");
+  }
+};
+
+WebConnection::WebConnection(WebSettings settings) : impl_(std::make_unique<Impl>()) {
+  impl_->settings = std::move(settings);
+}
+
+WebConnection::~WebConnection() { close(); }
+
+const std::string& WebConnection::name() const { return webName; }
+
+void WebConnection::open() {
+  if (impl_->mysql) return;
+  BusyScope busy;
+  MYSQL* mysql = mysql_init(nullptr);
+  if (!mysql) throw AppError::cannotConnect();
+  if (impl_->settings.compress) mysql_options(mysql, MYSQL_OPT_COMPRESS, nullptr);
+  const WebSettings& s = impl_->settings;
+  // Straight into the database; no multi-statements: every statement is its own request.
+  if (!mysql_real_connect(mysql, s.host.c_str(), s.user.c_str(), s.password.c_str(), s.database.c_str(),
+                          static_cast<unsigned>(s.port), nullptr, 0)) {
+    const std::string text = mysql_error(mysql);
+    mysql_close(mysql);
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) throw AppError::cannotConnect();
+    throw AppError::sql(text);
+  }
+  static const std::string charset = "SET CHARACTER SET cp1250";
+  if (mysql_real_query(mysql, charset.data(), charset.size()) != 0) {
+    const std::string text = mysql_error(mysql);
+    mysql_close(mysql);
+    throw AppError::sql(text);
+  }
+  impl_->mysql = mysql;
+}
+
+bool WebConnection::connected() const { return impl_->mysql != nullptr; }
+
+void WebConnection::close() {
+  if (!impl_->mysql) return;
+  BusyScope busy;
+  mysql_close(impl_->mysql);
+  impl_->mysql = nullptr;
+}
+
+ResultSet WebConnection::execute(const std::string& sql) {
+  BusyScope busy;
+  open();
+  MYSQL* mysql = impl_->mysql;
+  if (mysql_real_query(mysql, sql.data(), sql.size()) != 0) impl_->fail();
+  ResultSet result;
+  bool first = true;
+  for (;;) {
+    MYSQL_RES* res = mysql_store_result(mysql);
+    if (res) {
+      if (first) readResult(res, result);
+      mysql_free_result(res);
+    } else if (mysql_field_count(mysql) != 0) {
+      impl_->fail();
+    }
+    first = false;
+    // A CALL ends with a status result of its own; read everything so the connection is ready again.
+    const int more = mysql_next_result(mysql);
+    if (more == -1) break;
+    if (more > 0) impl_->fail();
+  }
+  return result;
+}
+
+void WebConnection::setSettings(WebSettings settings) {
+  close();
+  impl_->settings = std::move(settings);
+}
+
+const WebSettings& WebConnection::settings() const { return impl_->settings; }
+
+unsigned long WebConnection::threadId() const { return impl_->mysql ? mysql_thread_id(impl_->mysql) : 0; }
