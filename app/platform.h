@@ -1,22 +1,31 @@
 #pragma once
 // What the program asks of the operating system: its own directory, file times and starting programs.
+// File names are passed to the operating system byte for byte, as it reported them.
 
 #include <string>
+#include <vector>
 
 #include "db/date_time.h"
 
 /// The directory of the running program's file, ending with the path separator ("/opt/lunvera/").
 std::string ProgramDirectory();
 
-/// Starts a program from a command line split as Windows splits it (program first, then the arguments; double
-/// quotes group blanks, \" is a quote). The program is looked up on the search path; the new process inherits
-/// the working directory and environment and no other open files. With `wait`, waits without a time limit until
-/// it has ended. `hidden` is honoured where the platform can (it cannot for a desktop program on Linux).
-/// Returns whether the program started.
+/// A command line split as Windows splits it: the program first (up to the first blank, or quoted up to the next
+/// quote, backslashes plain), then the arguments (blanks separate outside double quotes; 2n backslashes before a
+/// quote give n backslashes and the quote groups, 2n+1 give n backslashes and a literal quote; inside quotes ""
+/// gives a literal quote and ends the grouping). Leading blanks are skipped; a blank line gives no words.
+std::vector<std::string> splitCommandLine(const std::string& commandLine);
+
+/// Starts a program from a command line split by splitCommandLine. The program is looked up on the search path;
+/// the new process inherits the working directory, the environment and the standard streams, and no other open
+/// files. With `wait`, waits without a time limit until it has ended (there is no "ready for input" to wait for
+/// first); without, the ended child is reaped in the background. `hidden` cannot be honoured: an X program
+/// decides itself whether it shows a window. Returns whether the program started (false when it is not found or
+/// cannot be run).
 bool StartProgram(const std::string& commandLine, bool hidden, bool wait);
 
-/// Last-write time of a file in local time, at the two-second resolution of the DOS date-time format;
-/// day 0 when the file cannot be found.
+/// Last-write time of a file in local time, seconds rounded down to even (the DOS date-time's two-second
+/// resolution); day 0 when the file cannot be found.
 DateTime fileTimeDos(const std::string& path);
 
 /// The program file's name as the operating system reports it ("lunvera").

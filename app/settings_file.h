@@ -27,7 +27,9 @@ class SettingsFile {
 /// The settings file's path: ProgramDirectory() + "lunvera.ini".
 std::string settingsFilePath();
 
-/// Section "LogONms": "IP", "User", "Password", "SQLport", "Database", with the built-in defaults.
+/// Section "LogONms": "IP", "User", "Password", "SQLport", "Database", read in that order, with the defaults of
+/// CanteenSettings (no built-in password: a missing "Password" gives the empty password).
 CanteenSettings readCanteenSettings(const SettingsFile& file);
-/// Section "Web": "Host", "Port", "User", "Password", "Database", "Compress", with the built-in defaults.
+/// Section "Web": "Host", "Port", "User", "Password", "Database", "Compress" (see propertyIsTrue), with the defaults
+/// of WebSettings.
 WebSettings readWebSettings(const SettingsFile& file);

@@ -17,6 +17,8 @@ std::string PadRight(std::string_view text, int width);
 std::string FieldAt(std::string_view text, char separator, int index);
 /// Lower-case letters of the Windows-1250 alphabet in upper case (ř -> Ř, š -> Š, ľ -> Ľ; ß and ÷ stay).
 std::string UpperText(std::string_view text);
+/// Upper-case letters of the Windows-1250 alphabet in lower case (the reverse of UpperText).
+std::string LowerText(std::string_view text);
 /// Every `ch` replaced by `replacement` (which is not searched again).
 std::string ReplaceChar(std::string_view text, char ch, std::string_view replacement);
 /// 1-based position of `needle` in `text` searched from `start` (from the beginning when start <= 1);

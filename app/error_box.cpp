@@ -1,0 +1,36 @@
+#include "app/error_box.h"
+
+#include <QMessageBox>
+
+#include "app/cp1250.h"
+#include "app/platform.h"
+#include "app/text_utils.h"
+
+namespace {
+void (*errorBoxHandler)(const std::string& shownText) = nullptr;
+}
+
+std::string errorBoxText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
+    return message + ".";
+  return message;
+}
+
+std::string applicationTitle(const std::string& programFileName) {
+  const std::string name = programFileName.substr(0, programFileName.find('.'));
+  if (name.empty()) return name;
+  return name.substr(0, 1) + LowerText(std::string_view(name).substr(1));
+}
+
+void showErrorBox(QWidget* parent, const std::string& message) {
+  const std::string text = errorBoxText(message);
+  if (errorBoxHandler != nullptr) {
+    errorBoxHandler(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::Critical, toQString(applicationTitle(programFileName())), toQString(text),
+                  QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void setErrorBoxHandler(void (*handler)(const std::string& shownText)) { errorBoxHandler = handler; }

@@ -1,0 +1,68 @@
+#include "app/progress_bar.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+const QColor kFace(231, 231, 231);
+const QColor kBorder(127, 127, 127);
+const QColor kBar(166, 202, 240);  // the filled part, light enough for the black text
+}  // namespace
+
+QString progressText(int minimum, int maximum, int position) {
+  if (minimum == maximum) return QStringLiteral("0%");
+  // Exact rational arithmetic: n / d percent, rounded half to even.
+  std::int64_t n = (static_cast<std::int64_t>(position) - minimum) * 100;
+  std::int64_t d = static_cast<std::int64_t>(maximum) - minimum;
+  if (d < 0) {
+    n = -n;
+    d = -d;
+  }
+  std::int64_t q = n / d;
+  std::int64_t r = n % d;
+  if (r < 0) {  // floor division
+    q -= 1;
+    r += d;
+  }
+  if (2 * r > d || (2 * r == d && q % 2 != 0)) q += 1;
+  return QString::number(q) + QLatin1Char('%');
+}
+
+ProgressBar::ProgressBar(QWidget* parent) : QWidget(parent) {}
+
+void ProgressBar::clampPosition() {
+  if (minimum_ <= maximum_) position_ = std::clamp(position_, minimum_, maximum_);
+  update();
+}
+
+void ProgressBar::setMinimum(int minimum) {
+  minimum_ = minimum;
+  clampPosition();
+}
+
+void ProgressBar::setMaximum(int maximum) {
+  maximum_ = maximum;
+  clampPosition();
+}
+
+void ProgressBar::setPosition(int position) {
+  position_ = position;
+  clampPosition();
+}
+
+void ProgressBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect outer = rect();
+  painter.fillRect(outer, kFace);
+  if (maximum_ > minimum_) {
+    const QRect inner = outer.adjusted(1, 1, -1, -1);
+    const double share = double(position_ - minimum_) / double(maximum_ - minimum_);
+    const int width = static_cast<int>(inner.width() * std::clamp(share, 0.0, 1.0));
+    painter.fillRect(QRect(inner.left(), inner.top(), width, inner.height()), kBar);
+  }
+  painter.setPen(kBorder);
+  painter.drawRect(outer.adjusted(0, 0, -1, -1));
+  painter.setPen(Qt::black);
+  painter.drawText(outer, Qt::AlignCenter, text());
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The main window's progress bar `suiProgressBar1`: a flat bar that writes its percentage over itself.
+
+#include <QString>
+#include <QWidget>
+
+/// The percentage text: (pos - min) / (max - min) * 100 rounded to the nearest whole number, a half to the even
+/// neighbour, followed by "%"; "0%" when min == max.
+QString progressText(int minimum, int maximum, int position);
+
+class ProgressBar : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ProgressBar(QWidget* parent = nullptr);
+
+  int minimum() const { return minimum_; }
+  int maximum() const { return maximum_; }
+  /// Always within minimum..maximum (when minimum <= maximum): setting either bound or the position keeps it so.
+  int position() const { return position_; }
+  void setMinimum(int minimum);
+  void setMaximum(int maximum);
+  void setPosition(int position);
+  QString text() const { return progressText(minimum_, maximum_, position_); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void clampPosition();
+  int minimum_ = 0;
+  int maximum_ = 100;
+  int position_ = 50;
+};

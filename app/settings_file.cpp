@@ -1,0 +1,133 @@
+#include "app/settings_file.h"
+
+#include <cstdint>
+#include <fstream>
+
+#include "app/platform.h"
+#include "app/text_utils.h"
+#include "db/connection_property.h"
+
+namespace {
+
+constexpr std::size_t kMaxValueLength = 2047;
+
+std::string trimmed(std::string_view text) {
+  const char* blanks = " \t";
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(blanks);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+bool sameNoCase(std::string_view a, std::string_view b) { return UpperText(a) == UpperText(b); }
+
+// The raw value of the first `key` in the first section `section`; false when the file, section or key is missing.
+bool findEntry(const std::string& path, const std::string& section, const std::string& key, std::string& value) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bool inSection = false;
+  bool sectionSeen = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string text = trimmed(line);
+    if (!text.empty() && text.front() == '[') {
+      if (sectionSeen) return false;  // only the first section of that name counts
+      const auto close = text.find(']');
+      const std::string name = trimmed(std::string_view(text).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      inSection = sameNoCase(name, section);
+      sectionSeen = inSection;
+      continue;
+    }
+    if (!inSection) continue;
+    const auto eq = text.find('=');
+    if (eq == std::string::npos) continue;
+    if (sameNoCase(trimmed(std::string_view(text).substr(0, eq)), key)) {
+      value = trimmed(std::string_view(text).substr(eq + 1));
+      return true;
+    }
+  }
+  return false;
+}
+
+// Optional blanks and sign, then decimal digits or hexadecimal digits after "$"; false on anything else.
+bool parseWholeNumber(const std::string& text, std::int32_t& result) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const bool hex = i < text.size() && text[i] == '$';
+  if (hex) ++i;
+  if (i == text.size()) return false;
+  std::uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;
+    magnitude = magnitude * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+    if (magnitude > 0xFFFFFFFFull) return false;
+  }
+  if (hex) {
+    // Hexadecimal covers the 32 bits, $FFFFFFFF being -1.
+    auto bits = static_cast<std::uint32_t>(magnitude);
+    if (negative) bits = 0u - bits;
+    result = static_cast<std::int32_t>(bits);
+    return true;
+  }
+  if (negative ? magnitude > 2147483648ull : magnitude > 2147483647ull) return false;
+  result = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude));
+  return true;
+}
+
+}  // namespace
+
+std::string SettingsFile::readString(const std::string& section, const std::string& key, const std::string& def) const {
+  std::string value;
+  if (!findEntry(path_, section, key, value)) return def;
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  if (value.size() > kMaxValueLength) value.resize(kMaxValueLength);
+  return value;
+}
+
+std::int32_t SettingsFile::readInteger(const std::string& section, const std::string& key, std::int32_t def) const {
+  std::string text = readString(section, key, "");
+  if (text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.replace(0, 2, "$");
+  std::int32_t result = 0;
+  return parseWholeNumber(text, result) ? result : def;
+}
+
+std::string settingsFilePath() { return ProgramDirectory() + "lunvera.ini"; }
+
+CanteenSettings readCanteenSettings(const SettingsFile& file) {
+  const std::string section = "LogONms";
+  const CanteenSettings defaults;
+  CanteenSettings s;
+  s.host = file.readString(section, "IP", defaults.host);
+  s.user = file.readString(section, "User", defaults.user);
+  s.password = file.readString(section, "Password", defaults.password);
+  s.port = file.readInteger(section, "SQLport", defaults.port);
+  s.database = file.readString(section, "Database", defaults.database);
+  return s;
+}
+
+WebSettings readWebSettings(const SettingsFile& file) {
+  const std::string section = "Web";
+  const WebSettings defaults;
+  WebSettings s;
+  s.host = file.readString(section, "Host", defaults.host);
+  s.port = file.readInteger(section, "Port", defaults.port);
+  s.user = file.readString(section, "User", defaults.user);
+  s.password = file.readString(section, "Password", defaults.password);
+  s.database = file.readString(section, "Database", defaults.database);
+  const std::string compress = file.readString(section, "Compress", defaults.compress ? "Y" : "N");
+  s.compress = propertyIsTrue(compress);
+  return s;
+}

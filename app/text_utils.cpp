@@ -1,0 +1,109 @@
+#include "app/text_utils.h"
+
+#include <array>
+
+namespace {
+
+// Letter case of the Windows-1250 alphabet: lower-case byte -> upper-case byte and back; other bytes map to
+// themselves (ß, ÷, ˙ and µ have no upper-case form in the code page).
+struct CaseTables {
+  std::array<unsigned char, 256> upper{};
+  std::array<unsigned char, 256> lower{};
+  CaseTables() {
+    for (int i = 0; i < 256; ++i) upper[i] = lower[i] = static_cast<unsigned char>(i);
+    const auto pair = [this](int lowerByte, int upperByte) {
+      upper[lowerByte] = static_cast<unsigned char>(upperByte);
+      lower[upperByte] = static_cast<unsigned char>(lowerByte);
+    };
+    for (int c = 'a'; c <= 'z'; ++c) pair(c, c - 32);
+    pair(0x9A, 0x8A);  // š Š
+    pair(0x9C, 0x8C);  // ś Ś
+    pair(0x9D, 0x8D);  // ť Ť
+    pair(0x9E, 0x8E);  // ž Ž
+    pair(0x9F, 0x8F);  // ź Ź
+    pair(0xB3, 0xA3);  // ł Ł
+    pair(0xB9, 0xA5);  // ą Ą
+    pair(0xBA, 0xAA);  // ş Ş
+    pair(0xBE, 0xBC);  // ľ Ľ
+    pair(0xBF, 0xAF);  // ż Ż
+    for (int c = 0xE0; c <= 0xFE; ++c)
+      if (c != 0xF7) pair(c, c - 32);  // ŕ..ţ -> Ŕ..Ţ, but ÷ (0xF7) is no letter
+  }
+};
+
+const CaseTables& caseTables() {
+  static const CaseTables tables;
+  return tables;
+}
+
+std::string mapBytes(std::string_view text, const std::array<unsigned char, 256>& table) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+  return out;
+}
+
+}  // namespace
+
+std::string PadLeftWith(std::string_view text, char fill, int width) {
+  std::string out(text);
+  if (width > static_cast<int>(out.size())) out.insert(0, static_cast<std::size_t>(width) - out.size(), fill);
+  return out;
+}
+
+std::string PadRightWith(std::string_view text, char fill, int width) {
+  std::string out(text);
+  if (width > static_cast<int>(out.size())) out.append(static_cast<std::size_t>(width) - out.size(), fill);
+  return out;
+}
+
+std::string PadLeft(std::string_view text, int width) { return PadLeftWith(text, ' ', width); }
+
+std::string PadRight(std::string_view text, int width) { return PadRightWith(text, ' ', width); }
+
+std::string FieldAt(std::string_view text, char separator, int index) {
+  std::string out;
+  int field = 0;
+  for (char c : text) {
+    if (field > index) break;
+    if (c == separator)
+      ++field;
+    else if (field == index)
+      out += c;
+  }
+  return out;
+}
+
+std::string UpperText(std::string_view text) { return mapBytes(text, caseTables().upper); }
+
+std::string LowerText(std::string_view text) { return mapBytes(text, caseTables().lower); }
+
+std::string ReplaceChar(std::string_view text, char ch, std::string_view replacement) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == ch)
+      out += replacement;
+    else
+      out += c;
+  }
+  return out;
+}
+
+int FindFrom(std::string_view needle, std::string_view text, int start) {
+  if (needle.empty()) return 0;
+  const std::size_t from = start <= 1 ? 0 : static_cast<std::size_t>(start) - 1;
+  if (from >= text.size()) return 0;
+  const std::size_t at = text.find(needle, from);
+  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+std::string ReplaceAllNoCase(std::string_view text, std::string_view needle, std::string_view replacement) {
+  std::string out(text);
+  const std::string upperNeedle = UpperText(needle);
+  int p = FindFrom(upperNeedle, UpperText(out), 1);
+  while (p > 0) {
+    out.replace(static_cast<std::size_t>(p) - 1, needle.size(), replacement);
+    p = FindFrom(upperNeedle, UpperText(out), p + static_cast<int>(replacement.size()));
+  }
+  return out;
+}

@@ -1,0 +1,236 @@
+#include "app/tform1.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include "app/cp1250.h"
+#include "app/dotaz.h"
+#include "app/error_box.h"
+#include "app/fonts.h"
+#include "app/platform.h"
+#include "app/progress_bar.h"
+#include "app/tpracuji.h"
+#include "db/busy.h"
+
+#if __has_include("import/change_import.h")
+#include "import/change_import.h"
+#endif
+#if __has_include("upload/upload_run.h")
+#include "upload/upload_run.h"
+#endif
+#if __has_include("update/version_check.h")
+#include "update/version_check.h"
+#endif
+
+namespace {
+
+QPushButton* makeButton(QWidget* parent, const std::string& caption, int left, int top, int width, int pixelSize) {
+  auto* button = new QPushButton(toQString(caption), parent);
+  button->setGeometry(left, top, width, 41);
+  button->setFont(tahomaFont(pixelSize));
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  button->setFocusPolicy(Qt::StrongFocus);
+  return button;
+}
+
+}  // namespace
+
+TForm1::TForm1()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      FormStorage1(settingsFilePath()),
+      components_(WebSettings{}, CanteenSettings{}) {
+  setWindowTitle(toQString(cz("Internetové odhlašování - komunikace")));
+  setFixedSize(532, 134);
+  setFont(tahomaFont(11));
+
+  Button1 = makeButton(this, cz("načíst změny z internetu"), 25, 25, 210, 16);
+  Button2 = makeButton(this, cz("odeslat data na internet"), 285, 25, 210, 16);
+  Button3 = makeButton(this, cz("nastavení"), 25, 78, 86, 16);
+  // The caption's line break puts it on two lines.
+  Button4 = makeButton(this, cz("kontrola\nnové verze"), 409, 78, 86, 13);
+
+  suiProgressBar1 = new ProgressBar(this);
+  suiProgressBar1->setGeometry(25, 80, 470, 17);
+  suiProgressBar1->setMinimum(0);
+  suiProgressBar1->setMaximum(100);
+  suiProgressBar1->setPosition(50);
+  suiProgressBar1->hide();
+
+  Label1 = new QLabel(this);
+  Label1->setGeometry(25, 103, 470, 16);
+  Label1->setFixedSize(470, 16);
+  Label1->setFont(tahomaFont(13));
+  Label1->setAlignment(Qt::AlignCenter);
+
+  setTabOrder(Button1, Button2);
+  setTabOrder(Button2, Button3);
+  setTabOrder(Button3, Button4);
+
+  dotaz_ = new Dotaz(this);
+
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(Button4); });
+
+  // The busy pointer while a connection opens or closes, a query runs or a script executes.
+  setBusyHandler([](bool busy) {
+    if (busy)
+      QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+      QGuiApplication::restoreOverrideCursor();
+  });
+}
+
+TForm1::~TForm1() {
+  setBusyHandler({});
+  delete pracuji_;
+  pracuji_ = nullptr;
+  // Errors while closing at the end of the program have no one left to be shown to.
+  try {
+    components_.ZConnection1.close();
+  } catch (const std::exception&) {
+  }
+  try {
+    components_.ZConnection22.close();
+  } catch (const std::exception&) {
+  }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (formShown_) return;
+  formShown_ = true;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+  guarded(this, [this] { FormShow(); });
+}
+
+void TForm1::FormShow() {
+  schoolIco_ = "60418273";
+  components_.ZConnection22.close();
+  components_.ZConnection22.setSettings(readCanteenSettings(FormStorage1));
+  components_.ZConnection1.setSettings(readWebSettings(FormStorage1));
+}
+
+void TForm1::Button1Click(QObject*) {
+  guarded(this, [this] {
+#if __has_include("import/change_import.h")
+    changeImport(*this, components_);
+#endif
+  });
+}
+
+void TForm1::Button2Click(QObject*) {
+  guarded(this, [this] {
+#if __has_include("upload/upload_run.h")
+    uploadRun(*this, components_);
+#endif
+  });
+}
+
+void TForm1::Button3Click(QObject*) {
+  guarded(this, [this] {
+    if (Finternet2 != nullptr) Finternet2->exec();
+  });
+}
+
+void TForm1::Button4Click(QObject*) {
+  guarded(this, [this] {
+#if __has_include("update/version_check.h")
+    versionCheckButton(*this);
+#endif
+  });
+}
+
+QPushButton* TForm1::button(int number) const {
+  switch (number) {
+    case 1: return Button1;
+    case 2: return Button2;
+    case 3: return Button3;
+    case 4: return Button4;
+    default: return nullptr;
+  }
+}
+
+void TForm1::setButtonEnabled(int number, bool enabled) {
+  if (QPushButton* b = button(number)) b->setEnabled(enabled);
+}
+
+void TForm1::setButtonVisible(int number, bool visible) {
+  if (QPushButton* b = button(number)) b->setVisible(visible);
+}
+
+void TForm1::setStatus(const std::string& text) { Label1->setText(toQString(text)); }
+
+void TForm1::setProgressVisible(bool visible) { suiProgressBar1->setVisible(visible); }
+
+void TForm1::setProgressMinimum(int minimum) { suiProgressBar1->setMinimum(minimum); }
+
+void TForm1::setProgressMaximum(int maximum) { suiProgressBar1->setMaximum(maximum); }
+
+void TForm1::setProgressPosition(int position) { suiProgressBar1->setPosition(position); }
+
+void TForm1::processMessages() { QCoreApplication::processEvents(); }
+
+BoxAnswer TForm1::messageBox(BoxKind kind, const std::string& text) {
+  const QString title = toQString(applicationTitle(programFileName()));
+  switch (kind) {
+    case BoxKind::Information:
+      QMessageBox::information(this, title, toQString(text), QMessageBox::Ok);
+      return BoxAnswer::Ok;
+    case BoxKind::Error:
+      QMessageBox::critical(this, title, toQString(text), QMessageBox::Ok);
+      return BoxAnswer::Ok;
+    case BoxKind::Confirmation:
+      return QMessageBox::question(this, title, toQString(text), QMessageBox::Yes | QMessageBox::No) ==
+                     QMessageBox::Yes
+                 ? BoxAnswer::Yes
+                 : BoxAnswer::No;
+  }
+  return BoxAnswer::Ok;
+}
+
+void TForm1::dotaz(const std::string& text, DotazIcon icon) {
+  dotaz_->setText(text);
+  dotaz_->setButtonCount(1);
+  dotaz_->setButtonCaption(1, "OK");
+  dotaz_->setIcon(icon);
+  dotaz_->execute();
+}
+
+void TForm1::showWorking(const std::string& text) {
+  delete pracuji_;
+  pracuji_ = new Tpracuji(this);
+  pracuji_->Label1->setText(toQString(text));
+  pracuji_->show();
+  pracuji_->raise();
+  processMessages();
+}
+
+void TForm1::hideWorking() {
+  if (pracuji_ != nullptr) pracuji_->hide();
+}
+
+void TForm1::freeWorking() {
+  delete pracuji_;
+  pracuji_ = nullptr;
+}
+
+bool TForm1::startProgram(const std::string& commandLine, bool hidden, bool wait) {
+  return StartProgram(commandLine, hidden, wait);
+}
+
+void TForm1::terminateApplication() {
+  QCoreApplication::quit();
+  processMessages();
+  close();
+}

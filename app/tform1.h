@@ -1,0 +1,82 @@
+#pragma once
+// The main window `Form1`: four command buttons, the progress bar and the status label over the band of the two
+// small buttons. It owns the SQL components and the settings-file reader, and offers the operations the Shell
+// services. Each click runs one operation to its end inside guarded(), which shows any error in the error box.
+
+#include <QDialog>
+#include <QWidget>
+#include <string>
+
+#include "app/settings_file.h"
+#include "app/shell.h"
+#include "db/components.h"
+
+class QLabel;
+class QPushButton;
+class Dotaz;
+class ProgressBar;
+class Tpracuji;
+
+class TForm1 : public QWidget, public Shell {
+  Q_OBJECT
+ public:
+  TForm1();
+  /// Destroys the working window and the dialogs and closes both connections.
+  ~TForm1() override;
+
+  QPushButton* Button1;
+  QPushButton* Button2;
+  QPushButton* Button3;
+  QPushButton* Button4;
+  ProgressBar* suiProgressBar1;
+  QLabel* Label1;
+
+  /// The web service settings dialog, created hidden by the program body after the main window; owned by the
+  /// main window when created with it as parent. Button3Click does nothing while it is null.
+  QDialog* Finternet2 = nullptr;
+
+  SettingsFile FormStorage1;
+  Components& components() { return components_; }
+  Dotaz& dotazDialog() { return *dotaz_; }
+  /// The working window while an operation has one, else null.
+  Tpracuji* pracuji() const { return pracuji_; }
+
+  /// Runs once, when the window is first shown: sets the school ICO, closes the canteen connection and reads
+  /// both connections' settings from the settings file.
+  void FormShow();
+
+  void Button1Click(QObject* Sender);  // change import
+  void Button2Click(QObject* Sender);  // upload
+  void Button3Click(QObject* Sender);  // web service settings
+  void Button4Click(QObject* Sender);  // version check
+
+  // Shell
+  std::string schoolIco() const override { return schoolIco_; }
+  void setButtonEnabled(int button, bool enabled) override;
+  void setButtonVisible(int button, bool visible) override;
+  void setStatus(const std::string& text) override;
+  void setProgressVisible(bool visible) override;
+  void setProgressMinimum(int minimum) override;
+  void setProgressMaximum(int maximum) override;
+  void setProgressPosition(int position) override;
+  void processMessages() override;
+  BoxAnswer messageBox(BoxKind kind, const std::string& text) override;
+  void dotaz(const std::string& text, DotazIcon icon) override;
+  void showWorking(const std::string& text) override;
+  void hideWorking() override;
+  void freeWorking() override;
+  bool startProgram(const std::string& commandLine, bool hidden, bool wait) override;
+  void terminateApplication() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QPushButton* button(int number) const;
+
+  std::string schoolIco_;
+  Components components_;
+  Dotaz* dotaz_;
+  Tpracuji* pracuji_ = nullptr;
+  bool formShown_ = false;
+};
