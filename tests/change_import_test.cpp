@@ -1,0 +1,340 @@
+// The change import against the throwaway web database (with its general query log) and the TDS test server
+// (with its log of batches), in a temporary working directory, with the boxes answered by a RecordingShell.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cp1250.h"
+#include "app/error.h"
+#include "app/recording_shell.h"
+#include "db/busy.h"
+#include "db/components.h"
+#include "db/date_time.h"
+#include "import/change_import.h"
+#include "import/change_protocol.h"
+#include "support/scoped_work_dir.h"
+#include "support/tds_server.h"
+#include "support/web_server.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string joined(const std::vector<std::string>& lines, const std::string& separator) {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) out += (i ? separator : "") + lines[i];
+  return out;
+}
+
+// The school's row, another school with unread changes of its own, and an old change already read.
+const char* const kSchools =
+    "INSERT INTO skola (ICO, poslzmena, precteno) VALUES ('60418273', '2026-03-03 13:00:00', '2026-03-01 10:00:00'),"
+    " ('12345678', '2026-03-03 13:00:00', '2026-03-01 10:00:00');"
+    "INSERT INTO zmeny (ident, ICO, ID, JIDLO, SKUPINA, dentx, OBJ_P, OBJ_N, DATUM, DATCAS, TYP, precteno) VALUES"
+    " (90, '12345678', '901', 'oběd', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 07:00:00', 'M', NULL),"
+    " (91, '12345678', '902', 'oběd', '3.A', 'čtvrtek 5.3.2026', '0', '1', '2026-03-05', '2026-03-03 07:00:00', 'M', NULL),"
+    " (92, '60418273', '101', 'oběd', '3.A', 'středa 4.3.2026', '1', '0', '2026-03-04', '2026-02-28 07:00:00', 'M',"
+    " '2026-03-01 10:00:00');";
+
+// Sign-offs and sign-ons over two days, two meals and a meal with an apostrophe, groups that net out, differ
+// only in letter case or hold only sign-offs, a NULL day, a NULL change time, and TYP NULL, empty and other.
+const char* const kChanges =
+    "INSERT INTO zmeny (ident, ICO, ID, JIDLO, SKUPINA, dentx, OBJ_P, OBJ_N, DATUM, DATCAS, TYP) VALUES"
+    " (1, '60418273', '101', 'oběd', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 07:10:00', 'M'),"
+    " (2, '60418273', '102', 'oběd', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 07:11:00', NULL),"
+    " (3, '60418273', '103', 'oběd', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 07:12:00', ''),"
+    " (4, '60418273', '104', 'oběd', '3.A', 'čtvrtek 5.3.2026', '0', '1', '2026-03-05', '2026-03-03 08:00:00', 'M'),"
+    " (5, '60418273', '105', 'oběd', '3.A', 'čtvrtek 5.3.2026', '0', '1', '2026-03-05', '2026-03-03 08:01:00', 'M'),"
+    " (6, '60418273', '106', 'oběd', '3.A', 'čtvrtek 5.3.2026', '0', '1', '2026-03-05', '2026-03-03 08:02:00', 'M'),"
+    " (7, '60418273', '107', 'oběd', '4.B', 'čtvrtek 5.3.2026', '2', '0', '2026-03-05', '2026-03-03 09:00:00', 'M'),"
+    " (8, '60418273', '108', 'oběd', '4.B', 'čtvrtek 5.3.2026', '2', '0', '2026-03-05', '2026-03-03 09:01:00', 'M'),"
+    " (9, '60418273', '109', 'svačina', '3.a', 'čtvrtek 5.3.2026', '0', '1', '2026-03-05', '2026-03-03 10:00:00', 'M'),"
+    " (10, '60418273', '110', 'svačina', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 10:01:00', 'M'),"
+    " (11, '60418273', '111', 'oběd''2', '1.C', 'pátek 6.3.2026', '0', '1', '2026-03-06', '2026-03-03 11:00:00', 'M'),"
+    " (12, '60418273', '112', 'oběd''2', '1.C', 'pátek 6.3.2026', '0', '2', '2026-03-06', '2026-03-03 11:01:00', 'M'),"
+    " (13, '60418273', '113', 'oběd''2', '1.C', 'pátek 6.3.2026', '0', '2', '2026-03-06', '2026-03-03 11:02:00', 'x'),"
+    " (14, '60418273', '114', 'oběd', '2.D', NULL, '0', '3', NULL, '2026-03-03 12:00:00', 'M'),"
+    " (15, '60418273', '115', 'oběd', '2.D', 'pátek 6.3.2026', '1', '2', '2026-03-06', NULL, NULL),"
+    " (16, '60418273', '116', 'oběd', '4.B', 'pátek 6.3.2026', '0', '4', '2026-03-06', '2026-03-03 13:00:00', 'M');";
+
+const char* const kOneChange =
+    "INSERT INTO zmeny (ident, ICO, ID, JIDLO, SKUPINA, dentx, OBJ_P, OBJ_N, DATUM, DATCAS, TYP) VALUES"
+    " (1, '60418273', '101', 'oběd', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 07:10:00', 'M');";
+
+// What the web receives for the protocol, from the count query to the summary query.
+std::vector<std::string> protocolStatements() {
+  const std::string head = "select *,count(*) as kolik from zmeny WHERE precteno is null and ICO='60418273'\r\n";
+  const std::string offs = " and OBJ_N=\"0\" group by datum,jidlo,skupina order by datum,jidlo,skupina";
+  const std::string ons = " and OBJ_P=\"0\" group by datum,jidlo,skupina,obj_n order by datum,jidlo,skupina,obj_n";
+  return {"select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418273'",
+          head + offs,
+          head + ons,
+          "START TRANSACTION",
+          "DROP table IF EXISTS tmp60418273",
+          "CREATE table tmp60418273\r\n" + head + offs,
+          "INSERT into tmp60418273\r\n" + head + ons,
+          "commit",
+          "select * from tmp60418273 order by datum, jidlo, skupina, obj_p, obj_n",
+          "select * from zmeny WHERE precteno is null and ICO='60418273'"};
+}
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class ChangeImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    web.exec(kSchools);
+    setClockForTesting(encodeDateTime({2026, 3, 4, 9, 5, 7}));
+    WebSettings webSettings;
+    webSettings.host = web.host();
+    webSettings.port = static_cast<int>(web.port());
+    webSettings.user = web.user();
+    webSettings.password = web.password();
+    webSettings.database = web.database();
+    CanteenSettings canteenSettings;
+    canteenSettings.host = tds.host();
+    canteenSettings.port = tds.port();
+    canteenSettings.user = tds.user();
+    canteenSettings.password = tds.password();
+    canteenSettings.database = tds.database();
+    c = std::make_unique<Components>(webSettings, canteenSettings);
+  }
+  void TearDown() override {
+    setClockForTesting(-1);
+    setBusyHandler(nullptr);
+  }
+
+  // The web statements of the import from its count query on (the connection's opening left out).
+  std::vector<std::string> webStatements() {
+    std::vector<std::string> all = web.statementsOf(c->ZConnection1.threadId());
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i].rfind("select count(*)", 0) == 0) return {all.begin() + static_cast<long>(i), all.end()};
+    return all;
+  }
+  // The canteen batches that touched dba.kqzmeny.
+  std::vector<std::string> canteenInserts() {
+    std::vector<std::string> found;
+    for (const std::string& batch : tds.batches())
+      if (batch.find("kqzmeny") != std::string::npos) found.push_back(batch);
+    return found;
+  }
+  // The error message the import ended with, "" when it ended normally.
+  std::string runImport() {
+    try {
+      changeImport(shell, *c);
+    } catch (const AppError& e) {
+      return utf8FromCp1250(e.message());
+    }
+    return "";
+  }
+
+  WebDb web;
+  TdsServer tds;
+  ScopedWorkDir dir;
+  RecordingShell shell;
+  std::unique_ptr<Components> c;
+};
+
+TEST_F(ChangeImportTest, WithoutChangesStampsOnlyTheSchoolAndLeavesTheProtocol) {
+  { std::ofstream(kChangeProtocolFile, std::ios::binary) << "old\r\n"; }
+
+  EXPECT_EQ(runImport(), "");
+
+  EXPECT_EQ(joined(webStatements(), "\n"),
+            "select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418273'\n"
+            "START TRANSACTION\nSET @ted=NOW()\nUPDATE skola SET precteno=@ted WHERE ICO='60418273'\ncommit");
+  EXPECT_EQ(shell.eventText(),
+            "Button1 disabled\nButton3 hidden\nButton4 hidden\n"
+            "box information: Na serveru nejsou změny.\nButton1 enabled\n");
+  EXPECT_EQ(readFile(kChangeProtocolFile), "old\r\n");
+  EXPECT_EQ(web.query("SELECT ICO, precteno > '2026-03-01 10:00:00' FROM skola ORDER BY ICO"),
+            "12345678|0\n60418273|1\n");
+  EXPECT_EQ(web.query("SELECT ident FROM zmeny WHERE precteno IS NOT NULL"), "92\n");
+  EXPECT_TRUE(tds.batches().empty());
+}
+
+TEST_F(ChangeImportTest, ImportsEveryUnreadChangeWritesTheProtocolAndStampsWithOneTime) {
+  web.exec(kChanges);
+
+  EXPECT_EQ(runImport(), "");
+
+  EXPECT_EQ(readFile(kChangeProtocolFile),
+            readFile(std::string(LUNVERA_SOURCE_DIR) + "/tests/data/izmeny_golden.txt"));
+
+  const std::vector<std::string> insert = {
+      "INSERT INTO dba.kqzmeny", " ([ICO],[ID],[DATUM],[SKUPINA],", " [JIDLO],[OBJ_P],[OBJ_N],[DATCAS],[TYP])",
+      "VALUES ",
+      "('60418273',", "'101',", "'2026-03-05',", "'3.A',", "'oběd',", "'1',", "'0',", "'2026-03-03 07:10:00',", "'m')",
+      ",",
+      "('60418273',", "'102',", "'2026-03-05',", "'3.A',", "'oběd',", "'1',", "'0',", "'2026-03-03 07:11:00',", "'i')",
+      ",",
+      "('60418273',", "'103',", "'2026-03-05',", "'3.A',", "'oběd',", "'1',", "'0',", "'2026-03-03 07:12:00',", "'m')",
+      ",",
+      "('60418273',", "'104',", "'2026-03-05',", "'3.A',", "'oběd',", "'0',", "'1',", "'2026-03-03 08:00:00',", "'m')",
+      ",",
+      "('60418273',", "'105',", "'2026-03-05',", "'3.A',", "'oběd',", "'0',", "'1',", "'2026-03-03 08:01:00',", "'m')",
+      ",",
+      "('60418273',", "'106',", "'2026-03-05',", "'3.A',", "'oběd',", "'0',", "'1',", "'2026-03-03 08:02:00',", "'m')",
+      ",",
+      "('60418273',", "'107',", "'2026-03-05',", "'4.B',", "'oběd',", "'2',", "'0',", "'2026-03-03 09:00:00',", "'m')",
+      ",",
+      "('60418273',", "'108',", "'2026-03-05',", "'4.B',", "'oběd',", "'2',", "'0',", "'2026-03-03 09:01:00',", "'m')",
+      ",",
+      "('60418273',", "'109',", "'2026-03-05',", "'3.a',", "'svačina',", "'0',", "'1',", "'2026-03-03 10:00:00',", "'m')",
+      ",",
+      "('60418273',", "'110',", "'2026-03-05',", "'3.A',", "'svačina',", "'1',", "'0',", "'2026-03-03 10:01:00',", "'m')",
+      ",",
+      "('60418273',", "'111',", "'2026-03-06',", "'1.C',", "'oběd''2',", "'0',", "'1',", "'2026-03-03 11:00:00',", "'m')",
+      ",",
+      "('60418273',", "'112',", "'2026-03-06',", "'1.C',", "'oběd''2',", "'0',", "'2',", "'2026-03-03 11:01:00',", "'m')",
+      ",",
+      "('60418273',", "'113',", "'2026-03-06',", "'1.C',", "'oběd''2',", "'0',", "'2',", "'2026-03-03 11:02:00',", "'m')",
+      ",",
+      "('60418273',", "'114',", "'1899-12-30',", "'2.D',", "'oběd',", "'0',", "'3',", "'2026-03-03 12:00:00',", "'m')",
+      ",",
+      "('60418273',", "'115',", "'2026-03-06',", "'2.D',", "'oběd',", "'1',", "'2',", "'1899-12-30 00:00:00',", "'i')",
+      ",",
+      "('60418273',", "'116',", "'2026-03-06',", "'4.B',", "'oběd',", "'0',", "'4',", "'2026-03-03 13:00:00',", "'m')"};
+  EXPECT_EQ(canteenInserts(), std::vector<std::string>{joined(insert, "\r\n")});
+  EXPECT_EQ(tds.query("SELECT count(*) AS n FROM dba.kqzmeny WHERE ICO='60418273'"), "n\n16\n");
+
+  std::vector<std::string> readMark = {"START TRANSACTION", "SET @ted=NOW()"};
+  for (int ident = 1; ident <= 16; ++ident)
+    readMark.push_back("UPDATE zmeny SET precteno=@ted WHERE ident=" + std::to_string(ident));
+  readMark.push_back("UPDATE skola SET precteno=@ted WHERE ICO='60418273'");
+  readMark.push_back("commit");
+  EXPECT_EQ(joined(webStatements(), "\n"), joined(concat(protocolStatements(), readMark), "\n"));
+
+  // Every imported change and the school row carry the same new stamp; the rest is untouched.
+  EXPECT_EQ(web.query("SELECT count(*), count(DISTINCT z.precteno) FROM zmeny z JOIN skola s ON s.ICO = z.ICO"
+                      " WHERE z.ident <= 16 AND z.precteno = s.precteno AND s.precteno > '2026-03-01 10:00:00'"),
+            "16|1\n");
+  EXPECT_EQ(web.query("SELECT ident, precteno FROM zmeny WHERE ident > 16 ORDER BY ident"),
+            "90|NULL\n91|NULL\n92|2026-03-01 10:00:00\n");
+  EXPECT_EQ(web.query("SELECT precteno FROM skola WHERE ICO = '12345678'"), "2026-03-01 10:00:00\n");
+
+  EXPECT_EQ(shell.eventText(),
+            "Button1 disabled\nButton3 hidden\nButton4 hidden\n"
+            "box confirmation: Změny zapsány. Zobrazit protokol?\nButton1 enabled\n");
+}
+
+TEST_F(ChangeImportTest, YesShowsTheProtocolAndWaitsForTheViewer) {
+  web.exec(kOneChange);
+  shell.answers = {BoxAnswer::Yes};
+  bool button1EnabledWhileShown = true;
+  shell.onStartProgram = [&](const std::string&, bool, bool) {
+    button1EnabledWhileShown = shell.buttonEnabled[1];
+    return true;
+  };
+
+  EXPECT_EQ(runImport(), "");
+
+  EXPECT_EQ(shell.eventText(),
+            "Button1 disabled\nButton3 hidden\nButton4 hidden\n"
+            "box confirmation: Změny zapsány. Zobrazit protokol?\n"
+            "start: " + protocolViewerCommand() + " wait\nButton1 enabled\n");
+  EXPECT_FALSE(button1EnabledWhileShown);
+}
+
+TEST_F(ChangeImportTest, RejectedInsertStampsNothingAndKeepsTheProtocol) {
+  web.exec(kOneChange);
+  tds.exec("DROP TABLE dba.kqzmeny");
+
+  EXPECT_NE(runImport(), "");
+
+  // One change: the 4 header lines and its 9 value lines, no "," line.
+  const std::vector<std::string> sent = canteenInserts();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(std::count(sent[0].begin(), sent[0].end(), '\n'), 12);
+  EXPECT_EQ(sent[0].find("\r\n,\r\n"), std::string::npos);
+
+  EXPECT_EQ(joined(webStatements(), "\n"),
+            joined(concat(protocolStatements(),
+                          {"START TRANSACTION", "SET @ted=NOW()", "UPDATE zmeny SET precteno=@ted WHERE ident=1",
+                           "UPDATE skola SET precteno=@ted WHERE ICO='60418273'", "ROLLBACK"}),
+                   "\n"));
+  EXPECT_EQ(web.query("SELECT ident, precteno FROM zmeny WHERE ident = 1"), "1|NULL\n");
+  EXPECT_EQ(web.query("SELECT precteno FROM skola WHERE ICO = '60418273'"), "2026-03-01 10:00:00\n");
+  EXPECT_TRUE(std::filesystem::exists(kChangeProtocolFile));
+  EXPECT_FALSE(shell.buttonEnabled[1]);
+  EXPECT_FALSE(shell.buttonVisible[3]);
+  EXPECT_EQ(shell.boxText(), "");
+}
+
+TEST_F(ChangeImportTest, FailingReadMarkRollsBackAndSendsNothingToTheCanteen) {
+  web.exec(kOneChange);
+  web.exec("CREATE TRIGGER skola_locked BEFORE UPDATE ON skola FOR EACH ROW"
+           " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'skola is locked'");
+
+  EXPECT_EQ(runImport(), "SQL Error: skola is locked");
+
+  const std::vector<std::string> sent = webStatements();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[sent.size() - 2], "UPDATE skola SET precteno=@ted WHERE ICO='60418273'");
+  EXPECT_EQ(sent.back(), "ROLLBACK");
+  EXPECT_EQ(web.query("SELECT ident, precteno FROM zmeny WHERE ident = 1"), "1|NULL\n");
+  EXPECT_TRUE(canteenInserts().empty());
+  EXPECT_FALSE(shell.buttonEnabled[1]);
+}
+
+TEST_F(ChangeImportTest, UnwritableProtocolSendsNothingToTheCanteen) {
+  web.exec(kOneChange);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                               std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  // Root writes into read-only folders; the import runs as an ordinary user for as long as it takes.
+  const bool root = geteuid() == 0;
+  if (root) ASSERT_EQ(seteuid(65534), 0);
+  const std::string error = runImport();
+  if (root) ASSERT_EQ(seteuid(0), 0);
+
+  EXPECT_EQ(error, "Cannot create file \"izmeny.txt\". Permission denied");
+  EXPECT_FALSE(std::filesystem::exists(kChangeProtocolFile));
+  EXPECT_TRUE(canteenInserts().empty());
+  EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE precteno >= '2026-03-02'"), "0\n");
+  EXPECT_EQ(web.query("SELECT precteno FROM skola WHERE ICO = '60418273'"), "2026-03-01 10:00:00\n");
+  EXPECT_FALSE(shell.buttonEnabled[1]);
+}
+
+TEST_F(ChangeImportTest, ChangesReadElsewhereAfterTheCountEndAsNoChanges) {
+  web.exec(kOneChange);
+  // Another program reads the change between the count and the select.
+  bool readElsewhere = false;
+  setBusyHandler([&](bool busy) {
+    if (busy && !readElsewhere && !c->ZQuery1.sql().empty() &&
+        c->ZQuery1.sql()[0].rfind("select * from zmeny", 0) == 0) {
+      readElsewhere = true;
+      web.exec("UPDATE zmeny SET precteno = '2026-03-02 08:00:00' WHERE ident = 1");
+    }
+  });
+
+  EXPECT_EQ(runImport(), "");
+
+  ASSERT_TRUE(readElsewhere);
+  EXPECT_EQ(joined(webStatements(), "\n"),
+            joined(concat(protocolStatements(), {"START TRANSACTION", "SET @ted=NOW()",
+                                                 "UPDATE skola SET precteno=@ted WHERE ICO='60418273'", "commit"}),
+                   "\n"));
+  EXPECT_TRUE(canteenInserts().empty());
+  EXPECT_EQ(shell.eventText(),
+            "Button1 disabled\nButton3 hidden\nButton4 hidden\n"
+            "box information: Na serveru nejsou změny.\nButton1 enabled\n");
+  EXPECT_EQ(web.query("SELECT precteno > '2026-03-01 10:00:00' FROM skola WHERE ICO = '60418273'"), "1\n");
+}
+
+}  // namespace
