@@ -1,0 +1,79 @@
+#pragma once
+// `Finternet2`: the web service settings dialog over the school's row of the web table `skola`. It shows when the
+// web data last changed, was last read and was last written, and edits the daily service window (`STOP_OD`,
+// `STOP_DO`) and the outage period (`VYLUKA_OD`, `VYLUKA_DO`). Created once, hidden, and shown modally by the
+// main window; it keeps its controls between showings.
+
+#include <QDialog>
+#include <functional>
+#include <string>
+
+#include "db/connection.h"
+#include "db/query.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class DateEdit;
+class MaskEdit;
+class TitleBar;
+
+class TFinternet2 : public QDialog {
+  Q_OBJECT
+
+ public:
+  /// The client area below the dialog's own title bar and inside its frame.
+  static constexpr int kClientWidth = 642;
+  static constexpr int kClientHeight = 253;
+  static constexpr int kFrameWidth = 3;
+
+  /// `connection` is the main window's web connection `ZConnection1`; `schoolIco` gives the school ICO at the
+  /// moment of each showing and writing. Both must outlive the dialog.
+  TFinternet2(WebConnection& connection, std::function<std::string()> schoolIco, QWidget* parent = nullptr);
+
+  /// `ZQuery2`, on the web connection; its SQL lines at creation: "select * from skola".
+  Query ZQuery2;
+
+  QWidget* client;  // the client area: every control's place is given in its coordinates
+  TitleBar* titleBar;
+
+  QLabel* Label5;
+  QLineEdit* suiEdit1;  // POSLZMENA
+  QLabel* Label6;
+  QLineEdit* suiEdit2;  // PRECTENO
+  QLabel* Label7;
+  QLineEdit* suiEdit3;  // ZAPSANO
+  QPushButton* suiButton1;  // "Zpět"
+  QLabel* Label3;
+  MaskEdit* suiMaskEdit1;  // STOP_OD
+  QLabel* Label4;
+  MaskEdit* suiMaskEdit2;  // STOP_DO
+  QCheckBox* suiCheckBox1;  // whether the outage period is written
+  QLabel* Label1;
+  DateEdit* DateEdit1;  // VYLUKA_OD
+  QLabel* Label2;
+  DateEdit* DateEdit2;  // VYLUKA_DO
+  QPushButton* suiButton2;  // "Zapsat"
+
+  /// Reads the school's row into the fields (runs on every showing; an error it throws is shown in the error
+  /// box and the dialog is shown with the fields as they were). Saves the select as "a.txt" before sending it.
+  /// No row: the stamps show 30.12.1899 00:00:00 and the time and date fields are emptied. The check box keeps
+  /// its state.
+  void FormShow();
+  /// "Zpět": closes the dialog; nothing is written.
+  void suiButton1Click();
+  /// "Zapsat": writes the service window and the outage period (NULLs when the box is not ticked) in one
+  /// UPDATE saved as "a.txt" first, then closes the dialog. On an error (thrown) the dialog stays open.
+  void suiButton2Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool fieldsMayBeLeft() const;
+
+  std::function<std::string()> schoolIco_;
+};
