@@ -1,0 +1,128 @@
+#include "app/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "app/cp1250.h"
+
+namespace {
+
+// A temporary folder holding one settings file with the given bytes (or none).
+class SettingsFixture {
+ public:
+  explicit SettingsFixture(const std::string* content) : path_(dir_.filePath("lunvera.ini").toStdString()) {
+    if (content != nullptr) std::ofstream(path_, std::ios::binary) << *content;
+  }
+  SettingsFile file() const { return SettingsFile(path_); }
+
+ private:
+  QTemporaryDir dir_;
+  std::string path_;
+};
+
+std::string render(const CanteenSettings& s) {
+  return s.host + "|" + s.user + "|" + s.password + "|" + std::to_string(s.port) + "|" + s.database;
+}
+
+TEST(SettingsFile, CanteenSettings) {
+  const CanteenSettings d;
+  const std::string defaults = d.host + "|sa||1433|TORAS_RADAZAD_BRELO";
+  struct Case {
+    const char* name;
+    const char* content;  // nullptr: no file
+    std::string expected;
+  } cases[] = {
+      {"no file", nullptr, defaults},
+      {"empty file", "", defaults},
+      {"all keys, CR LF",
+       "[LogONms]\r\nIP=10.0.0.5\r\nUser=kuchyne\r\nPassword=tajne\r\nSQLport=1500\r\nDatabase=JIDELNA\r\n",
+       "10.0.0.5|kuchyne|tajne|1500|JIDELNA"},
+      {"port 0x599", "[LogONms]\nSQLport=0x599\n", defaults},
+      {"port 0X599", "[LogONms]\nSQLport=0X599\n", defaults},
+      {"port $599", "[LogONms]\nSQLport=$599\n", defaults},
+      {"port 1434", "[LogONms]\nSQLport=1434\n", d.host + "|sa||1434|TORAS_RADAZAD_BRELO"},
+      {"port with blanks and sign", "[LogONms]\nSQLport =  +1434  \n", d.host + "|sa||1434|TORAS_RADAZAD_BRELO"},
+      {"port abc", "[LogONms]\nSQLport=abc\n", defaults},
+      {"port empty", "[LogONms]\nSQLport=\n", defaults},
+      {"port 14 33", "[LogONms]\nSQLport=14 33\n", defaults},
+      {"port 0x alone", "[LogONms]\nSQLport=0x\n", defaults},
+      {"port too large", "[LogONms]\nSQLport=4294968729\n", defaults},
+      {"port 1433x", "[LogONms]\nSQLport=1433x\n", defaults},
+      {"empty user", "[LogONms]\nUser=\n", d.host + "|||1433|TORAS_RADAZAD_BRELO"},
+      {"quoted database", "[LogONms]\nDatabase=\"JIDELNA 2\"\n", d.host + "|sa||1433|JIDELNA 2"},
+      {"single-quoted database", "[LogONms]\nDatabase='X'\n", d.host + "|sa||1433|X"},
+      {"unpaired quotes stay", "[LogONms]\nDatabase=\"X'\n", d.host + "|sa||1433|\"X'"},
+      {"case-insensitive section and key", "[logonms]\nip=10.1.1.1\nuSeR=u\n", "10.1.1.1|u||1433|TORAS_RADAZAD_BRELO"},
+      {"first key wins", "[LogONms]\nUser=a\nUser=b\n", d.host + "|a||1433|TORAS_RADAZAD_BRELO"},
+      {"second section not read", "[LogONms]\nUser=first\n[Other]\nUser=x\n[LogONms]\nIP=10.9.9.9\nUser=second\n",
+       d.host + "|first||1433|TORAS_RADAZAD_BRELO"},
+      {"other section only", "[Web]\nUser=w\nIP=1.2.3.4\n", defaults},
+      {"comments and junk ignored", "; note\n[LogONms]\njunk line\n  Password = a=b  \n",
+       d.host + "|sa|a=b|1433|TORAS_RADAZAD_BRELO"},
+  };
+  for (const auto& c : cases) {
+    const std::string content = c.content ? c.content : "";
+    SettingsFixture fixture(c.content ? &content : nullptr);
+    EXPECT_EQ(render(readCanteenSettings(fixture.file())), c.expected) << c.name;
+  }
+}
+
+TEST(SettingsFile, WholeNumbers) {
+  const std::string content =
+      "[S]\nhex=0x599\ndollar=$599\nnegHex=-$10\nallBits=$FFFFFFFF\nmax=2147483647\nmin=-2147483648\n"
+      "over=2147483648\nsign=-\nhexJunk=$12G\n";
+  SettingsFixture fixture(&content);
+  const SettingsFile f = fixture.file();
+  struct Case {
+    const char* key;
+    std::int32_t expected;
+  } cases[] = {{"hex", 1433},         {"dollar", 1433},   {"negHex", -16}, {"allBits", -1}, {"max", 2147483647},
+               {"min", INT32_MIN},    {"over", 7},        {"sign", 7},     {"hexJunk", 7},  {"missing", 7}};
+  for (const auto& c : cases) EXPECT_EQ(f.readInteger("S", c.key, 7), c.expected) << c.key;
+}
+
+TEST(SettingsFile, LongAndWindows1250Values) {
+  const std::string longValue(3000, 'x');
+  const std::string content = "[S]\nlong=" + longValue + "\n" + cz("název=Jídelna Žatec\n");
+  SettingsFixture fixture(&content);
+  const SettingsFile f = fixture.file();
+  EXPECT_EQ(f.readString("S", "long", ""), std::string(2047, 'x'));
+  EXPECT_EQ(f.readString("s", cz("NÁZEV"), ""), cz("Jídelna Žatec"));
+}
+
+TEST(SettingsFile, WebSettings) {
+  const WebSettings d;
+  auto render = [](const WebSettings& s) {
+    return s.host + "|" + std::to_string(s.port) + "|" + s.user + "|" + s.password + "|" + s.database + "|" +
+           (s.compress ? "compress" : "plain");
+  };
+  struct Case {
+    const char* name;
+    const char* content;
+    std::string expected;
+  } cases[] = {
+      {"no file", nullptr, d.host + "|3306|" + d.user + "||stravne|compress"},
+      {"all keys", "[Web]\nHost=127.0.0.1\nPort=3307\nUser=u\nPassword=p\nDatabase=stravne_t\nCompress=no\n",
+       "127.0.0.1|3307|u|p|stravne_t|plain"},
+      {"compress yes", "[web]\ncompress=yes\n", d.host + "|3306|" + d.user + "||stravne|compress"},
+      {"compress 0", "[Web]\nCompress=0\n", d.host + "|3306|" + d.user + "||stravne|plain"},
+      {"compress empty", "[Web]\nCompress=\n", d.host + "|3306|" + d.user + "||stravne|plain"},
+  };
+  for (const auto& c : cases) {
+    const std::string content = c.content ? c.content : "";
+    SettingsFixture fixture(c.content ? &content : nullptr);
+    EXPECT_EQ(render(readWebSettings(fixture.file())), c.expected) << c.name;
+  }
+}
+
+// The shipped file carries the passwords that are not built into the program.
+TEST(SettingsFile, ShippedFile) {
+  const SettingsFile shipped(LUNVERA_SOURCE_DIR "/app/lunvera.ini");
+  EXPECT_EQ(readCanteenSettings(shipped).password, "Kpt#5093");
+  EXPECT_EQ(readCanteenSettings(shipped).user, "sa");
+  EXPECT_FALSE(readWebSettings(shipped).password.empty());
+}
+
+}  // namespace
