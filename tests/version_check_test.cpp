@@ -1,0 +1,288 @@
+// The version check against a real HTTP server on 127.0.0.1, in a temporary program directory holding a program
+// file "lunvera" whose time the test sets; the setup program is a shell script that really runs.
+#include "update/version_check.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "app/cp1250.h"
+#include "app/error.h"
+#include "app/platform.h"
+#include "app/recording_shell.h"
+#include "support/http_server.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string base64(const std::string& bytes) {
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);
+  return out;
+}
+
+std::string signWith(const std::string& secretKey, const std::string& message) {
+  std::string sig(crypto_sign_BYTES, '\0');
+  crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                       reinterpret_cast<const unsigned char*>(secretKey.data()));
+  return sig;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class VersionCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(sodium_init(), 0);
+    char pattern[] = "/tmp/lunvera-update-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    publicKey.assign(crypto_sign_PUBLICKEYBYTES, '\0');
+    secretKey.assign(crypto_sign_SECRETKEYBYTES, '\0');
+    crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
+                        reinterpret_cast<unsigned char*>(secretKey.data()));
+    context.programDirectory = dir.string() + "/";
+    context.programFile = (dir / "lunvera").string();
+    context.settings.host = server.host();
+    context.settings.publicKey = base64(publicKey);
+    std::ofstream(dir / "lunvera") << "program";
+    setProgramTime(2016, 1, 4, 7, 5, 10);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Sets the program file's last-write time, in local time.
+  void setProgramTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    const timespec times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, context.programFile.c_str(), times, 0), 0);
+  }
+  // A version file whose second line is `line`.
+  void putVersion(const std::string& line) {
+    server.put("/soubory/revivazoz.ver", {200, "[revivazoz]\r\n" + line + "\r\nrevivazoz.exe 12345\r\n"});
+  }
+  // The setup program: a script that leaves the mark file, and its signature (raw bytes).
+  void putSetup(const std::string& signature) {
+    server.put("/soubory/revivazoz.exe", {200, setupScript()});
+    server.put("/soubory/revivazoz.exe.sig", {200, signature});
+  }
+  std::string setupScript() const { return "#!/bin/sh\necho started > '" + (dir / "mark").string() + "'\n"; }
+  std::string log() const { return readFile(dir / "verze.log"); }
+  // The names in the program directory, sorted, joined by blanks.
+  std::string listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const auto& n : names) out += n + " ";
+    return out;
+  }
+
+  HttpServer server;
+  fs::path dir;
+  std::string publicKey, secretKey;
+  UpdateContext context;
+};
+
+TEST_F(VersionCheckTest, ComparesTheReleaseTimeWithTheProgramFileTime) {
+  struct Case {
+    const char* name;
+    std::string secondLine;
+    int programSecond;  // of 2016-01-04 07:05; -1: no program file
+    char result;
+    std::string localVersion, webVersion;
+  };
+  const Case cases[] = {
+      {"equal", "lunvera.exe 2016-01-04 07:05:10.000", 10, 'N', "2016-01-04 07:05:10", "2016-01-04 07:05:10"},
+      {"one second later", "lunvera.exe 2016-01-04 07:05:11.000", 10, 'A', "2016-01-04 07:05:10",
+       "2016-01-04 07:05:11"},
+      {"older release", "lunvera.exe 2016-01-04 07:05:08.000", 10, 'N', "2016-01-04 07:05:10",
+       "2016-01-04 07:05:08"},
+      {"odd second reads as the even one below", "lunvera.exe 2016-01-04 07:05:11.000", 11, 'A',
+       "2016-01-04 07:05:10", "2016-01-04 07:05:11"},
+      {"odd second, same release", "lunvera.exe 2016-01-04 07:05:10.000", 11, 'N', "2016-01-04 07:05:10",
+       "2016-01-04 07:05:10"},
+      {"name in capitals", "LUNVERA.EXE 2016-01-04 07:05:12.000", 10, 'A', "2016-01-04 07:05:10",
+       "2016-01-04 07:05:12"},
+      {"without .000", "lunvera.exe   2016-01-04 07:05:12 \t", 10, 'A', "2016-01-04 07:05:10",
+       "2016-01-04 07:05:12"},
+      {"blanks and tabs around", "lunvera.exe\t 2016-01-04 07:05:10 .000", 10, 'N', "2016-01-04 07:05:10",
+       "2016-01-04 07:05:10"},
+      {"neither marker", "2016-01-04 07:05:12", 10, 'N', "2016-01-04 07:05:10", ""},
+      {"prefix of the local version sorts first", "lunvera.exe 2016-01-04 07:05:1.000", 10, 'N',
+       "2016-01-04 07:05:10", "2016-01-04 07:05:1"},
+      {"no program file", "lunvera.exe 2016-01-04 07:05:10.000", -1, 'A', "1899-12-30 00:00:00",
+       "2016-01-04 07:05:10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.programSecond < 0)
+      fs::remove(context.programFile);
+    else
+      setProgramTime(2016, 1, 4, 7, 5, c.programSecond);
+    putVersion(c.secondLine);
+    EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", false, context), c.result);
+    EXPECT_EQ(log(), "Verze programu: " + c.localVersion + "\r\nVerze internet: " + c.webVersion + "\r\n");
+  }
+  // Without fetching, nothing but the version file and the log is stored.
+  EXPECT_EQ(listing(), "revivazoz.ver verze.log ");
+}
+
+TEST_F(VersionCheckTest, NoVersionFileGivesNoNewVersionAndNoLog) {
+  struct Case {
+    const char* name;
+    bool serverRunning;
+    HttpReply reply;
+  };
+  const Case cases[] = {
+      {"no server at all", false, {}},
+      {"not found", true, {404, "<html>lunvera.exe 2099-01-01 00:00:00.000</html>"}},
+      {"cut mid-body", true, {200, "[revivazoz]\r\nlunvera.exe 2099-01-01 00:00:00.000\r\n", 20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A version file of an earlier check must not be taken for a fresh one.
+    std::ofstream(dir / "revivazoz.ver") << "old\r\nlunvera.exe 2099-01-01 00:00:00.000\r\n";
+    UpdateContext ctx = context;
+    if (c.serverRunning) {
+      server.put("/soubory/revivazoz.ver", c.reply);
+    } else {
+      HttpServer gone;
+      ctx.settings.host = gone.host();
+    }
+    EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, ctx), 'N');
+    EXPECT_EQ(listing(), "lunvera ");
+  }
+}
+
+TEST_F(VersionCheckTest, VersionFileOfOneLineRaisesTheListError) {
+  server.put("/soubory/revivazoz.ver", {200, "[revivazoz]\r\n"});
+  RecordingShell shell;
+  try {
+    versionCheckButton(shell, context);
+    FAIL() << "no error raised";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.message(), "List index out of bounds (1)");
+  }
+  // The working window is hidden and left to the main window; no log is written.
+  EXPECT_EQ(shell.eventText(), "working shown: Kontrola nové verze\nworking hidden\n");
+  EXPECT_EQ(listing(), "lunvera revivazoz.ver ");
+}
+
+TEST_F(VersionCheckTest, NoNewVersionIsReported) {
+  putVersion("lunvera.exe 2016-01-04 07:05:10.000");
+  RecordingShell shell;
+  versionCheckButton(shell, context);
+  EXPECT_EQ(shell.eventText(),
+            "working shown: Kontrola nové verze\nworking hidden\ndotaz information: Není nová verze.\n"
+            "working freed\n");
+  EXPECT_FALSE(shell.terminated);
+}
+
+TEST_F(VersionCheckTest, NewVersionIsFetchedVerifiedStartedAndTheProgramEnds) {
+  putVersion("lunvera.exe 2016-01-04 07:05:12.000");
+  putSetup(signWith(secretKey, setupScript()));
+  RecordingShell shell;
+  shell.onStartProgram = [](const std::string& commandLine, bool hidden, bool wait) {
+    return StartProgram(commandLine, hidden, wait);
+  };
+  versionCheckButton(shell, context);
+
+  EXPECT_EQ(shell.eventText(),
+            "working shown: Kontrola nové verze\nworking hidden\n"
+            "dotaz information: Nyní bude aktualizován program.\rBude proveden restart programu!\n"
+            "start: \"" + context.programDirectory + "revivazoz.exe\"\nterminate\nworking freed\n");
+  EXPECT_TRUE(shell.terminated);
+  EXPECT_GE(shell.processMessagesCalls, 1);
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "revivazoz.exe").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // The setup program runs on its own: wait for its mark.
+  for (int i = 0; i < 500 && !fs::exists(dir / "mark"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(readFile(dir / "mark"), "started\n");
+  EXPECT_EQ(listing(), "lunvera mark revivazoz.exe revivazoz.ver verze.log ");
+
+  // Every request went out without cache and as "Korvel".
+  const auto requests = server.requests();
+  std::string seen;
+  for (const auto& r : requests)
+    seen += r.target + " " + r.header("User-Agent") + " " + r.header("Cache-Control") + " " + r.header("Pragma") + "\n";
+  EXPECT_EQ(seen,
+            "/soubory/revivazoz.ver Korvel no-cache no-cache\n"
+            "/soubory/revivazoz.exe Korvel no-cache no-cache\n"
+            "/soubory/revivazoz.exe.sig Korvel no-cache no-cache\n");
+}
+
+TEST_F(VersionCheckTest, Base64SignatureIsAccepted) {
+  putVersion("lunvera.exe 2016-01-04 07:05:12.000");
+  putSetup(base64(signWith(secretKey, setupScript())) + "\n");
+  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), 'A');
+  EXPECT_EQ(readFile(dir / "revivazoz.exe"), setupScript());
+}
+
+TEST_F(VersionCheckTest, UnverifiedSetupProgramIsNeitherKeptNorStarted) {
+  std::string otherPublic(crypto_sign_PUBLICKEYBYTES, '\0'), otherSecret(crypto_sign_SECRETKEYBYTES, '\0');
+  crypto_sign_keypair(reinterpret_cast<unsigned char*>(otherPublic.data()),
+                      reinterpret_cast<unsigned char*>(otherSecret.data()));
+  struct Case {
+    const char* name;
+    HttpReply setup, signature;
+    std::string publicKey;
+  };
+  const std::string script = setupScript();
+  const std::string good = signWith(secretKey, script);
+  const std::string key = base64(publicKey);
+  const Case cases[] = {
+      {"signature of other bytes", {200, script}, {200, signWith(secretKey, script + "x")}, key},
+      {"signed by another key", {200, script}, {200, signWith(otherSecret, script)}, key},
+      {"no signature", {200, script}, {404, ""}, key},
+      {"signature cut short", {200, script}, {200, good, 30}, key},
+      {"no public key configured", {200, script}, {200, good}, ""},
+      {"setup program not found", {404, "<html>missing</html>"}, {200, good}, key},
+      {"setup program cut mid-body", {200, script, 10}, {200, good}, key},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "mark");
+    // A setup program of an earlier download must not survive a failed one.
+    std::ofstream(dir / "revivazoz.exe") << "older setup";
+    putVersion("lunvera.exe 2016-01-04 07:05:12.000");
+    server.put("/soubory/revivazoz.exe", c.setup);
+    server.put("/soubory/revivazoz.exe.sig", c.signature);
+    UpdateContext ctx = context;
+    ctx.settings.publicKey = c.publicKey;
+    RecordingShell shell;
+    shell.onStartProgram = [](const std::string& commandLine, bool hidden, bool wait) {
+      return StartProgram(commandLine, hidden, wait);
+    };
+    versionCheckButton(shell, ctx);
+    EXPECT_EQ(shell.eventText(),
+              "working shown: Kontrola nové verze\nworking hidden\ndotaz stop: Chyba připojení.\nworking freed\n");
+    EXPECT_FALSE(shell.terminated);
+    EXPECT_EQ(listing(), "lunvera revivazoz.ver verze.log ");
+  }
+}
+
+}  // namespace
