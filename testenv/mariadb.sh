@@ -78,7 +78,7 @@ launch() {
     --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --log-error="$LOG" --tmpdir="$DIR" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --max-allowed-packet=512M --innodb-buffer-pool-size=128M --innodb-flush-log-at-trx-commit=2 \
-    --innodb-use-native-aio=0 --log-output=TABLE --general-log=ON --skip-log-bin \
+    --innodb-use-native-aio=0 --innodb-doublewrite=0 --innodb-flush-method=nosync --skip-sync-frm --log-output=TABLE --general-log=ON --skip-log-bin \
     </dev/null >>"$DIR/mariadbd.out" 2>&1 &
   local child=$!
   for _ in $(seq 1 200); do

@@ -4,6 +4,7 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -226,4 +227,18 @@ TEST(WebSchema, cp1250TextTravelsAndIsLoggedAsSent)
     const std::vector<std::string> expected = {"SET CHARACTER SET cp1250", cz(insert.substr(0, insert.size() - 3)),
                                                "select ID,JMENO from zaci WHERE ICO='60418273'"};
     EXPECT_EQ(expected, sent);
+}
+
+// The helper's clean-up does not wait for a connection that still holds an open transaction on the database.
+TEST(WebSchema, droppingTheTestDatabaseEndsConnectionsStillOnIt)
+{
+    auto db = std::make_unique<WebDb>();
+    const std::string name = db->database();
+    WebUserConnection web(*db);
+    web.exec("START TRANSACTION;");
+    web.exec("INSERT into zaci (ICO,ID) values ('60418273',1);");
+    db.reset();
+    WebDb check;
+    EXPECT_EQ("", check.query("SHOW DATABASES LIKE '" + name + "'"));
+    EXPECT_NE("", web.tryExec("select 1"));
 }

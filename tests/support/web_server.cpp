@@ -113,8 +113,24 @@ WebDb::~WebDb()
 {
     if (!m_mysql)
         return;
-    const std::string drop = "DROP DATABASE IF EXISTS `" + m_database + "`";
-    mysql_real_query(m_mysql, drop.data(), drop.size());
+    // A connection still open on the database (an uncommitted transaction in particular) would make the
+    // DROP wait for its locks: end those connections first, and never wait long.
+    try {
+        std::vector<std::string> ids;
+        run(m_mysql, "SELECT ID FROM information_schema.PROCESSLIST WHERE DB='" + m_database + "' AND ID<>CONNECTION_ID()",
+            [&](MYSQL_RES *result) {
+                while (MYSQL_ROW row = mysql_fetch_row(result))
+                    ids.emplace_back(row[0]);
+            });
+        for (const std::string &id : ids) {
+            const std::string kill = "KILL CONNECTION " + id;
+            mysql_real_query(m_mysql, kill.data(), kill.size());
+        }
+        execOn("SET SESSION lock_wait_timeout=10");
+        execOn("DROP DATABASE IF EXISTS `" + m_database + "`");
+    } catch (const std::exception &) {
+        // A database left behind does no harm to other tests: every test makes one of its own.
+    }
     mysql_close(m_mysql);
 }
 
