@@ -1,0 +1,123 @@
+// Trace files: written in CR LF, read back line by line, owner-only, file errors.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/error.h"
+#include "db/trace_file.h"
+
+namespace {
+
+// Runs each test in a temporary working directory of its own, like the program's working directory.
+class TraceFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    previous_ = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir_.path().toLocal8Bit().constData()), 0);
+  }
+  void TearDown() override {
+    if (previous_) {
+      EXPECT_EQ(chdir(previous_), 0);
+      free(previous_);
+    }
+  }
+  static void writeRaw(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string readRaw(const std::string& name) {
+    std::ostringstream s;
+    s << std::ifstream(name, std::ios::binary).rdbuf();
+    return s.str();
+  }
+  static std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) out += "[" + line + "]";
+    return out;
+  }
+
+  QTemporaryDir dir_;
+  char* previous_ = nullptr;
+};
+
+TEST_F(TraceFile, LineEndsWhenLoading) {
+  struct Case {
+    const char* name;
+    std::string bytes, expected;
+  };
+  const Case cases[] = {
+      {"CR LF", "a\r\nb\r\n", "[a][b]"},
+      {"LF", "a\nb\n", "[a][b]"},
+      {"CR", "a\rb\r", "[a][b]"},
+      {"mixed, last line without end", "a\r\n\nb\rc", "[a][][b][c]"},
+      {"empty lines kept", "\r\n\r\n", "[][]"},
+      {"empty file", "", ""},
+      {"Windows-1250 bytes unchanged", "Nov\xE1k\r\n", "[Nov\xE1k]"},
+  };
+  for (const Case& c : cases) {
+    writeRaw("a.txt", c.bytes);
+    EXPECT_EQ(joined(loadLines("a.txt")), c.expected) << c.name;
+  }
+}
+
+TEST_F(TraceFile, SavedInCrLfOverwrittenAndOwnerOnly) {
+  writeRaw("a1u.txt", "old content that is longer than the new one\r\n");
+  chmod("a1u.txt", 0644);
+  saveLines({"START TRANSACTION;", "INSERT INTO zaci SET HESLO='tajn\xE9';", "commit;"}, "a1u.txt");
+  EXPECT_EQ(readRaw("a1u.txt"), "START TRANSACTION;\r\nINSERT INTO zaci SET HESLO='tajn\xE9';\r\ncommit;\r\n");
+  struct stat info {};
+  ASSERT_EQ(stat("a1u.txt", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  saveLines({"new"}, "fresh.txt");
+  ASSERT_EQ(stat("fresh.txt", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(TraceFile, BareLineFeedInAValueComesBackAsALineBreak) {
+  saveLines({"INSERT INTO t VALUES ('a\nb');"}, "a1z12.txt");
+  const auto lines = loadLines("a1z12.txt");
+  EXPECT_EQ(joined(lines), "[INSERT INTO t VALUES ('a][b');]");
+  // Joined again as the script runner does, the value now holds CR LF.
+  EXPECT_EQ(lines[0] + "\r\n" + lines[1], "INSERT INTO t VALUES ('a\r\nb');");
+}
+
+TEST_F(TraceFile, FileErrors) {
+  writeRaw("file", "x");
+  try {
+    saveLines({"x"}, "file/a.txt");
+    FAIL() << "no error";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.message(), "Cannot create file \"file/a.txt\". Not a directory");
+  }
+  try {
+    loadLines("missing.txt");
+    FAIL() << "no error";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.message(), "Cannot open file \"missing.txt\". No such file or directory");
+  }
+  if (geteuid() != 0) {  // root writes into read-only directories
+    mkdir("ro", 0500);
+    try {
+      saveLines({"x"}, "ro/a.txt");
+      FAIL() << "no error";
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.message(), "Cannot create file \"ro/a.txt\". Permission denied");
+    }
+  }
+}
+
+TEST_F(TraceFile, DeleteFile) {
+  writeRaw("a1p.txt", "x");
+  deleteFile("a1p.txt");
+  EXPECT_NE(access("a1p.txt", F_OK), 0);
+  deleteFile("a1p.txt");  // missing: no error
+}
+
+}  // namespace

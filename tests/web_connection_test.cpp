@@ -1,0 +1,240 @@
+// The web connection, its query objects and script runner against the throwaway MariaDB server: what reaches
+// the server, how rows read back and the exact error texts.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/cp1250.h"
+#include "app/error.h"
+#include "db/connection.h"
+#include "db/date_time.h"
+#include "db/query.h"
+#include "db/script_runner.h"
+#include "db/sql_literal.h"
+#include "support/web_server.h"
+
+namespace {
+
+std::string lines(const std::vector<std::string>& statements) {
+  std::string out;
+  for (const auto& s : statements) out += s + "\n";
+  return out;
+}
+
+// A loopback port on which nothing listens.
+unsigned closedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+std::string errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const AppError& e) {
+    return e.message();
+  }
+  return "(no error)";
+}
+
+class WebConnectionTest : public ::testing::Test {
+ protected:
+  WebSettings settings() const {
+    WebSettings s;
+    s.host = db.host();
+    s.port = static_cast<int>(db.port());
+    s.user = db.user();
+    s.password = db.password();
+    s.database = db.database();
+    return s;
+  }
+
+  WebDb db;
+  WebConnection connection{settings()};
+  Query query{"ZQuery1", connection};
+  ScriptRunner script{"ZSQLProcessor1", connection};
+};
+
+TEST_F(WebConnectionTest, EmptyScriptOpensAndSendsOnlyTheCharacterSet) {
+  EXPECT_FALSE(connection.connected());
+  script.execute();
+  ASSERT_TRUE(connection.connected());
+  EXPECT_EQ(lines(db.statementsOf(connection.threadId())), "SET CHARACTER SET cp1250\n");
+}
+
+TEST_F(WebConnectionTest, ScriptSendsEachStatementOnceInOrder) {
+  for (const char* line : {"START TRANSACTION;", "SET @ted=NOW();", ";", "commit;"}) script.add(line);
+  script.execute();
+  EXPECT_EQ(lines(db.statementsOf(connection.threadId())),
+            "SET CHARACTER SET cp1250\nSTART TRANSACTION\nSET @ted=NOW()\ncommit\n");
+  // The lines stay until the caller empties them.
+  EXPECT_EQ(script.lines().size(), 4u);
+}
+
+TEST_F(WebConnectionTest, UsesTheCompressedProtocolWhenAsked) {
+  query.addSql("SHOW SESSION STATUS LIKE 'Compression'");
+  query.open();
+  EXPECT_EQ(query.asString("value"), "ON");
+
+  WebSettings plain = settings();
+  plain.compress = false;
+  WebConnection uncompressed(plain);
+  Query other("ZQuery1", uncompressed);
+  other.addSql("SHOW SESSION STATUS LIKE 'Compression'");
+  other.open();
+  EXPECT_EQ(other.asString("VALUE"), "OFF");
+}
+
+TEST_F(WebConnectionTest, FailingStatementEndsTheScriptAndRollsBack) {
+  script.add("INSERT INTO zaci SET ICO='1', ID=1;");
+  script.add("START TRANSACTION;");
+  script.add("INSERT INTO zaci SET ICO='1', ID=2;");
+  script.add("INSERT INTO nic SET a=1;");
+  script.add("INSERT INTO zaci SET ICO='1', ID=3;");
+  script.add("commit;");
+  EXPECT_EQ(errorOf([&] { script.execute(); }),
+            "SQL Error: Table '" + db.database() + ".nic' doesn't exist");
+  EXPECT_EQ(lines(db.statementsOf(connection.threadId())),
+            "SET CHARACTER SET cp1250\nINSERT INTO zaci SET ICO='1', ID=1\nSTART TRANSACTION\n"
+            "INSERT INTO zaci SET ICO='1', ID=2\nINSERT INTO nic SET a=1\nROLLBACK\n");
+
+  // A later statement of its own commits at once instead of joining the failed script's transaction.
+  query.addSql("INSERT INTO zaci SET ICO='1', ID=4");
+  query.execSql();
+  connection.close();
+  EXPECT_EQ(db.query("SELECT ID FROM zaci ORDER BY ID"), "1\n4\n");
+}
+
+TEST_F(WebConnectionTest, RowsReadBackInEveryKind) {
+  db.exec(
+      "INSERT INTO zmeny (ICO, ID, DATUM, DATCAS, TYP, precteno) VALUES "
+      "('60418273', 'A1', '2016-01-04', '2016-01-04 07:05:09', 'x', NULL),"
+      "('60418273', NULL, NULL, NULL, NULL, NULL);"
+      "INSERT INTO uhrady (ICO, ID, CASTKA, UHRAZENO) VALUES ('1', 'a', 25.50, 30.00), ('1', 'b', 1234.56, NULL)");
+  query.addSql("select ident, ID, DATUM, DATCAS, TYP, precteno");
+  query.addSql("from zmeny order by ident");
+  query.open();
+  ASSERT_EQ(query.recordCount(), 2);
+  EXPECT_EQ(query.recNo(), 1);
+  EXPECT_FALSE(query.eof());
+  EXPECT_EQ(query.asString("id"), "A1");
+  EXPECT_EQ(query.asInteger("IDENT"), 1);
+  EXPECT_EQ(query.asString("ident"), "1");
+  EXPECT_EQ(dateLiteral(query.asDateTime("datum")), "2016-01-04");
+  EXPECT_EQ(query.asDateTime("DATCAS"), encodeDateTime({2016, 1, 4, 7, 5, 9, 0}));
+  EXPECT_EQ(query.asString("datcas"), "4.1.2016 7:05:09");
+  EXPECT_FALSE(query.isNull("typ"));
+  EXPECT_TRUE(query.isNull("PRECTENO"));
+
+  query.next();
+  EXPECT_EQ(query.recNo(), 2);
+  EXPECT_FALSE(query.eof());
+  EXPECT_EQ(query.asString("ID") + "|" + std::to_string(query.asInteger("ID")) + "|" +
+                dateLiteral(query.asDateTime("DATUM")) + "|" + dateTimeLiteral(query.asDateTime("DATCAS")),
+            "|0|1899-12-30|1899-12-30 00:00:00");
+  EXPECT_TRUE(query.isNull("TYP"));
+  query.next();
+  EXPECT_TRUE(query.eof());
+  EXPECT_EQ(errorOf([&] { query.asString("nic"); }), "ZQuery1: Field 'nic' not found");
+  query.first();
+  EXPECT_EQ(query.recNo(), 1);
+  query.close();
+
+  query.clearSql();
+  query.addSql("select CASTKA, UHRAZENO from uhrady order by ID");
+  query.open();
+  std::string numbers;
+  for (; !query.eof(); query.next()) numbers += query.asString("castka") + "/" + query.asString("uhrazeno") + " ";
+  EXPECT_EQ(numbers, "25,5/30 1234,56/ ");
+  query.close();
+
+  query.clearSql();
+  query.addSql("select * from zaci");
+  query.open();
+  EXPECT_TRUE(query.eof());
+  EXPECT_EQ(query.recordCount(), 0);
+  EXPECT_EQ(query.asString("jmeno"), "");
+}
+
+TEST_F(WebConnectionTest, DateTimesRoundTrip) {
+  const DateTime stamp = encodeDateTime({2024, 2, 29, 23, 59, 58, 0});
+  script.add("INSERT INTO skola SET ICO='60418273', poslzmena='" + dateTimeLiteral(stamp) + "', VYLUKA_OD='" +
+             dateLiteral(stamp) + "';");
+  script.execute();
+  query.addSql("select * from skola");
+  query.open();
+  EXPECT_EQ(query.asDateTime("POSLZMENA"), stamp);
+  EXPECT_EQ(query.asDateTime("vyluka_od"), encodeDateTime({2024, 2, 29, 0, 0, 0, 0}));
+  EXPECT_EQ(query.asDateTime("precteno"), 0.0);
+}
+
+TEST_F(WebConnectionTest, HostileTextsArriveExactlyAsTheyWere) {
+  using namespace std::string_literals;
+  const std::vector<std::string> texts = {
+      "O'Neil", "C:\\", "x\\'); DELETE FROM zaci; --", "\\\\'';", "a\0b"s, "\"; DROP TABLE zaci; #", "`x`",
+  };
+  int id = 0;
+  for (const std::string& text : texts)
+    script.add("INSERT INTO zaci SET ICO='1', ID=" + std::to_string(++id) + ", JMENO=" + webText(text) + ";");
+  script.execute();
+  EXPECT_EQ(db.statementsOf(connection.threadId()).size(), 1 + texts.size());
+  query.addSql("select JMENO from zaci order by ID");
+  query.open();
+  std::vector<std::string> back;
+  for (; !query.eof(); query.next()) back.push_back(query.asString("JMENO"));
+  EXPECT_EQ(back, texts);
+}
+
+TEST_F(WebConnectionTest, CzechLettersTravelInWindows1250) {
+  const std::string name = cz("Žluťoučký kůň úpěl ďábelské ódy");
+  script.add("INSERT INTO zaci SET ICO='1', ID=1, JMENO=" + webText(name) + ";");
+  script.execute();
+  EXPECT_EQ(db.query("SELECT JMENO FROM zaci"), "Žluťoučký kůň úpěl ďábelské ódy\n");
+  query.addSql("select jmeno from zaci");
+  query.open();
+  EXPECT_EQ(query.asString("JMENO"), name);
+}
+
+TEST_F(WebConnectionTest, LoginErrors) {
+  WebSettings wrong = settings();
+  wrong.password = "wrong";
+  WebConnection refused(wrong);
+  const std::string message = errorOf([&] { refused.open(); });
+  EXPECT_EQ(message, "SQL Error: Access denied for user 'dazedivEZE'@'127.0.0.1' (using password: YES)");
+  EXPECT_FALSE(refused.connected());
+
+  WebSettings nowhere = settings();
+  nowhere.port = static_cast<int>(closedPort());
+  WebConnection absent(nowhere);
+  // The client's own text; its error number depends on how far the connect got (refused or in progress).
+  EXPECT_TRUE(std::regex_match(errorOf([&] { absent.open(); }),
+                               std::regex(R"(SQL Error: Can't connect to server on '127\.0\.0\.1' \(11[15]\))")));
+
+  WebSettings noDatabase = settings();
+  noDatabase.database = "stravne_none";
+  WebConnection missing(noDatabase);
+  EXPECT_EQ(errorOf([&] { missing.open(); }), "SQL Error: Unknown database 'stravne_none'");
+}
+
+TEST_F(WebConnectionTest, QueryStatementIsItsLinesJoinedWithCrLf) {
+  query.addSql("select 1 as a,");
+  query.addSql("2 as b;");
+  EXPECT_EQ(query.statement(), "select 1 as a,\r\n2 as b;");
+  query.open();
+  EXPECT_EQ(query.asInteger("b"), 2);
+  EXPECT_EQ(db.statementsOf(connection.threadId()).back(), "select 1 as a,\r\n2 as b");
+}
+
+}  // namespace
