@@ -1,0 +1,289 @@
+#include "app/tform1.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+#include "app/cp1250.h"
+#include "app/dotaz.h"
+#include "app/error_box.h"
+#include "app/platform.h"
+#include "app/progress_bar.h"
+#include "app/tpracuji.h"
+
+namespace {
+
+QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Runs `handle` on the next modal window that opens while `action` runs.
+void onNextModal(const std::function<void(QWidget*)>& handle, const std::function<void()>& action) {
+  bool handled = false;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && !handled) {
+      handled = true;
+      handle(modal);
+    }
+  });
+  timer.start();
+  action();
+  EXPECT_TRUE(handled);
+}
+
+TEST(TForm1, WindowAndControls) {
+  TForm1 form;
+  EXPECT_EQ(form.windowTitle(), q("Internetové odhlašování - komunikace"));
+  EXPECT_EQ(form.size(), QSize(532, 134));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  const Qt::WindowFlags flags = form.windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(form.font().pixelSize(), 11);
+  EXPECT_EQ(form.font().families().value(0), "Tahoma");
+
+  struct Case {
+    QWidget* control;
+    QRect geometry;
+    QString caption;
+    int pixelSize;
+    bool visible;
+  } cases[] = {
+      {form.Button1, {25, 25, 210, 41}, q("načíst změny z internetu"), 16, true},
+      {form.Button2, {285, 25, 210, 41}, q("odeslat data na internet"), 16, true},
+      {form.Button3, {25, 78, 86, 41}, q("nastavení"), 16, true},
+      {form.Button4, {409, 78, 86, 41}, q("kontrola\nnové verze"), 13, true},
+      {form.suiProgressBar1, {25, 80, 470, 17}, q("50%"), -1, false},
+      {form.Label1, {25, 103, 470, 16}, q(""), 13, true},
+  };
+  for (const auto& c : cases) {
+    const QString name = c.caption;
+    EXPECT_EQ(c.control->geometry(), c.geometry) << name.toStdString();
+    EXPECT_EQ(!c.control->isHidden(), c.visible) << name.toStdString();
+    EXPECT_TRUE(c.control->isEnabled()) << name.toStdString();
+    if (c.pixelSize > 0) EXPECT_EQ(c.control->font().pixelSize(), c.pixelSize) << name.toStdString();
+    if (auto* button = qobject_cast<QPushButton*>(c.control)) {
+      EXPECT_EQ(button->text(), c.caption);
+      EXPECT_FALSE(button->isDefault());
+      EXPECT_FALSE(button->autoDefault());
+    } else if (auto* label = qobject_cast<QLabel*>(c.control)) {
+      EXPECT_EQ(label->text(), c.caption);
+      EXPECT_EQ(label->alignment(), Qt::AlignCenter);
+      EXPECT_EQ(label->minimumSize(), label->maximumSize());
+    } else {
+      EXPECT_EQ(form.suiProgressBar1->text(), c.caption);
+    }
+  }
+  EXPECT_EQ(form.suiProgressBar1->minimum(), 0);
+  EXPECT_EQ(form.suiProgressBar1->maximum(), 100);
+  EXPECT_EQ(form.suiProgressBar1->position(), 50);
+
+  // Button4's caption shows on two lines.
+  const QFontMetrics metrics(form.Button4->font());
+  EXPECT_GE(form.Button4->sizeHint().height(), 2 * metrics.height());
+
+  // Tab order among the controls that take focus.
+  QList<QWidget*> order;
+  QWidget* w = form.Button1;
+  do {
+    if (w->focusPolicy() & Qt::TabFocus) order << w;
+    w = w->nextInFocusChain();
+  } while (w != form.Button1);
+  EXPECT_EQ(order, (QList<QWidget*>{form.Button1, form.Button2, form.Button3, form.Button4}));
+}
+
+TEST(TForm1, ProgressText) {
+  struct Case {
+    int minimum, maximum, position;
+    const char* expected;
+  } cases[] = {
+      {0, 100, 50, "50%"},  {0, 0, 0, "0%"},     {5, 5, 5, "0%"},     {0, 8, 1, "12%"},  // 12.5 -> even 12
+      {0, 8, 3, "38%"},     {0, 8, 5, "62%"},    {0, 8, 7, "88%"},    {0, 200, 1, "0%"},  // 0.5 -> even 0
+      {0, 200, 3, "2%"},    {0, 3, 1, "33%"},    {0, 3, 2, "67%"},    {10, 20, 15, "50%"},
+      {0, 1000000, 999995, "100%"}, {-10, 10, 0, "50%"}, {0, 7, 7, "100%"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(progressText(c.minimum, c.maximum, c.position), c.expected) << c.minimum << ".." << c.maximum << " @" << c.position;
+}
+
+TEST(TForm1, ShellServices) {
+  TForm1 form;
+  form.setButtonEnabled(1, false);
+  form.setButtonEnabled(2, false);
+  form.setButtonVisible(3, false);
+  form.setButtonVisible(4, false);
+  form.setStatus(cz("Nové strávníky"));
+  form.setProgressVisible(true);
+  form.setProgressMaximum(8);
+  form.setProgressPosition(3);
+  EXPECT_FALSE(form.Button1->isEnabled());
+  EXPECT_FALSE(form.Button2->isEnabled());
+  EXPECT_TRUE(form.Button3->isHidden());
+  EXPECT_TRUE(form.Button4->isHidden());
+  EXPECT_EQ(form.Label1->text(), q("Nové strávníky"));
+  EXPECT_FALSE(form.suiProgressBar1->isHidden());
+  EXPECT_EQ(form.suiProgressBar1->text(), "38%");
+  form.setButtonEnabled(1, true);
+  EXPECT_TRUE(form.Button1->isEnabled());
+}
+
+// The error box's text and title, and the guard around every click.
+std::string shownError;
+void recordError(const std::string& text) { shownError = text; }
+
+TEST(TForm1, ErrorBox) {
+  struct Case {
+    std::string message, shown;
+  } cases[] = {
+      {"Chyba", "Chyba."}, {"Chyba.", "Chyba."}, {"Chyba ", "Chyba "}, {"", ""},
+      {"a-", "a-"},        {"a/", "a/."},        {"1", "1."},         {cz("změna"), cz("změna.")},
+      {"x\r", "x\r"},      {cz("čeština ž"), cz("čeština ž.")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(errorBoxText(c.message), c.shown) << c.message;
+
+  EXPECT_EQ(applicationTitle("lunvera.exe"), "lunvera");
+  EXPECT_EQ(applicationTitle("LUNVERA.EXE"), "Lunvera");
+  EXPECT_EQ(applicationTitle("lunvera"), "lunvera");
+  EXPECT_EQ(applicationTitle("a.b.c"), "a");
+  EXPECT_EQ(applicationTitle(cz("ŽÁK.exe")), cz("Žák"));
+  EXPECT_EQ(applicationTitle(programFileName()), "tform1_test");
+
+  // Button3 runs the settings dialog in the guard: its error reaches the error box, the window stays usable.
+  class FailingDialog : public QDialog {
+   public:
+    using QDialog::QDialog;
+    int exec() override { throw AppError::sql("Table 'stravne.skola' doesn't exist"); }
+  };
+  TForm1 form;
+  form.Finternet2 = new FailingDialog(&form);
+  setErrorBoxHandler(recordError);
+  shownError.clear();
+  form.Button3->click();
+  setErrorBoxHandler(nullptr);
+  EXPECT_EQ(shownError, "SQL Error: Table 'stravne.skola' doesn't exist.");
+  EXPECT_TRUE(form.Button3->isEnabled());
+}
+
+// A settings file beside the test program for the time of one test; an existing one is put back afterwards.
+class ScopedSettingsFile {
+ public:
+  explicit ScopedSettingsFile(const std::string& content) : path_(ProgramDirectory() + "lunvera.ini") {
+    saved_ = std::rename(path_.c_str(), (path_ + ".saved").c_str()) == 0;
+    std::ofstream(path_, std::ios::binary) << content;
+  }
+  ~ScopedSettingsFile() {
+    std::remove(path_.c_str());
+    if (saved_) std::rename((path_ + ".saved").c_str(), path_.c_str());
+  }
+  void rewrite(const std::string& content) { std::ofstream(path_, std::ios::binary) << content; }
+
+ private:
+  std::string path_;
+  bool saved_ = false;
+};
+
+TEST(TForm1, FormShowReadsSettingsOnce) {
+  ScopedSettingsFile file(cz("[LogONms]\r\nIP=10.0.0.7\r\nUser=jídelna\r\nPassword=Kpt#5093\r\nSQLport=$5A0\r\n"
+                             "Database=\"TORAS\"\r\n[Web]\r\nHost=127.0.0.1\r\nPort=3310\r\nPassword=web\r\n"
+                             "Compress=0\r\n"));
+  TForm1 form;
+  EXPECT_EQ(form.schoolIco(), "");
+  form.show();
+  EXPECT_EQ(form.schoolIco(), "60418273");
+  const CanteenSettings& canteen = form.components().ZConnection22.settings();
+  EXPECT_EQ(canteen.host + "|" + canteen.user + "|" + canteen.password + "|" + std::to_string(canteen.port) + "|" +
+                canteen.database,
+            cz("10.0.0.7|jídelna|Kpt#5093|1440|TORAS"));
+  EXPECT_FALSE(form.components().ZConnection22.connected());
+  const WebSettings& web = form.components().ZConnection1.settings();
+  EXPECT_EQ(web.host + "|" + std::to_string(web.port) + "|" + web.user + "|" + web.password + "|" + web.database +
+                (web.compress ? "|compress" : "|plain"),
+            "127.0.0.1|3310|dazedivEZE|web|stravne|plain");
+
+  // Shown again: the file is not read a second time.
+  file.rewrite("[LogONms]\r\nIP=10.0.0.8\r\n");
+  form.hide();
+  form.show();
+  EXPECT_EQ(form.components().ZConnection22.settings().host, "10.0.0.7");
+}
+
+TEST(TForm1, MessageBoxes) {
+  TForm1 form;
+  struct Case {
+    BoxKind kind;
+    QMessageBox::StandardButton click;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    BoxAnswer answer;
+  } cases[] = {
+      {BoxKind::Information, QMessageBox::Ok, QMessageBox::Information, QMessageBox::Ok, BoxAnswer::Ok},
+      {BoxKind::Error, QMessageBox::Ok, QMessageBox::Critical, QMessageBox::Ok, BoxAnswer::Ok},
+      {BoxKind::Confirmation, QMessageBox::Yes, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+       BoxAnswer::Yes},
+      {BoxKind::Confirmation, QMessageBox::No, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+       BoxAnswer::No},
+  };
+  for (const auto& c : cases) {
+    BoxAnswer answer{};
+    onNextModal(
+        [&](QWidget* modal) {
+          auto* box = qobject_cast<QMessageBox*>(modal);
+          ASSERT_NE(box, nullptr);
+          EXPECT_EQ(box->text(), q("Změny zapsány. Zobrazit protokol?"));
+          EXPECT_EQ(box->icon(), c.icon);
+          EXPECT_EQ(box->standardButtons(), c.buttons);
+          box->button(c.click)->click();
+        },
+        [&] { answer = form.messageBox(c.kind, cz("Změny zapsány. Zobrazit protokol?")); });
+    EXPECT_EQ(answer, c.answer);
+  }
+}
+
+TEST(TForm1, Dotaz) {
+  TForm1 form;
+  onNextModal(
+      [&](QWidget* modal) {
+        auto* dialog = qobject_cast<Dotaz*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), q("Stravné"));
+        EXPECT_EQ(dialog->textLabel()->text(), q("Chyba připojení."));
+        EXPECT_TRUE(dialog->textLabel()->wordWrap());
+        EXPECT_EQ(dialog->icon(), DotazIcon::Stop);
+        EXPECT_FALSE(dialog->iconLabel()->pixmap().isNull());
+        EXPECT_LT(dialog->iconLabel()->geometry().right(), dialog->textLabel()->geometry().left());
+        EXPECT_FALSE(dialog->button(1)->isHidden());
+        EXPECT_TRUE(dialog->button(2)->isHidden());
+        EXPECT_TRUE(dialog->button(3)->isHidden());
+        EXPECT_EQ(dialog->button(1)->text(), "OK");
+        EXPECT_EQ(dialog->button(1)->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_GT(dialog->button(1)->geometry().top(), dialog->textLabel()->geometry().bottom());
+        dialog->button(1)->click();
+      },
+      [&] { form.dotaz(cz("Chyba připojení."), DotazIcon::Stop); });
+  EXPECT_FALSE(form.dotazDialog().isVisible());
+}
+
+TEST(TForm1, WorkingWindow) {
+  TForm1 form;
+  form.show();
+  form.showWorking(cz("Kontrola nové verze"));
+  ASSERT_NE(form.pracuji(), nullptr);
+  EXPECT_TRUE(form.pracuji()->isVisible());
+  EXPECT_EQ(form.pracuji()->parentWidget(), &form);
+  EXPECT_EQ(form.pracuji()->Label1->text(), q("Kontrola nové verze"));
+  EXPECT_TRUE(form.pracuji()->strip->running());
+  form.hideWorking();
+  EXPECT_FALSE(form.pracuji()->isVisible());
+  form.freeWorking();
+  EXPECT_EQ(form.pracuji(), nullptr);
+}
+
+}  // namespace
