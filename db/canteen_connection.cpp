@@ -29,11 +29,12 @@ struct Collected {
 // DB-Library's handlers are process-wide; they report into the connection whose call is running.
 thread_local Collected* current = nullptr;
 
-int onError(DBPROCESS*, int, int, int, char* dberrstr, char* oserrstr) {
+int onError(DBPROCESS*, int, int, int oserr, char* dberrstr, char* oserrstr) {
   if (current) {
     current->libraryErrors += dberrstr ? dberrstr : "";
     current->libraryErrors += ' ';
-    current->libraryErrors += oserrstr ? oserrstr : "";
+    // Without an operating-system error (0 or DBNOERR) FreeTDS still hands over strerror(0): leave it out.
+    if (oserr > 0 && oserrstr) current->libraryErrors += oserrstr;
     current->libraryErrors += " \r";
   }
   return INT_CANCEL;  // the call fails; never INT_EXIT, which would end the program

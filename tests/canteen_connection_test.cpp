@@ -1,0 +1,162 @@
+// The canteen connection, its query objects and script runner against the project's TDS test server through
+// FreeTDS DB-Library: what reaches the server, how rows read back and the exact error texts.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/cp1250.h"
+#include "app/error.h"
+#include "db/connection.h"
+#include "db/date_time.h"
+#include "db/query.h"
+#include "db/script_runner.h"
+#include "db/sql_literal.h"
+#include "support/tds_server.h"
+
+namespace {
+
+std::string lines(const std::vector<std::string>& batches) {
+  std::string out;
+  for (const auto& b : batches) out += b + "\n";
+  return out;
+}
+
+std::string errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const AppError& e) {
+    return e.message();
+  }
+  return "(no error)";
+}
+
+CanteenSettings settingsOf(const TdsServer& server) {
+  CanteenSettings s;
+  s.host = server.host();
+  s.port = server.port();
+  s.user = server.user();
+  s.password = server.password();
+  s.database = server.database();
+  return s;
+}
+
+class CanteenConnectionTest : public ::testing::Test {
+ protected:
+  TdsServer server{
+      "CREATE TABLE dba.pokus (ident int NOT NULL PRIMARY KEY, jmeno char(10) NULL, castka decimal(10,2) NULL, "
+      "cislo float NULL, kdy datetime NULL, text varchar(100) NULL)\n"
+      "GO\n"};
+  CanteenConnection connection{settingsOf(server)};
+  Query query{"ZQuery22", connection};
+  ScriptRunner script{"ZSQLProcessor22", connection};
+};
+
+TEST_F(CanteenConnectionTest, OpeningAndClosingSendExactlyTheSettings) {
+  script.execute();  // an empty script opens the connection and sends nothing else
+  EXPECT_TRUE(connection.connected());
+  connection.close();
+  EXPECT_FALSE(connection.connected());
+  EXPECT_EQ(lines(server.batches()),
+            "use [TORAS_RADAZAD_BRELO]\n"
+            "set textsize 2147483647 set quoted_identifier on\n"
+            "SET TRANSACTION ISOLATION LEVEL READ COMMITTED\n"
+            "if @@trancount > 0 rollback\n");
+}
+
+TEST_F(CanteenConnectionTest, RowsReadBackInEveryKind) {
+  server.exec(
+      "INSERT INTO dba.pokus VALUES (1, 'Novák', 25.50, 2.5, '2016-01-04 07:05:09.997', 'a  ');"
+      "INSERT INTO dba.pokus VALUES (2, '   ', 30.00, 30, '1899-12-29 06:00:00', '');"
+      "INSERT INTO dba.pokus VALUES (3, NULL, NULL, NULL, NULL, NULL);"
+      "INSERT INTO dba.pokus VALUES (4, 'x', 1234.56, -0.125, '2024-02-29 00:00:00', 'b');");
+  query.addSql("select * from dba.pokus");
+  query.addSql("order by ident");
+  query.open();
+  ASSERT_EQ(query.recordCount(), 4);
+  std::string rows;
+  for (; !query.eof(); query.next()) {
+    rows += std::to_string(query.recNo()) + ": [" + query.asString("JMENO") + "] " + query.asString("Castka") + " " +
+            query.asString("cislo") + " " + query.asString("kdy") + " " + dateTimeLiteral(query.asDateTime("KDY")) +
+            " [" + query.asString("text") + "] " + std::to_string(query.asInteger("ident")) +
+            (query.isNull("jmeno") ? " null" : "") + "\n";
+  }
+  EXPECT_EQ(rows,
+            "1: [" + cz("Novák") + "] 25,5 2,5 4.1.2016 7:05:09 2016-01-04 07:05:09 [a] 1\n"
+            "2: [] 30 30 29.12.1899 6:00:00 1899-12-29 06:00:00 [] 2\n"
+            "3: []    1899-12-30 00:00:00 [] 3 null\n"
+            "4: [x] 1234,56 -0,125 29.2.2024 0:00:00 2024-02-29 00:00:00 [b] 4\n");
+  query.first();
+  EXPECT_EQ(query.asDateTime("kdy"), encodeDateTime({2016, 1, 4, 7, 5, 9, 997}));
+  EXPECT_EQ(errorOf([&] { query.asInteger("nic"); }), "ZQuery22: Field 'nic' not found");
+}
+
+TEST_F(CanteenConnectionTest, EqualsNullFindsNullColumns) {
+  server.exec(
+      "INSERT INTO dba.kqjidelnicek (ident, jidlo, PRECTENO) VALUES (1, 'A', NULL);"
+      "INSERT INTO dba.kqjidelnicek (ident, jidlo, PRECTENO) VALUES (2, 'B', '2016-01-04');");
+  query.addSql("select * from dba.kqjidelnicek WHERE PRECTENO=null");
+  query.open();
+  ASSERT_EQ(query.recordCount(), 1);
+  EXPECT_EQ(query.asString("jidlo"), "A");
+}
+
+TEST_F(CanteenConnectionTest, RejectedStatementEndsTheScriptWithTheServersMessages) {
+  script.add("INSERT INTO dba.pokus (ident) VALUES (1);");
+  script.add("INSERT INTO dba.nic (ident) VALUES (2);");
+  script.add("INSERT INTO dba.pokus (ident) VALUES (3);");
+  connection.open();
+  server.clearLog();
+  EXPECT_EQ(errorOf([&] { script.execute(); }),
+            "General SQL Server error: Check messages from the SQL Server  \r"
+            "Invalid object name 'dba.nic'. \r");
+  // The first statement stays committed, the third was never sent, and nothing is rolled back.
+  EXPECT_EQ(lines(server.batches()),
+            "INSERT INTO dba.pokus (ident) VALUES (1)\nINSERT INTO dba.nic (ident) VALUES (2)\n");
+  EXPECT_EQ(server.query("select ident from dba.pokus"), "ident\n1\n");
+}
+
+TEST_F(CanteenConnectionTest, LoginErrors) {
+  CanteenSettings wrong = settingsOf(server);
+  wrong.password = "wrong";
+  CanteenConnection refused(wrong);
+  EXPECT_EQ(errorOf([&] { refused.open(); }),
+            "General SQL Server error: Check messages from the SQL Server  \r"
+            "Adaptive Server connection failed (127.0.0.1)  \r"
+            "Login failed for user 'sa'. \r");
+  EXPECT_FALSE(refused.connected());
+
+  CanteenSettings nowhere = settingsOf(server);
+  nowhere.port = 1;
+  CanteenConnection absent(nowhere);
+  EXPECT_EQ(errorOf([&] { absent.open(); }),
+            "Unable to connect: Adaptive Server is unavailable or does not exist (127.0.0.1) Connection refused \r");
+
+  CanteenSettings otherDatabase = settingsOf(server);
+  otherDatabase.database = "JINA";
+  CanteenConnection missing(otherDatabase);
+  EXPECT_EQ(errorOf([&] { missing.open(); }),
+            "General SQL Server error: Check messages from the SQL Server  \r"
+            "Database 'JINA' does not exist. Make sure that the name is entered correctly. \r");
+  EXPECT_FALSE(missing.connected());
+}
+
+TEST_F(CanteenConnectionTest, HostileAndCzechTextsArriveExactlyAsTheyWere) {
+  const std::vector<std::string> texts = {
+      "O'Neil", "x'); DELETE FROM dba.pokus; --", "C:\\", "x\\'); DELETE FROM dba.pokus; --", "]; [",
+      cz("Žluťoučký kůň"),
+  };
+  int id = 0;
+  for (const std::string& text : texts)
+    script.add("INSERT INTO dba.pokus (ident, text) VALUES (" + std::to_string(++id) + ", " + canteenText(text) + ");");
+  script.execute();
+  query.addSql("select text from dba.pokus order by ident");
+  query.open();
+  std::vector<std::string> back;
+  for (; !query.eof(); query.next()) back.push_back(query.asString("TEXT"));
+  EXPECT_EQ(back, texts);
+  EXPECT_EQ(server.query("select text from dba.pokus where ident = 6"), "text\nŽluťoučký kůň\n");
+}
+
+}  // namespace
