@@ -3,20 +3,13 @@
 #include <memory>
 
 #include "app/tform1.h"
-
-#if __has_include("settings/finternet2.h")
 #include "settings/finternet2.h"
-#endif
 
 namespace {
 
 // The web service settings dialog on the main window's web connection, owned by the main window.
 QDialog* createFinternet2(TForm1& form) {
-#if __has_include("settings/finternet2.h")
   return new TFinternet2(form.components().ZConnection1, [&form] { return form.schoolIco(); }, &form);
-#else
-  return new QDialog(&form);
-#endif
 }
 
 }  // namespace

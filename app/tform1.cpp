@@ -16,15 +16,9 @@
 #include "app/tpracuji.h"
 #include "db/busy.h"
 
-#if __has_include("import/change_import.h")
 #include "import/change_import.h"
-#endif
-#if __has_include("upload/upload_run.h")
 #include "upload/upload_run.h"
-#endif
-#if __has_include("update/version_check.h")
 #include "update/version_check.h"
-#endif
 
 namespace {
 
@@ -123,17 +117,13 @@ void TForm1::FormShow() {
 
 void TForm1::Button1Click(QObject*) {
   guarded(this, [this] {
-#if __has_include("import/change_import.h")
     changeImport(*this, components_);
-#endif
   });
 }
 
 void TForm1::Button2Click(QObject*) {
   guarded(this, [this] {
-#if __has_include("upload/upload_run.h")
     uploadRun(*this, components_);
-#endif
   });
 }
 
@@ -145,9 +135,7 @@ void TForm1::Button3Click(QObject*) {
 
 void TForm1::Button4Click(QObject*) {
   guarded(this, [this] {
-#if __has_include("update/version_check.h")
     versionCheckButton(*this);
-#endif
   });
 }
 
