@@ -1,0 +1,96 @@
+#include "upload_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/cp1250.h"
+#include "app/error.h"
+#include "db/date_time.h"
+#include "db/trace_file.h"
+#include "upload/upload_run.h"
+
+std::vector<std::string> workDirFiles()
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::current_path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void UploadTest::start(const std::string &webSql, const std::string &canteenSql)
+{
+    if (!webSql.empty())
+        web.exec(webSql);
+    canteen = std::make_unique<TdsServer>(canteenSql);
+    WebSettings webSettings;
+    webSettings.host = web.host();
+    webSettings.port = static_cast<int>(web.port());
+    webSettings.user = web.user();
+    webSettings.password = web.password();
+    webSettings.database = web.database();
+    CanteenSettings canteenSettings;
+    canteenSettings.host = canteen->host();
+    canteenSettings.port = canteen->port();
+    canteenSettings.user = canteen->user();
+    canteenSettings.password = canteen->password();
+    canteenSettings.database = canteen->database();
+    c = std::make_unique<Components>(webSettings, canteenSettings);
+}
+
+std::string UploadTest::runUpload()
+{
+    try {
+        uploadRun(shell, *c);
+    } catch (const AppError &error) {
+        return utf8FromCp1250(error.message());
+    }
+    return "";
+}
+
+std::vector<std::string> UploadTest::webStatements()
+{
+    std::vector<std::string> statements;
+    bool started = false;
+    for (const std::string &statement : web.statementsOf(c->ZConnection1.threadId())) {
+        started = started || statement.rfind("select * from skola", 0) == 0;
+        if (started)
+            statements.push_back(utf8FromCp1250(statement));
+    }
+    return statements;
+}
+
+std::vector<std::string> UploadTest::canteenBatches()
+{
+    std::vector<std::string> batches;
+    bool started = false;
+    for (const std::string &batch : canteen->batches()) {
+        started = started || batch.rfind("select", 0) == 0;
+        if (started)
+            batches.push_back(batch);
+    }
+    return batches;
+}
+
+std::vector<std::string> UploadTest::traceFile(const std::string &name)
+{
+    std::vector<std::string> lines = loadLines(name);
+    for (std::string &line : lines)
+        line = utf8FromCp1250(line);
+    return lines;
+}
+
+void UploadTest::TearDown()
+{
+    setClockForTesting(-1);
+}
+
+std::string joinLines(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\n";
+    return text;
+}
