@@ -65,7 +65,8 @@ initialise() {
   local userOpt=()
   [ "$(id -u)" -eq 0 ] && userOpt=(--user=root)
   mariadb-install-db --no-defaults "${userOpt[@]}" --datadir="$DATA" --auth-root-authentication-method=normal \
-    --skip-test-db --skip-name-resolve >"$DIR/install.log" 2>&1 || { cat "$DIR/install.log" >&2; rm -rf "$DATA"; die "mariadb-install-db failed"; }
+    --skip-test-db --skip-name-resolve --innodb-doublewrite=0 --innodb-flush-method=nosync --skip-sync-frm \
+    --innodb-use-native-aio=0 >"$DIR/install.log" 2>&1 || { cat "$DIR/install.log" >&2; rm -rf "$DATA"; die "mariadb-install-db failed"; }
 }
 
 launch() {
