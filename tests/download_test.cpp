@@ -92,6 +92,18 @@ TEST_F(DownloadTest, FailedTransfersLeaveTheTargetAsItWas) {
   }
 }
 
+TEST_F(DownloadTest, FollowsRedirectsOverHttpOnly) {
+  server.put("/soubory/revivazoz.ver", {302, "", -1, "Location: /soubory/moved.ver"});
+  server.put("/soubory/moved.ver", {200, "moved"});
+  EXPECT_TRUE(downloadFile(address("revivazoz.ver"), target()));
+  EXPECT_EQ(read(target()), "moved");
+
+  fs::remove(target());
+  server.put("/soubory/revivazoz.ver", {302, "", -1, "Location: file:///etc/hostname"});
+  EXPECT_FALSE(downloadFile(address("revivazoz.ver"), target()));
+  EXPECT_EQ(listing(), "");
+}
+
 TEST_F(DownloadTest, NoServerGivesFalse) {
   int port;
   {

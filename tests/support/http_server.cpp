@@ -28,6 +28,7 @@ const char* reason(int status) {
   switch (status) {
     case 200: return "OK";
     case 204: return "No Content";
+    case 302: return "Found";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -139,7 +140,7 @@ void HttpServer::serve(int fd) {
     lineStart = lineEnd + 2;
   }
 
-  HttpReply reply{404, "<html><body>404 Not Found</body></html>", -1};
+  HttpReply reply{404, "<html><body>404 Not Found</body></html>"};
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
@@ -149,7 +150,8 @@ void HttpServer::serve(int fd) {
 
   const std::string header = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
                              "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                             std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+                             std::to_string(reply.body.size()) + "\r\nConnection: close\r\n" +
+                             (reply.extraHeaders.empty() ? "" : reply.extraHeaders + "\r\n") + "\r\n";
   sendAll(fd, header.data(), header.size());
   const size_t bodyLength =
       reply.cutAfter >= 0 ? std::min(reply.body.size(), static_cast<size_t>(reply.cutAfter)) : reply.body.size();

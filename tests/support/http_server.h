@@ -22,6 +22,8 @@ struct HttpReply {
   std::string body;
   /// When set, the connection is closed after this many body bytes, the full length having been announced.
   long cutAfter = -1;
+  /// Further header lines, e.g. "Location: /soubory/x".
+  std::string extraHeaders;
 };
 
 /// Serves until destroyed. Paths not put are answered 404 with a small error page.
