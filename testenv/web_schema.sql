@@ -26,11 +26,12 @@ CREATE TABLE skola (
 
 -- Sign-ons and sign-offs made on the web; unread while precteno is NULL.
 -- OBJ_P / OBJ_N: order value before / after the change, "0" none, "1" to "4".
+-- JIDLO is wider than the canteen's meal column: the change protocol must cope with longer meal texts.
 CREATE TABLE zmeny (
   ident int NOT NULL AUTO_INCREMENT PRIMARY KEY,
   ICO varchar(8) NULL,
   ID varchar(10) NULL,
-  JIDLO varchar(10) NULL,
+  JIDLO varchar(20) NULL,
   SKUPINA varchar(10) NULL,
   dentx varchar(30) NULL,
   OBJ_P varchar(1) NULL,
