@@ -142,18 +142,34 @@ void MaskEdit::clearSelectionPlaces() {
   refresh(start);
 }
 
+// Moves what the section before the literal at `literal` holds to its end, unfilled places in front.
+void MaskEdit::alignSectionRight(int literal) {
+  int start = literal;
+  while (start > 0 && places_[start - 1] != Place::Literal) --start;
+  QString filled;
+  for (int i = start; i < literal; ++i)
+    if (cells_[i] != kUnfilled) filled += cells_[i];
+  const int offset = literal - start - static_cast<int>(filled.size());
+  for (int i = start; i < literal; ++i) {
+    const QChar c = i - start < offset ? kUnfilled : filled[i - start - offset];
+    if (cells_[i] != c) edited_ = true;
+    cells_[i] = c;
+  }
+}
+
 // Typing overwrites the place at the cursor and moves past it and any literals after it. The character of
-// the literal next to the cursor moves past that literal; anything the place does not accept is refused.
+// the literal that ends the cursor's section moves past that literal (under '!' the section's characters move
+// to its end: "7:30" gives " 7:30"); anything the place does not accept is refused.
 void MaskEdit::typeCharacter(QChar c) {
   if (hasSelectedText()) clearSelectionPlaces();
   int position = cursorPosition();
   if (position > 0 && places_[position - 1] == Place::Literal && literals_[position - 1] == c) return;
-  for (int i = position; i < placeCount(); ++i) {
-    if (places_[i] != Place::Literal) break;
-    if (literals_[i] == c) {
-      refresh(firstEditableFrom(i + 1));
-      return;
-    }
+  int literal = position;
+  while (literal < placeCount() && places_[literal] != Place::Literal) ++literal;
+  if (literal < placeCount() && literals_[literal] == c) {
+    if (alignRight_) alignSectionRight(literal);
+    refresh(firstEditableFrom(literal + 1));
+    return;
   }
   position = firstEditableFrom(position);
   if (position >= placeCount()) {

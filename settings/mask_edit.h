@@ -49,6 +49,7 @@ class MaskEdit : public QLineEdit {
   int firstEditableFrom(int position) const;
   int firstIncompletePlace() const;
   void typeCharacter(QChar c);
+  void alignSectionRight(int literal);
   void blankRange(int from, int to);
   void clearSelectionPlaces();
   void paste();
