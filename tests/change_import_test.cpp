@@ -254,6 +254,7 @@ TEST_F(ChangeImportTest, YesShowsTheProtocolAndWaitsForTheViewer) {
 TEST_F(ChangeImportTest, RejectedInsertStampsNothingAndKeepsTheProtocol) {
   web.exec(kOneChange);
   tds.exec("DROP TABLE dba.kqzmeny");
+  tds.clearLog();
 
   EXPECT_NE(runImport(), "");
 
@@ -283,10 +284,13 @@ TEST_F(ChangeImportTest, FailingReadMarkRollsBackAndSendsNothingToTheCanteen) {
 
   EXPECT_EQ(runImport(), "SQL Error: skola is locked");
 
-  const std::vector<std::string> sent = webStatements();
-  ASSERT_GE(sent.size(), 2u);
-  EXPECT_EQ(sent[sent.size() - 2], "UPDATE skola SET precteno=@ted WHERE ICO='60418273'");
-  EXPECT_EQ(sent.back(), "ROLLBACK");
+  std::vector<std::string> sent = webStatements();  // the server logs the trigger's statement too
+  std::erase_if(sent, [](const std::string& s) { return s.rfind("SIGNAL", 0) == 0; });
+  EXPECT_EQ(joined(sent, "\n"),
+            joined(concat(protocolStatements(),
+                          {"START TRANSACTION", "SET @ted=NOW()", "UPDATE zmeny SET precteno=@ted WHERE ident=1",
+                           "UPDATE skola SET precteno=@ted WHERE ICO='60418273'", "ROLLBACK"}),
+                   "\n"));
   EXPECT_EQ(web.query("SELECT ident, precteno FROM zmeny WHERE ident = 1"), "1|NULL\n");
   EXPECT_TRUE(canteenInserts().empty());
   EXPECT_FALSE(shell.buttonEnabled[1]);
