@@ -272,9 +272,11 @@ void SampleSchool::writeWeb(std::ostream &out)
                 insert.row({ico, std::to_string(d.id), webQ(d.name + " st."), webQ(Text("0.X")), webQ(d.skupina),
                             webQ(Text("stare" + std::to_string(d.id)))});
         }
+        // Their IDs are spread over ours, new, changed and up-to-date diners alike.
         Random random;
+        const int step = std::max<int>(1, static_cast<int>(m_diners.size()) / std::max(1, m_sizes.otherDiners));
         for (int k = 0; k < m_sizes.otherDiners; ++k)
-            insert.row({other, std::to_string(1000 + k), webQ(random.pick(surnames).first + " " + random.pick(boys)),
+            insert.row({other, std::to_string(1000 + k * step), webQ(random.pick(surnames).first + " " + random.pick(boys)),
                         "'3.C'", "'ZŠ 1-4'", "'jine'"});
     }
     {
