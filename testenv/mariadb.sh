@@ -84,7 +84,7 @@ launch() {
   local child=$!
   for _ in $(seq 1 200); do
     if answers; then return 0; fi
-    kill -0 "$child" 2>/dev/null || return 1
+    kill -0 "$child" 2>/dev/null || serverPid >/dev/null || return 1
     sleep 0.05
   done
   return 1
