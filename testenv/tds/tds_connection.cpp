@@ -403,7 +403,7 @@ private:
             error(e, e.line > 0 ? e.line : 1);
             done(DoneError, 0, 0);
         } catch (const Cancelled&) {
-            wire_.out.clear();
+            // What is gathered ends on a whole token; the client reads on up to the acknowledgement.
             done(DoneAttn, 0, 0);
         }
         wire_.finish();
