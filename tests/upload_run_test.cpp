@@ -213,6 +213,10 @@ TEST_F(UploadTest, WholeUpload)
     EXPECT_EQ(shell.boxText(), "box information: Přeneseno na server.\n");
     // 17 status changes, 12 source rows, 4 deadline passes.
     EXPECT_EQ(shell.processMessagesCalls, 17 + 12 + 4);
+    // A position per row and per deadline pass, stage 1's 0 before its rows, 0 after each of stages 1 to 6;
+    // stages 7 and 8 leave their last row's number.
+    EXPECT_EQ(shell.progressUpdates, 1 + 12 + 4 + 6);
+    EXPECT_EQ(shell.progressPosition, 1);
     EXPECT_EQ(workDirFiles(), std::vector<std::string>{});
 }
 
