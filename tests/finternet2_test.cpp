@@ -1,0 +1,385 @@
+// The web service settings dialog against a throwaway web database: what each showing reads, what "Zapsat"
+// writes (trace file "a.txt" and the statement the server logged), the error paths, the time field's refusal,
+// and the dialog's layout and tab order.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cp1250.h"
+#include "app/error_box.h"
+#include "db/connection.h"
+#include "settings/date_edit.h"
+#include "settings/finternet2.h"
+#include "settings/mask_edit.h"
+#include "settings/title_bar.h"
+#include "support/scoped_work_dir.h"
+#include "support/web_server.h"
+
+namespace {
+
+const std::string kIco = "60418273";
+
+std::vector<std::string> shownErrors;
+void recordError(const std::string& text) { shownErrors.push_back(text); }
+
+WebSettings settingsFor(const WebDb& db) {
+  WebSettings settings;
+  settings.host = db.host();
+  settings.port = static_cast<int>(db.port());
+  settings.user = db.user();
+  settings.password = db.password();
+  settings.database = db.database();
+  return settings;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class Finternet2Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shownErrors.clear();
+    setErrorBoxHandler(&recordError);
+    // Another school's row, which the dialog never touches.
+    db.exec("INSERT INTO skola VALUES ('12345678','2015-05-05 05:05:05',NULL,NULL,'06:00','14:00',NULL,NULL)");
+  }
+  void TearDown() override { setErrorBoxHandler(nullptr); }
+
+  void storeSchoolRow(const std::string& values) {
+    db.exec("DELETE FROM skola WHERE ICO='" + kIco + "'");
+    db.exec("INSERT INTO skola VALUES ('" + kIco + "'," + values + ")");
+  }
+
+  // Shows the dialog (non-modally: the showing reads the row just as under exec) and makes it the active window.
+  void showDialog() {
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  }
+
+  // What the fields show, one line each.
+  std::string fields() const {
+    QString text;
+    text += "suiEdit1: " + dialog.suiEdit1->text() + "\n";
+    text += "suiEdit2: " + dialog.suiEdit2->text() + "\n";
+    text += "suiEdit3: " + dialog.suiEdit3->text() + "\n";
+    text += "suiMaskEdit1: [" + dialog.suiMaskEdit1->maskedText() + "]\n";
+    text += "suiMaskEdit2: [" + dialog.suiMaskEdit2->maskedText() + "]\n";
+    text += "DateEdit1: [" + dialog.DateEdit1->text() + "]\n";
+    text += "DateEdit2: [" + dialog.DateEdit2->text() + "]\n";
+    text += QString("suiCheckBox1: ") + (dialog.suiCheckBox1->isChecked() ? "ticked" : "not ticked") + "\n";
+    return text.toStdString();
+  }
+
+  std::string rows() {
+    return db.query("SELECT ICO,poslzmena,precteno,ZAPSANO,STOP_OD,STOP_DO,VYLUKA_OD,VYLUKA_DO FROM skola ORDER BY ICO");
+  }
+  std::string traceFile() const { return readFile(dir.file("a.txt")); }
+  std::vector<std::string> statements() { return db.statementsOf(connection.threadId()); }
+
+  // Types into a field after giving it the focus as the Tab key does (which selects its text).
+  static void typeInto(QLineEdit* field, const QString& text) {
+    field->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QTest::keyClicks(field, text);
+  }
+  void click(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();  // a refusal follows the click once the focus change has finished
+  }
+
+  WebDb db;
+  ScopedWorkDir dir;
+  WebConnection connection{settingsFor(db)};
+  TFinternet2 dialog{connection, [] { return kIco; }};
+};
+
+const std::string kStoredFields =
+    "suiEdit1: 4.1.2016 07:05:09\n"
+    "suiEdit2: 5.1.2016 12:00:00\n"
+    "suiEdit3: 6.1.2016 23:59:59\n"
+    "suiMaskEdit1: [ 7:30]\n"
+    "suiMaskEdit2: [13:30]\n"
+    "DateEdit1: [4.1.2016]\n"
+    "DateEdit2: [8.1.2016]\n"
+    "suiCheckBox1: not ticked\n";
+
+TEST_F(Finternet2Test, EachShowingReadsTheSchoolRow) {
+  EXPECT_EQ(dialog.ZQuery2.sql(), std::vector<std::string>{"select * from skola"}) << "the lines at creation";
+  storeSchoolRow("'2016-01-04 07:05:09','2016-01-05 12:00:00','2016-01-06 23:59:59',' 7:30','13:30',"
+                 "'2016-01-04','2016-01-08'");
+  showDialog();
+  EXPECT_EQ(fields(), kStoredFields);
+  EXPECT_EQ(traceFile(), "select * from skola WHERE ICO='60418273';\r\n");
+  EXPECT_EQ(statements(),
+            (std::vector<std::string>{"SET CHARACTER SET cp1250", "select * from skola WHERE ICO='60418273'"}));
+  EXPECT_TRUE(shownErrors.empty());
+  EXPECT_FALSE(dialog.ZQuery2.active());
+
+  // The operator ticks the box and types a time, then leaves; the next showing overwrites all but the box.
+  dialog.suiCheckBox1->setChecked(true);
+  typeInto(dialog.suiMaskEdit2, "1400");
+  click(dialog.suiButton1);
+  ASSERT_FALSE(dialog.isVisible());
+  db.exec("UPDATE skola SET poslzmena='2017-02-03 04:05:06',STOP_OD=NULL,VYLUKA_OD=NULL,VYLUKA_DO='2017-03-31' "
+          "WHERE ICO='60418273'");
+  showDialog();
+  EXPECT_EQ(fields(),
+            "suiEdit1: 3.2.2017 04:05:06\n"
+            "suiEdit2: 5.1.2016 12:00:00\n"
+            "suiEdit3: 6.1.2016 23:59:59\n"
+            "suiMaskEdit1: [  :  ]\n"
+            "suiMaskEdit2: [13:30]\n"
+            "DateEdit1: []\n"
+            "DateEdit2: [31.3.2017]\n"
+            "suiCheckBox1: ticked\n");
+}
+
+TEST_F(Finternet2Test, NoRowForTheSchool) {
+  storeSchoolRow("'2016-01-04 07:05:09','2016-01-05 12:00:00','2016-01-06 23:59:59',' 7:30','13:30',"
+                 "'2016-01-04','2016-01-08'");
+  showDialog();
+  click(dialog.suiButton1);
+  db.exec("DELETE FROM skola WHERE ICO='60418273'");
+  const std::string before = rows();
+
+  showDialog();
+  EXPECT_EQ(fields(),
+            "suiEdit1: 30.12.1899 00:00:00\n"
+            "suiEdit2: 30.12.1899 00:00:00\n"
+            "suiEdit3: 30.12.1899 00:00:00\n"
+            "suiMaskEdit1: [  :  ]\n"
+            "suiMaskEdit2: [  :  ]\n"
+            "DateEdit1: []\n"
+            "DateEdit2: []\n"
+            "suiCheckBox1: not ticked\n");
+
+  click(dialog.suiButton2);
+  EXPECT_TRUE(shownErrors.empty());
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(traceFile(),
+            "UPDATE skola SET STOP_OD='  :  ',STOP_DO='  :  '\r\n,VYLUKA_OD=NULL,VYLUKA_DO=NULL\r\n"
+            " WHERE ICO='60418273';\r\n");
+  EXPECT_EQ(rows(), before) << "no row changes";
+}
+
+TEST_F(Finternet2Test, ZapsatWritesOneUpdate) {
+  struct Case {
+    const char* name;
+    bool ticked;
+    std::string secondLine;
+    std::string schoolRow;  // the school's row afterwards
+  } cases[] = {
+      {"not ticked: the stored outage is cleared", false, ",VYLUKA_OD=NULL,VYLUKA_DO=NULL",
+       "60418273|2016-01-04 07:05:09|NULL|NULL|07:30|13:30|NULL|NULL\n"},
+      {"ticked", true, ",VYLUKA_OD='2016-01-04',VYLUKA_DO='2016-01-08'",
+       "60418273|2016-01-04 07:05:09|NULL|NULL|07:30|13:30|2016-01-04|2016-01-08\n"},
+  };
+  for (const auto& c : cases) {
+    storeSchoolRow("'2016-01-04 07:05:09',NULL,NULL,'07:30','13:30','2016-01-04','2016-01-08'");
+    showDialog();
+    dialog.suiCheckBox1->setChecked(c.ticked);
+    click(dialog.suiButton2);
+    EXPECT_TRUE(shownErrors.empty()) << c.name;
+    EXPECT_FALSE(dialog.isVisible()) << c.name;
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.name;
+    const std::string lines[] = {"UPDATE skola SET STOP_OD='07:30',STOP_DO='13:30'", c.secondLine,
+                                 " WHERE ICO='60418273';"};
+    EXPECT_EQ(traceFile(), lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n") << c.name;
+    // One statement: the server logs it without the blanks before it and the ";" after it.
+    EXPECT_EQ(statements().back(), lines[0] + "\r\n" + lines[1] + "\r\n WHERE ICO='60418273'") << c.name;
+    EXPECT_EQ(rows(), "12345678|2015-05-05 05:05:05|NULL|NULL|06:00|14:00|NULL|NULL\n" + c.schoolRow) << c.name;
+  }
+}
+
+TEST_F(Finternet2Test, TypedAndUntouchedFieldsAreWrittenAsTheyRead) {
+  storeSchoolRow("NULL,NULL,NULL,'09:00',NULL,NULL,NULL");
+  showDialog();
+  typeInto(dialog.suiMaskEdit1, " 7:30");      // a blank in front stays
+  QTest::mouseClick(dialog.suiCheckBox1, Qt::LeftButton);
+  typeInto(dialog.DateEdit2, "08.01.2016");  // DateEdit1 stays empty, suiMaskEdit2 untouched
+  click(dialog.suiButton2);
+  EXPECT_TRUE(shownErrors.empty());
+  EXPECT_EQ(traceFile(),
+            "UPDATE skola SET STOP_OD=' 7:30',STOP_DO='  :  '\r\n,VYLUKA_OD='1899-12-30',VYLUKA_DO='2016-01-08'\r\n"
+            " WHERE ICO='60418273';\r\n");
+  EXPECT_EQ(db.query("SELECT CONCAT('[',STOP_OD,'][',STOP_DO,']'),VYLUKA_OD,VYLUKA_DO FROM skola WHERE ICO='60418273'"),
+            "[ 7:30][  :  ]|1899-12-30|2016-01-08\n");
+}
+
+TEST_F(Finternet2Test, DatabaseErrorsAreShownAndTheDialogStays) {
+  storeSchoolRow("'2016-01-04 07:05:09','2016-01-05 12:00:00','2016-01-06 23:59:59',' 7:30','13:30',"
+                 "'2016-01-04','2016-01-08'");
+  showDialog();
+  click(dialog.suiButton1);
+  db.exec("DROP TABLE skola");
+  const std::string error = "SQL Error: Table '" + db.database() + ".skola' doesn't exist.";
+
+  showDialog();
+  EXPECT_EQ(shownErrors, std::vector<std::string>{error});
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(fields(), kStoredFields) << "the fields stay as they were";
+
+  click(dialog.suiButton2);
+  EXPECT_EQ(shownErrors, (std::vector<std::string>{error, error}));
+  EXPECT_TRUE(dialog.isVisible()) << "a failed write keeps the dialog open";
+  EXPECT_EQ(traceFile(),
+            "UPDATE skola SET STOP_OD=' 7:30',STOP_DO='13:30'\r\n,VYLUKA_OD=NULL,VYLUKA_DO=NULL\r\n"
+            " WHERE ICO='60418273';\r\n")
+      << "a.txt holds the statement that failed";
+}
+
+TEST_F(Finternet2Test, AnUnwritableTraceFileStopsBeforeAnythingIsSent) {
+  storeSchoolRow("NULL,NULL,NULL,'07:30','13:30',NULL,NULL");
+  std::filesystem::create_directory(dir.file("a.txt"));  // a folder where the file should go
+  showDialog();
+  ASSERT_EQ(shownErrors.size(), 1u);
+  EXPECT_EQ(shownErrors[0].rfind("Cannot create file \"a.txt\".", 0), 0u) << shownErrors[0];
+  EXPECT_EQ(fields(),
+            "suiEdit1: \nsuiEdit2: \nsuiEdit3: \nsuiMaskEdit1: [  :  ]\nsuiMaskEdit2: [  :  ]\n"
+            "DateEdit1: []\nDateEdit2: []\nsuiCheckBox1: not ticked\n");
+  EXPECT_EQ(statements(), std::vector<std::string>{}) << "the connection was not even opened";
+}
+
+TEST_F(Finternet2Test, ATimeWithADigitMissingIsRefusedAndNothingWritten) {
+  storeSchoolRow("NULL,NULL,NULL,'07:30','13:30',NULL,NULL");
+  showDialog();
+  typeInto(dialog.suiMaskEdit1, "7");
+  click(dialog.suiButton2);  // the click takes the focus from the field, which refuses it
+  EXPECT_EQ(shownErrors, std::vector<std::string>{"Invalid input value.  Use escape key to abandon changes."});
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_TRUE(dialog.suiMaskEdit1->hasFocus());
+  EXPECT_EQ(traceFile(), "select * from skola WHERE ICO='60418273';\r\n") << "nothing was written";
+
+  QTest::keyClick(dialog.suiMaskEdit1, Qt::Key_Escape);
+  EXPECT_TRUE(dialog.isVisible()) << "Escape abandons the changes, not the dialog";
+  click(dialog.suiButton2);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(shownErrors.size(), 1u);
+  EXPECT_EQ(db.query("SELECT STOP_OD FROM skola WHERE ICO='60418273'"), "07:30\n");
+}
+
+TEST_F(Finternet2Test, ZpetAndTheCloseBoxWriteNothing) {
+  storeSchoolRow("NULL,NULL,NULL,'07:30','13:30','2016-01-04','2016-01-08'");
+  const std::string before = rows();
+  QAbstractButton* closers[] = {dialog.suiButton1, dialog.titleBar->closeButton()};
+  for (QAbstractButton* closer : closers) {
+    showDialog();
+    typeInto(dialog.suiMaskEdit1, "0800");
+    dialog.suiCheckBox1->setChecked(false);
+    click(closer);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  }
+  EXPECT_EQ(rows(), before);
+  for (const std::string& statement : statements()) EXPECT_EQ(statement.find("UPDATE"), std::string::npos);
+  EXPECT_TRUE(shownErrors.empty());
+}
+
+TEST_F(Finternet2Test, FrameControlsAndTabOrder) {
+  EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Nastavení internetu"));
+  EXPECT_EQ(dialog.titleBar->caption(), QString::fromUtf8("Nastavení internetu"));
+  EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(dialog.client->geometry(), QRect(3, 24, 642, 253));
+  EXPECT_EQ(dialog.size(), QSize(648, 280));
+  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "fixed size";
+  EXPECT_FALSE(dialog.suiCheckBox1->isChecked());
+
+  // name, place (width and height -1 where the control sizes itself to its text), text, font
+  struct Control {
+    const char* name;
+    QRect place;
+    const char* text;
+    const char* family;
+    int pixels;
+  } controls[] = {
+      {"Label5", {30, 53, -1, -1}, "Poslední změna přihlášení/odhlášení", "Tahoma", 16},
+      {"suiEdit1", {320, 50, 176, 25}, "", "Tahoma", 16},
+      {"Label6", {30, 83, -1, -1}, "Poslední čtení z internetu do stravného", "Tahoma", 16},
+      {"suiEdit2", {320, 80, 176, 25}, "", "Tahoma", 16},
+      {"Label7", {30, 113, -1, -1}, "Poslední zápis stravné na internet", "Tahoma", 16},
+      {"suiEdit3", {320, 110, 176, 25}, "", "Tahoma", 16},
+      {"suiButton1", {520, 110, 80, 27}, "Zpět", "Tahoma", 15},
+      {"Label3", {30, 178, -1, -1}, "Denní servis od", "Tahoma", 16},
+      {"suiMaskEdit1", {155, 175, 51, 25}, "", "MS Sans Serif", 16},
+      {"Label4", {120, 208, -1, -1}, "do", "Tahoma", 16},
+      {"suiMaskEdit2", {155, 206, 51, 25}, "", "MS Sans Serif", 16},
+      {"suiCheckBox1", {260, 175, -1, -1}, "výluka ", "Tahoma", 16},
+      {"Label1", {340, 178, -1, -1}, "od", "Tahoma", 16},
+      {"DateEdit1", {375, 175, 121, 28}, "", "MS Sans Serif", 16},
+      {"Label2", {340, 208, -1, -1}, "do", "Tahoma", 16},
+      {"DateEdit2", {375, 205, 121, 28}, "", "MS Sans Serif", 16},
+      {"suiButton2", {520, 205, 80, 27}, "Zapsat", "Tahoma", 15},
+  };
+  auto render = [](const QString& name, QRect place, const QString& text, const QString& family, int pixels) {
+    return QString("%1 %2,%3,%4,%5 [%6] %7 %8px\n")
+        .arg(name)
+        .arg(place.x())
+        .arg(place.y())
+        .arg(place.width())
+        .arg(place.height())
+        .arg(text, family)
+        .arg(pixels);
+  };
+  QString expected, actual;
+  for (const auto& c : controls) {
+    expected += render(c.name, c.place, QString::fromUtf8(c.text), c.family, c.pixels);
+    auto* widget = dialog.client->findChild<QWidget*>(c.name, Qt::FindDirectChildrenOnly);
+    ASSERT_NE(widget, nullptr) << c.name;
+    QRect place = widget->geometry();
+    if (c.place.width() < 0) place.setSize({-1, -1});
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
+    actual += render(c.name, place, text, widget->font().family(), widget->font().pixelSize());
+  }
+  EXPECT_EQ(actual.toStdString(), expected.toStdString());
+
+  // The Tab key walks the controls in their order and comes back to the check box.
+  storeSchoolRow("NULL,NULL,NULL,'07:30','13:30',NULL,NULL");
+  showDialog();
+  EXPECT_EQ(QApplication::focusWidget(), dialog.suiCheckBox1) << "the first control has the focus";
+  QStringList walked{QApplication::focusWidget()->objectName()};
+  for (int i = 0; i < 10; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    walked << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(walked.join(' ').toStdString(),
+            "suiCheckBox1 DateEdit1 DateEdit2 suiEdit1 suiEdit2 suiEdit3 suiButton1 suiButton2 suiMaskEdit1 "
+            "suiMaskEdit2 suiCheckBox1");
+  EXPECT_TRUE(shownErrors.empty());
+}
+
+// Not a check: renders the dialog with stored values to the PNG named by LUNVERA_SCREENSHOT (run it under Xvfb,
+// see scripts/settings-screenshot.sh).
+TEST_F(Finternet2Test, Screenshot) {
+  const char* target = std::getenv("LUNVERA_SCREENSHOT");
+  if (target == nullptr) GTEST_SKIP() << "LUNVERA_SCREENSHOT names the PNG to write";
+  storeSchoolRow("'2016-01-04 07:05:09','2016-01-05 12:00:00','2016-01-06 23:59:59','07:30','13:30',"
+                 "'2016-01-04','2016-01-08'");
+  dialog.suiCheckBox1->setChecked(true);
+  showDialog();
+  QTest::qWait(200);
+  const QPixmap picture = dialog.grab();
+  ASSERT_EQ(picture.size(), QSize(648, 280));
+  ASSERT_TRUE(picture.save(QString::fromLocal8Bit(target), "PNG"));
+}
+
+}  // namespace
