@@ -26,17 +26,15 @@ bool findEntry(const std::string& path, const std::string& section, const std::s
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   bool inSection = false;
-  bool sectionSeen = false;
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string text = trimmed(line);
     if (!text.empty() && text.front() == '[') {
-      if (sectionSeen) return false;  // only the first section of that name counts
+      if (inSection) return false;  // the first section of that name ended without the key; later ones don't count
       const auto close = text.find(']');
       const std::string name = trimmed(std::string_view(text).substr(1, close == std::string::npos ? std::string::npos : close - 1));
       inSection = sameNoCase(name, section);
-      sectionSeen = inSection;
       continue;
     }
     if (!inSection) continue;

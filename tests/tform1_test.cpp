@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "app/platform.h"
 #include "app/progress_bar.h"
 #include "app/tpracuji.h"
+#include "db/busy.h"
 
 namespace {
 
@@ -133,6 +135,16 @@ TEST(TForm1, ShellServices) {
   EXPECT_EQ(form.suiProgressBar1->text(), "38%");
   form.setButtonEnabled(1, true);
   EXPECT_TRUE(form.Button1->isEnabled());
+
+  // The busy pointer while the database layer works, for the outermost scope only.
+  {
+    BusyScope outer;
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    { BusyScope inner; }
+    EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+  }
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 // The error box's text and title, and the guard around every click.
