@@ -104,7 +104,8 @@ TEST_F(CanteenConnectionTest, EqualsNullFindsNullColumns) {
 
 TEST_F(CanteenConnectionTest, RejectedStatementEndsTheScriptWithTheServersMessages) {
   script.add("INSERT INTO dba.pokus (ident) VALUES (1);");
-  script.add("INSERT INTO dba.nic (ident) VALUES (2);");
+  // The informational message of the same batch is no part of the error.
+  script.add("print 'ahoj' INSERT INTO dba.nic (ident) VALUES (2);");
   script.add("INSERT INTO dba.pokus (ident) VALUES (3);");
   connection.open();
   server.clearLog();
@@ -113,7 +114,7 @@ TEST_F(CanteenConnectionTest, RejectedStatementEndsTheScriptWithTheServersMessag
             "Invalid object name 'dba.nic'. \r");
   // The first statement stays committed, the third was never sent, and nothing is rolled back.
   EXPECT_EQ(lines(server.batches()),
-            "INSERT INTO dba.pokus (ident) VALUES (1)\nINSERT INTO dba.nic (ident) VALUES (2)\n");
+            "INSERT INTO dba.pokus (ident) VALUES (1)\nprint 'ahoj' INSERT INTO dba.nic (ident) VALUES (2)\n");
   EXPECT_EQ(server.query("select ident from dba.pokus"), "ident\n1\n");
 }
 
