@@ -54,7 +54,13 @@ Dotaz::Dotaz(QWidget* parent) : QDialog(parent) {
   setIcon(DotazIcon::Information);
 }
 
-void Dotaz::setText(const std::string& text) { textLabel_->setText(toQString(text)); }
+void Dotaz::setText(const std::string& text) {
+  // A carriage return (alone or before a line feed) starts a new line, as the operations write them.
+  QString shown = toQString(text);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  textLabel_->setText(shown);
+}
 
 void Dotaz::setButtonCount(int count) {
   buttonCount_ = std::clamp(count, 1, 3);

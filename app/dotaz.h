@@ -18,6 +18,7 @@ class Dotaz : public QDialog {
 
   explicit Dotaz(QWidget* parent);
 
+  /// The message; a carriage return, alone or before a line feed, breaks the line.
   void setText(const std::string& text);
   /// 1 to 3 buttons; values outside are brought into that range.
   void setButtonCount(int count);

@@ -266,7 +266,7 @@ TEST(TForm1, Dotaz) {
         auto* dialog = qobject_cast<Dotaz*>(modal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), q("Stravné"));
-        EXPECT_EQ(dialog->textLabel()->text(), q("Chyba připojení."));
+        EXPECT_EQ(dialog->textLabel()->text(), q("Nyní bude aktualizován program.\nBude proveden restart programu!"));
         EXPECT_TRUE(dialog->textLabel()->wordWrap());
         EXPECT_EQ(dialog->icon(), DotazIcon::Stop);
         EXPECT_FALSE(dialog->iconLabel()->pixmap().isNull());
@@ -279,7 +279,7 @@ TEST(TForm1, Dotaz) {
         EXPECT_GT(dialog->button(1)->geometry().top(), dialog->textLabel()->geometry().bottom());
         dialog->button(1)->click();
       },
-      [&] { form.dotaz(cz("Chyba připojení."), DotazIcon::Stop); });
+      [&] { form.dotaz(cz("Nyní bude aktualizován program.\rBude proveden restart programu!"), DotazIcon::Stop); });
   EXPECT_FALSE(form.dotazDialog().isVisible());
 }
 
