@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -365,21 +364,6 @@ TEST_F(Finternet2Test, FrameControlsAndTabOrder) {
             "suiCheckBox1 DateEdit1 DateEdit2 suiEdit1 suiEdit2 suiEdit3 suiButton1 suiButton2 suiMaskEdit1 "
             "suiMaskEdit2 suiCheckBox1");
   EXPECT_TRUE(shownErrors.empty());
-}
-
-// Not a check: renders the dialog with stored values to the PNG named by LUNVERA_SCREENSHOT (run it under Xvfb,
-// see scripts/settings-screenshot.sh).
-TEST_F(Finternet2Test, Screenshot) {
-  const char* target = std::getenv("LUNVERA_SCREENSHOT");
-  if (target == nullptr) GTEST_SKIP() << "LUNVERA_SCREENSHOT names the PNG to write";
-  storeSchoolRow("'2016-01-04 07:05:09','2016-01-05 12:00:00','2016-01-06 23:59:59','07:30','13:30',"
-                 "'2016-01-04','2016-01-08'");
-  dialog.suiCheckBox1->setChecked(true);
-  showDialog();
-  QTest::qWait(200);
-  const QPixmap picture = dialog.grab();
-  ASSERT_EQ(picture.size(), QSize(648, 280));
-  ASSERT_TRUE(picture.save(QString::fromLocal8Bit(target), "PNG"));
 }
 
 }  // namespace
