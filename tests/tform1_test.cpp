@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -133,6 +134,11 @@ TEST(TForm1, ShellServices) {
   EXPECT_EQ(form.Label1->text(), q("Nové strávníky"));
   EXPECT_FALSE(form.suiProgressBar1->isHidden());
   EXPECT_EQ(form.suiProgressBar1->text(), "38%");
+  const QImage bar = form.suiProgressBar1->grab().toImage();
+  EXPECT_EQ(bar.pixelColor(0, 0), QColor(127, 127, 127));
+  EXPECT_EQ(bar.pixelColor(469, 16), QColor(127, 127, 127));
+  EXPECT_EQ(bar.pixelColor(466, 8), QColor(231, 231, 231));  // beyond the filled 38 %
+  EXPECT_NE(bar.pixelColor(5, 8), QColor(231, 231, 231));    // within it
   form.setButtonEnabled(1, true);
   EXPECT_TRUE(form.Button1->isEnabled());
 
