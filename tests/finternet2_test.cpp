@@ -223,6 +223,20 @@ TEST_F(Finternet2Test, TypedAndUntouchedFieldsAreWrittenAsTheyRead) {
             "[ 7:30][  :  ]|1899-12-30|2016-01-08\n");
 }
 
+TEST_F(Finternet2Test, AStoredTimeGoesBackUnchanged) {
+  // Whatever the web service stored, quotes and backslashes included, is written back as it was read.
+  db.exec("INSERT INTO skola (ICO,STOP_OD,STOP_DO) VALUES ('60418273','x\\\\:''0','9:3')");
+  showDialog();
+  EXPECT_EQ(dialog.suiMaskEdit1->maskedText(), "x\\:'0");
+  click(dialog.suiButton2);
+  EXPECT_TRUE(shownErrors.empty());
+  EXPECT_EQ(traceFile(),
+            "UPDATE skola SET STOP_OD='x\\\\:''0',STOP_DO=' 9: 3'\r\n,VYLUKA_OD=NULL,VYLUKA_DO=NULL\r\n"
+            " WHERE ICO='60418273';\r\n");
+  EXPECT_EQ(db.query("SELECT CONCAT('[',STOP_OD,'][',STOP_DO,']') FROM skola WHERE ICO='60418273'"),
+            "[x\\:'0][ 9: 3]\n");
+}
+
 TEST_F(Finternet2Test, DatabaseErrorsAreShownAndTheDialogStays) {
   storeSchoolRow("'2016-01-04 07:05:09','2016-01-05 12:00:00','2016-01-06 23:59:59',' 7:30','13:30',"
                  "'2016-01-04','2016-01-08'");
@@ -268,7 +282,9 @@ TEST_F(Finternet2Test, ATimeWithADigitMissingIsRefusedAndNothingWritten) {
   EXPECT_EQ(traceFile(), "select * from skola WHERE ICO='60418273';\r\n") << "nothing was written";
 
   QTest::keyClick(dialog.suiMaskEdit1, Qt::Key_Escape);
-  EXPECT_TRUE(dialog.isVisible()) << "Escape abandons the changes, not the dialog";
+  EXPECT_EQ(dialog.suiMaskEdit1->maskedText(), "07:30") << "Escape abandons the changes";
+  QTest::keyClick(dialog.suiMaskEdit1, Qt::Key_Escape);
+  EXPECT_TRUE(dialog.isVisible()) << "the dialog has no cancel button: Escape does not close it";
   click(dialog.suiButton2);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(shownErrors.size(), 1u);
