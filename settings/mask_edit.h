@@ -21,6 +21,9 @@ class MaskEdit : public QLineEdit {
   /// text shorter than the section is set. Example: "!90:00;1;_".
   explicit MaskEdit(const QString& mask, QWidget* parent = nullptr);
 
+  // QLineEdit::text() is what the field shows ('_' for unfilled places while it has focus); QLineEdit::setText
+  // would bypass the mask: use maskedText() and setMaskedText().
+
   /// The text with every place: literals in their places, unfilled places as blanks.
   QString maskedText() const;
   /// Puts a text in as it stands: the text up to each literal's character fills the section before that literal

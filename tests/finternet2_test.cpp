@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -291,7 +292,7 @@ TEST_F(Finternet2Test, ATimeWithADigitMissingIsRefusedAndNothingWritten) {
   EXPECT_EQ(db.query("SELECT STOP_OD FROM skola WHERE ICO='60418273'"), "07:30\n");
 }
 
-TEST_F(Finternet2Test, ZpetAndTheCloseBoxWriteNothing) {
+TEST_F(Finternet2Test, ZpetAndTheTitleBarCloseWithoutWriting) {
   storeSchoolRow("NULL,NULL,NULL,'07:30','13:30','2016-01-04','2016-01-08'");
   const std::string before = rows();
   QAbstractButton* closers[] = {dialog.suiButton1, dialog.titleBar->closeButton()};
@@ -303,6 +304,9 @@ TEST_F(Finternet2Test, ZpetAndTheCloseBoxWriteNothing) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
   }
+  showDialog();
+  dialog.titleBar->windowMenu()->actions().value(0)->trigger();  // the window menu's "Zavřít"
+  EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(rows(), before);
   for (const std::string& statement : statements()) EXPECT_EQ(statement.find("UPDATE"), std::string::npos);
   EXPECT_TRUE(shownErrors.empty());
