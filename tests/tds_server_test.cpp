@@ -196,6 +196,16 @@ TEST_F(TdsServerTest, ValuesComeBackInTheirDeclaredTypesAsWindows1250)
     EXPECT_EQ(errors(), "");
 }
 
+TEST_F(TdsServerTest, CzechTextComparesAndSortsWithoutRegardToCase)
+{
+    TdsServer server("INSERT INTO dba.kqzaci (ident, jmeno) VALUES (1, 'Cibulka'), (2, 'Čermák'), (3, 'Chalupa'), "
+                     "(4, 'Hruška'), (5, 'ábel'), (6, 'Abel'), (7, 'Žák'), (8, 'Zeman'), (9, 'Řehoř'), (10, 'Rada')");
+    EXPECT_EQ(server.query("select jmeno from dba.kqzaci order by jmeno"),
+              "jmeno\nAbel\nábel\nCibulka\nČermák\nHruška\nChalupa\nRada\nŘehoř\nZeman\nŽák\n");
+    EXPECT_EQ(server.query("select ident from dba.kqzaci where jmeno like 'č%' or jmeno like '%ŘEH%' or jmeno = 'ABEL '"),
+              "ident\n2\n6\n9\n");
+}
+
 TEST_F(TdsServerTest, CanteenConditionsOnNullsAndDates)
 {
     TdsServer server(kFixture);

@@ -151,9 +151,10 @@ int main(int argc, char** argv)
             const int id = nextId++;
             std::thread([fd, id, &db, &config, &log] {
                 serveConnection(fd, id, db, config, log);
-                close(fd);
+                // Closed under the lock, so that accept cannot hand out the number while it is still listed.
                 std::lock_guard<std::mutex> lock(g_clientsMutex);
                 g_clients.erase(fd);
+                close(fd);
                 g_clientsDone.notify_all();
             }).detach();
         }

@@ -105,7 +105,52 @@ uint32_t decode(const unsigned char* s, int n, int& i)
     return c;
 }
 
-// Case-insensitive comparison that ignores trailing blanks, as a CI collation of SQL Server does.
+// Czech ordering: letters without regard to case; č, ř, š, ž and ch are letters of their own after c, r, s, z
+// and h; other accents (á, ď, é, ě, í, ň, ó, ť, ú, ů, ý, ...) weigh only when the letters alone are equal.
+void czechKey(const unsigned char* s, int n, std::vector<uint32_t>& primary, std::vector<uint32_t>& secondary)
+{
+    primary.clear();
+    secondary.clear();
+    int i = 0;
+    while (i < n) {
+        uint32_t c = foldUpper(decode(s, n, i));
+        uint32_t base = c, accent = 0;
+        if (c >= 0x80) {
+            static const struct { uint32_t cp; char base; bool ownLetter; } accented[] = {
+                {0xC1, 'A', false}, {0xC4, 'A', false}, {0x102, 'A', false}, {0x104, 'A', false}, {0xC2, 'A', false},
+                {0x106, 'C', false}, {0xC7, 'C', false}, {0x10C, 'C', true}, {0x10E, 'D', false}, {0x110, 'D', false},
+                {0xC9, 'E', false}, {0xCB, 'E', false}, {0x11A, 'E', false}, {0x118, 'E', false}, {0xCD, 'I', false},
+                {0xCE, 'I', false}, {0x139, 'L', false}, {0x13D, 'L', false}, {0x141, 'L', false}, {0x143, 'N', false},
+                {0x147, 'N', false}, {0xD3, 'O', false}, {0xD4, 'O', false}, {0xD6, 'O', false}, {0x150, 'O', false},
+                {0x154, 'R', false}, {0x158, 'R', true}, {0x15A, 'S', false}, {0x15E, 'S', false}, {0x160, 'S', true},
+                {0x162, 'T', false}, {0x164, 'T', false}, {0xDA, 'U', false}, {0xDC, 'U', false}, {0x16E, 'U', false},
+                {0x170, 'U', false}, {0xDD, 'Y', false}, {0x179, 'Z', false}, {0x17B, 'Z', false}, {0x17D, 'Z', true}};
+            for (const auto& a : accented)
+                if (a.cp == c) {
+                    base = uint32_t(a.base);
+                    accent = a.ownLetter ? 0 : c;
+                    if (a.ownLetter)
+                        base = uint32_t(a.base) | 0x100; // sorts right after its base letter
+                    break;
+                }
+        }
+        uint32_t weight;
+        if ((base & 0xFF) >= 'A' && (base & 0xFF) <= 'Z' && base < 0x200) {
+            weight = 1000 + ((base & 0xFF) - 'A') * 4 + ((base & 0x100) ? 2 : 0);
+            if (base == 'H' && !primary.empty() && primary.back() == 1000 + ('C' - 'A') * 4 && secondary.back() == 0) {
+                primary.pop_back(); // "ch" follows "h"
+                secondary.pop_back();
+                weight = 1000 + ('H' - 'A') * 4 + 2;
+            }
+        } else {
+            weight = c < 0x80 ? c : 0x10000 + c;
+        }
+        primary.push_back(weight);
+        secondary.push_back(accent);
+    }
+}
+
+// Czech_CI_AS-like comparison that ignores trailing blanks, as SQL Server's varchar comparison does.
 int tsqlCollation(void*, int n1, const void* p1, int n2, const void* p2)
 {
     const auto* a = static_cast<const unsigned char*>(p1);
@@ -114,13 +159,14 @@ int tsqlCollation(void*, int n1, const void* p1, int n2, const void* p2)
         --n1;
     while (n2 > 0 && b[n2 - 1] == ' ')
         --n2;
-    int i = 0, j = 0;
-    while (i < n1 && j < n2) {
-        uint32_t x = foldUpper(decode(a, n1, i)), y = foldUpper(decode(b, n2, j));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return (i < n1) - (j < n2);
+    thread_local std::vector<uint32_t> pa, sa, pb, sb;
+    czechKey(a, n1, pa, sa);
+    czechKey(b, n2, pb, sb);
+    if (pa != pb)
+        return pa < pb ? -1 : 1;
+    if (sa != sb)
+        return sa < sb ? -1 : 1;
+    return 0;
 }
 
 std::string mapCase(const std::string& s, bool upper)
@@ -211,14 +257,13 @@ void fnDateTime(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
 }
 
-// tsql_number(value, integer): text compared with or added to a number.
+// tsql_number(value, type name): text compared with or added to a number.
 void fnNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     try {
-        bool integer = sqlite3_value_int(argv[1]) != 0;
         Value v = fromSqlite(argv[0]);
         if (v.kind == Value::Text)
-            v = convertTo(v, SqlType::of(integer ? SqlType::BigInt : SqlType::Float));
+            v = convertTo(v, SqlType::parse(reinterpret_cast<const char*>(sqlite3_value_text(argv[1]))));
         toSqlite(ctx, v);
     } catch (const SqlError& e) {
         resultError(ctx, e);
@@ -248,6 +293,45 @@ void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (b == 0)
         return resultError(ctx, SqlError(8134, 16, 1, "Divide by zero error encountered."));
     sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]) % b);
+}
+
+// LIKE with % and _, comparing letters without regard to case (Czech letters too).
+bool likeMatch(const unsigned char* p, int pn, const unsigned char* v, int vn)
+{
+    std::vector<uint32_t> pat, val;
+    for (int i = 0; i < pn;)
+        pat.push_back(decode(p, pn, i));
+    for (int i = 0; i < vn;)
+        val.push_back(foldUpper(decode(v, vn, i)));
+    size_t pi = 0, vi = 0, starP = std::string::npos, starV = 0;
+    while (vi < val.size()) {
+        if (pi < pat.size() && pat[pi] == '%') {
+            starP = pi++;
+            starV = vi;
+        } else if (pi < pat.size() && (pat[pi] == '_' || foldUpper(pat[pi]) == val[vi])) {
+            ++pi;
+            ++vi;
+        } else if (starP != std::string::npos) {
+            pi = starP + 1;
+            vi = ++starV;
+        } else {
+            return false;
+        }
+    }
+    while (pi < pat.size() && pat[pi] == '%')
+        ++pi;
+    return pi == pat.size();
+}
+
+void fnLike(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const auto* p = sqlite3_value_text(argv[0]);
+    int pn = sqlite3_value_bytes(argv[0]);
+    const auto* v = sqlite3_value_text(argv[1]);
+    int vn = sqlite3_value_bytes(argv[1]);
+    sqlite3_result_int(ctx, likeMatch(p, pn, v, vn));
 }
 
 void fnSpace(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -492,15 +576,17 @@ private:
             else
                 x.text = "tsql_datetime(" + x.text + ")", x.type = SqlType::of(SqlType::DateTime);
         };
-        auto toNumber = [](Sql& x, bool integer) {
+        // Text meeting a number becomes that number's type (an integer type, or a float for decimals).
+        auto toNumber = [](Sql& x, const SqlType& other) {
             if (!x.type.isText())
                 return;
+            const bool integer = other.isInteger();
+            SqlType t = integer ? SqlType::of(other.base == SqlType::Bit ? SqlType::Int : other.base) : SqlType::of(SqlType::Float);
             if (x.literal) {
-                SqlType t = SqlType::of(integer ? SqlType::BigInt : SqlType::Float);
                 x = constant(convertTo(x.value, t), t);
             } else {
-                x.text = std::string("tsql_number(") + x.text + (integer ? ", 1)" : ", 0)");
-                x.type = SqlType::of(integer ? SqlType::BigInt : SqlType::Float);
+                x.text = "tsql_number(" + x.text + ", " + quoteText(t.name()) + ")";
+                x.type = t;
             }
         };
         if (a.type.base == SqlType::DateTime || b.type.base == SqlType::DateTime) {
@@ -509,9 +595,9 @@ private:
             return false;
         }
         if (a.type.isNumeric() && b.type.isText())
-            toNumber(b, a.type.isInteger());
+            toNumber(b, a.type);
         else if (b.type.isNumeric() && a.type.isText())
-            toNumber(a, b.type.isInteger());
+            toNumber(a, b.type);
         return a.type.isText() && b.type.isText();
     }
 
@@ -675,6 +761,19 @@ private:
             }
             return s;
         }
+        static const char* const known[] = {"getdate", "sysdatetime", "space", "isnull", "coalesce", "upper", "lower",
+                                            "ltrim", "rtrim", "len", "substring", "abs", "db_name", "year", "month", "day"};
+        if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return f == k; })) {
+            static const char* const builtIn[] = {
+                "dateadd", "datediff", "datepart", "datename", "eomonth", "getutcdate", "isdate", "isnumeric", "replace",
+                "left", "right", "charindex", "patindex", "str", "round", "floor", "ceiling", "power", "sqrt", "newid",
+                "object_id", "iif", "choose", "concat", "format", "trim", "replicate", "reverse", "stuff", "ascii",
+                "char", "nchar", "unicode", "quotename", "nullif", "try_convert", "try_cast", "parse", "sign",
+                "datalength", "scope_identity", "ident_current", "user_name", "suser_sname", "host_name", "app_name"};
+            if (std::any_of(std::begin(builtIn), std::end(builtIn), [&](const char* k) { return f == k; }))
+                throw SqlError(50000, 16, 1, "tds-test-server does not support the built-in function '" + f + "'.");
+            throw SqlError(195, 15, 10, "'" + f + "' is not a recognized built-in function name.");
+        }
         std::vector<Sql> a;
         for (const auto& arg : e.args)
             a.push_back(scalar(*arg));
@@ -742,6 +841,18 @@ private:
             s.type = a[0].type;
             return s;
         }
+        if (f == "year" || f == "month" || f == "day") {
+            argCount(1);
+            Sql x = a[0];
+            if (x.type.isText() && x.literal)
+                x = constant(convertTo(x.value, SqlType::of(SqlType::DateTime)), SqlType::of(SqlType::DateTime));
+            else if (x.type.base != SqlType::DateTime && x.type.base != SqlType::Null)
+                x.text = "tsql_datetime(" + x.text + ")";
+            const char* part = f == "year" ? "1, 4" : f == "month" ? "6, 2" : "9, 2";
+            s.text = "CAST(substr(" + x.text + ", " + part + ") AS INTEGER)";
+            s.type = SqlType::of(SqlType::Int);
+            return s;
+        }
         if (f == "db_name") {
             argCount(0);
             return constant(Value::text(sc_.db->name()), SqlType::varchar(128));
@@ -766,9 +877,9 @@ private:
             if (!x.type.isText())
                 return;
             if (x.literal) {
-                x = constant(convertTo(x.value, SqlType::of(SqlType::BigInt)), SqlType::of(SqlType::Int));
+                x = constant(convertTo(x.value, SqlType::of(SqlType::Int)), SqlType::of(SqlType::Int));
             } else {
-                x.text = "tsql_number(" + x.text + ", 1)";
+                x.text = "tsql_number(" + x.text + ", 'int')";
                 x.type = SqlType::of(SqlType::Int);
             }
         };
@@ -879,6 +990,7 @@ Database::Database(const std::string& path, std::string name) : name_(std::move(
     sqlite3_create_function(db_, "tsql_div", 3, det, nullptr, fnDiv, nullptr, nullptr);
     sqlite3_create_function(db_, "tsql_mod", 2, det, nullptr, fnMod, nullptr, nullptr);
     sqlite3_create_function(db_, "tsql_space", 1, det, nullptr, fnSpace, nullptr, nullptr);
+    sqlite3_create_function(db_, "like", 2, det, nullptr, fnLike, nullptr, nullptr);
     static int upperFlag = 1;
     sqlite3_create_function(db_, "tsql_upper", 1, det, &upperFlag, fnCase, nullptr, nullptr);
     sqlite3_create_function(db_, "tsql_lower", 1, det, nullptr, fnCase, nullptr, nullptr);

@@ -1,6 +1,5 @@
 #include "sql_parser.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <strings.h>
 
@@ -299,12 +298,15 @@ private:
             fail();
     }
 
-    SqlType typeName()
+    /// inCast: CAST and CONVERT, where a text type without a length means 30 characters.
+    SqlType typeName(bool inCast = false)
     {
         const Token& t = peek();
         if (t.kind != Token::Word && t.kind != Token::BracketName)
             fail();
         std::string declared = next().text;
+        if (inCast && !peek().isSymbol("(") && (t.is("varchar") || t.is("char") || t.is("nvarchar") || t.is("nchar")))
+            declared += "(30)";
         if (acceptSymbol("(")) {
             declared += "(";
             if (peek().is("max"))
@@ -596,13 +598,15 @@ private:
             ++pos_;
             e->kind = Expr::Literal;
             e->literalText = t.text;
+            size_t significant = 0;
+            for (char c : t.text.substr(0, t.text.find_first_of("eE")))
+                if (std::isdigit(uint8_t(c)) && (significant > 0 || c != '0'))
+                    ++significant;
+            if (significant > 15 && t.text.find_first_of("eE") == std::string::npos)
+                throw SqlError(50000, 16, 1, "tds-test-server keeps numbers as 64-bit integers or doubles and cannot hold "
+                                             "the exact value " + t.text + ".");
             if (t.text.find_first_of(".eE") == std::string::npos) {
-                errno = 0;
-                long long v = std::strtoll(t.text.c_str(), nullptr, 10);
-                if (errno == ERANGE)
-                    e->literal = Value::real(std::strtod(t.text.c_str(), nullptr));
-                else
-                    e->literal = Value::integer(v);
+                e->literal = Value::integer(std::strtoll(t.text.c_str(), nullptr, 10));
             } else {
                 e->literal = Value::real(std::strtod(t.text.c_str(), nullptr));
             }
@@ -642,7 +646,7 @@ private:
             e->kind = Expr::Cast;
             e->args.push_back(scalar());
             expect("as");
-            e->castType = typeName();
+            e->castType = typeName(true);
             expectSymbol(")");
             return e;
         }
@@ -650,7 +654,7 @@ private:
             ++pos_;
             expectSymbol("(");
             e->kind = Expr::Cast;
-            e->castType = typeName();
+            e->castType = typeName(true);
             expectSymbol(",");
             e->args.push_back(scalar());
             if (acceptSymbol(",")) {
