@@ -459,7 +459,7 @@ struct Scope {
     std::vector<std::string> groupTexts;
     bool inAggregate = false;
     bool checkGrouping = true;
-    std::vector<std::string> selectAliases; ///< ORDER BY may name them
+    std::vector<std::pair<std::string, SqlType>> selectAliases; ///< ORDER BY may name them
     std::string now;                        ///< GETDATE() of the statement
 };
 
@@ -624,11 +624,11 @@ private:
         for (const auto& p : e.names)
             written += (written.empty() ? "" : ".") + p;
         if (sc_.clause == Clause::OrderBy && e.names.size() == 1)
-            for (const auto& a : sc_.selectAliases)
-                if (sameName(a, name) && (!sc_.table || sc_.table->find(name) < 0)) {
+            for (const auto& [alias, type] : sc_.selectAliases)
+                if (sameName(alias, name)) { // ORDER BY names a select-list alias before a column
                     Sql s;
-                    s.text = quoteName(a);
-                    s.type = SqlType::of(SqlType::Int);
+                    s.text = quoteName(alias);
+                    s.type = type;
                     return s;
                 }
         if (sc_.clause == Clause::Values)
@@ -1240,7 +1240,7 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
                 nullable = false;
             r.columns.push_back({item.name, x.type.base == SqlType::Null ? SqlType::of(SqlType::Int) : x.type, nullable});
             if (item.hasAlias)
-                scope.selectAliases.push_back(item.name);
+                scope.selectAliases.emplace_back(item.name, x.type);
         }
         std::string sql = std::string("SELECT ") + (s.distinct ? "DISTINCT " : "") + list;
         if (scope.table)
