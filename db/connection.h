@@ -92,8 +92,11 @@ class WebConnection : public Connection {
 /// `ZConnection22`: the canteen database over FreeTDS DB-Library, client charset CP1250. On opening: login with
 /// user and password only, the database selected, text limit raised, "set textsize 2147483647 set
 /// quoted_identifier on", then "SET TRANSACTION ISOLATION LEVEL READ COMMITTED". ANSI null comparison is never
-/// switched on. Errors: each library error as "<text> <os text> \r", then each server message of severity
-/// above 1 as "<text> \r"; informational messages are dropped.
+/// switched on. Errors: each library error as "<text> <os text> \r" (the os text empty when there is none),
+/// then each server message of severity above 1 as "<text> \r"; informational messages are dropped and never
+/// raise an error by themselves. Only what the failing step reported is in the message (earlier steps' reports
+/// are forgotten). When the library reports nothing at all: "Cannot connect to SQL server" for a failed login,
+/// "SQL Error: statement failed \r" for a failed statement.
 class CanteenConnection : public Connection {
  public:
   explicit CanteenConnection(CanteenSettings settings = {});
