@@ -206,6 +206,30 @@ TEST_F(UploadTest, WholeUpload)
                                 "('60418273','O''Hara','3','2024',1234.56,'1899-12-30',0)\r\n,\r\n"
                                 "('60418273','127','2','2024',NULL,'2024-02-10',NULL)");
 
+    // Stages 7 and 8 and the closing script, text for text.
+    const auto menus = std::find_if(statements.begin(), statements.end(),
+                                    [](const std::string &s) { return s.rfind("INSERT into jidelnicek (", 0) == 0; });
+    EXPECT_EQ(joinLines(std::vector<std::string>(menus, statements.end())),
+              "INSERT into jidelnicek (ICO,DATUM,JIDLO,TEXT_A,TEXT_B,TEXT_C,TEXT_D,ALERGEN_A,ALERGEN_B,ALERGEN_C,ALERGEN_D) "
+              "values\r\n('60418273','2024-02-19','1','Polévka','Řízek','','','1,3','7','','')\n"
+              "commit\n"
+              "START TRANSACTION\n"
+              "SET @ted=NOW()\n"
+              "DELETE from jidelnicek WHERE ICO='60418273' and DATUM='2024-02-19' and JIDLO='2'\n"
+              "INSERT into jidelnicek SET ICO='60418273',DATUM='2024-02-19',JIDLO='2',TEXT_A='Nudle opravené',TEXT_B='B',"
+              "TEXT_C='C',TEXT_D='D',ALERGEN_A='a',ALERGEN_B='b',ALERGEN_C='c',ALERGEN_D='d'\n"
+              "commit\n"
+              "CALL `jidelnicek_dopln`('60418273')\n"
+              "UPDATE skola SET ZAPSANO=NOW() WHERE ICO='60418273'\n"
+              "commit\n");
+    const std::vector<std::string> batches = canteenBatches();
+    const auto menuQuery = std::find(batches.begin(), batches.end(), "select * from dba.kqjidelnicek WHERE PRECTENO=null");
+    EXPECT_EQ(joinLines(std::vector<std::string>(menuQuery, batches.end())),
+              "select * from dba.kqjidelnicek WHERE PRECTENO=null\n"
+              "UPDATE dba.kqjidelnicek SET PRECTENO=GETDATE() WHERE ident=1\n"
+              "select * from dba.kqjidelnicek WHERE PRECTENO<DATCAS\n"
+              "UPDATE dba.kqjidelnicek SET PRECTENO=GETDATE() WHERE ident=2\n");
+
     EXPECT_EQ(canteen->query("SELECT ident FROM dba.kqzaci WHERE PRECTENO > '2025-01-01' ORDER BY ident"), "ident\n1\n2\n");
     EXPECT_EQ(canteen->query("SELECT ident FROM dba.kqjidelnicek WHERE PRECTENO > '2025-01-01' ORDER BY ident"),
               "ident\n1\n2\n");
