@@ -1,0 +1,127 @@
+// lunvera-bench: runs one operation (the change import or the upload) against given servers through the
+// program's own code and reports its wall time and the process's peak memory. scripts/bench.sh starts the
+// servers, loads the sample school, runs each operation in a fresh process of this program and compares it
+// with the servers' own clients replaying the same statements.
+//
+//   lunvera-bench import|upload --web-host H --web-port P --web-user U --web-password W --web-db D
+//                 --canteen-port P [--canteen-host H] [--canteen-user U] [--canteen-password W]
+//                 [--canteen-db D]
+//     Prints one line "operation=<name> wall_s=<seconds> cpu_s=<seconds> maxrss_kb=<peak resident KiB>
+//     web_thread=<id>" (cpu_s: the process's user and system time so far), then the operation's boxes.
+//     Exits 1 when the operation threw or did not end with its success box.
+//   lunvera-bench capture-web --web-host H --web-port P --web-user U [--web-password W] --thread N --out FILE
+//   lunvera-bench capture-canteen --log FILE --out FILE
+//     Write the replay script of the statements one operation sent (see statement_capture.h) and print
+//     "statements=<n> bytes=<total> largest=<bytes>".
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "app/cp1250.h"
+#include "app/error.h"
+#include "app/recording_shell.h"
+#include "bench/statement_capture.h"
+#include "db/components.h"
+#include "import/change_import.h"
+#include "upload/upload_run.h"
+
+namespace {
+
+[[noreturn]] void usage(const std::string& problem) {
+  std::cerr << "lunvera-bench: " << problem << "\n"
+            << "usage: lunvera-bench import|upload|capture-web|capture-canteen --web-host H --web-port P --web-user U --web-password W "
+               "--web-db D --canteen-port P [--canteen-host H] [--canteen-user U] [--canteen-password W] "
+               "[--canteen-db D]\n";
+  std::exit(2);
+}
+
+int printSummary(const CaptureSummary& summary) {
+  std::printf("statements=%zu bytes=%zu largest=%zu\n", summary.statements, summary.bytes, summary.largest);
+  return 0;
+}
+
+}  // namespace
+
+static int run(int argc, char** argv) {
+  if (argc < 2) usage("no operation given");
+  const std::string operation = argv[1];
+  std::map<std::string, std::string> options;
+  for (int i = 2; i < argc; i += 2) {
+    if (i + 1 >= argc) usage(std::string("no value for ") + argv[i]);
+    options[argv[i]] = argv[i + 1];
+  }
+  auto option = [&](const std::string& name, const std::string& fallback = std::string()) {
+    const auto it = options.find(name);
+    if (it != options.end()) return it->second;
+    if (fallback.empty()) usage("missing " + name);
+    return fallback;
+  };
+
+  WebSettings web;
+  if (operation == "capture-canteen") return printSummary(captureCanteenBatches(option("--log"), option("--out")));
+  web.host = option("--web-host");
+  web.port = std::stoi(option("--web-port"));
+  web.user = option("--web-user");
+  if (operation == "capture-web") {
+    web.password = options.count("--web-password") ? options["--web-password"] : std::string();
+    web.database = "mysql";
+    return printSummary(captureWebStatements(web, std::stoul(option("--thread")), option("--out")));
+  }
+  if (operation != "import" && operation != "upload") usage("unknown operation " + operation);
+  web.password = option("--web-password");
+  web.database = option("--web-db");
+  CanteenSettings canteen;
+  canteen.host = option("--canteen-host", "127.0.0.1");
+  canteen.port = std::stoi(option("--canteen-port"));
+  canteen.user = option("--canteen-user", "sa");
+  canteen.password = option("--canteen-password", "Kpt#5093");
+  canteen.database = option("--canteen-db", "TORAS_RADAZAD_BRELO");
+
+  RecordingShell shell;
+  Components c(web, canteen);
+  std::string failure;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    if (operation == "import")
+      changeImport(shell, c);
+    else
+      uploadRun(shell, c);
+  } catch (const AppError& error) {
+    failure = utf8FromCp1250(error.message());
+  }
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  const unsigned long webThread = c.ZConnection1.threadId();
+
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::printf("operation=%s wall_s=%.3f cpu_s=%.3f maxrss_kb=%ld web_thread=%lu\n", operation.c_str(),
+              wall.count(), cpu, usage.ru_maxrss, webThread);
+  const std::string boxes = shell.boxText();
+  std::fputs(boxes.c_str(), stdout);
+  if (!failure.empty()) {
+    std::printf("error: %s\n", failure.c_str());
+    return 1;
+  }
+  const char* success = operation == "import" ? "Změny zapsány." : "Přeneseno na server.";
+  if (boxes.find(success) == std::string::npos) {
+    std::printf("error: the operation did not end with \"%s\"\n", success);
+    return 1;
+  }
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "lunvera-bench: %s\n", error.what());
+    return 1;
+  }
+}
