@@ -247,6 +247,20 @@ TEST_F(TdsServerTest, UpdateMarksOneRowWithTheServerClock)
     EXPECT_EQ(stamp.substr(0, 19), std::string("PRECTENO\n") + today);
 }
 
+// The change import's statement: header lines, then nine value lines per change, "," between changes, CR LF
+// after every line and no ";".
+std::string changeImport(int rows)
+{
+    std::string sql = "INSERT INTO dba.kqzmeny\r\n ([ICO],[ID],[DATUM],[SKUPINA],\r\n [JIDLO],[OBJ_P],[OBJ_N],[DATCAS],[TYP])\r\nVALUES \r\n";
+    for (int k = 0; k < rows; ++k) {
+        if (k > 0)
+            sql += ",\r\n";
+        sql += "('60418273',\r\n'" + std::to_string(k) + "',\r\n'2024-02-16',\r\n" + cz("'Třída'") + ",\r\n'1',\r\n'0',\r\n'1',\r\n"
+               "'2024-02-15 10:11:12',\r\n'" + (k % 2 ? "m" : "i") + "')\r\n";
+    }
+    return sql;
+}
+
 TEST_F(TdsServerTest, ErrorsCarryTheServersNumbersAndTexts)
 {
     TdsServer server;
@@ -277,21 +291,11 @@ TEST_F(TdsServerTest, ErrorsCarryTheServersNumbersAndTexts)
         client.run(c.sql);
         EXPECT_EQ(errors(), c.error) << c.sql;
     }
+    g_messages.clear();
+    EXPECT_EQ(client.run(changeImport(2000) + "'"), "!") << "an unclosed quote after a big statement";
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0].number, 105);
     EXPECT_EQ(client.run("select count(*) from dba.kqzmeny"), "[]\n0\n(1)\n") << "failed inserts leave nothing";
-}
-
-// The change import's statement: header lines, then nine value lines per change, "," between changes, CR LF
-// after every line and no ";".
-std::string changeImport(int rows)
-{
-    std::string sql = "INSERT INTO dba.kqzmeny\r\n ([ICO],[ID],[DATUM],[SKUPINA],\r\n [JIDLO],[OBJ_P],[OBJ_N],[DATCAS],[TYP])\r\nVALUES \r\n";
-    for (int k = 0; k < rows; ++k) {
-        if (k > 0)
-            sql += ",\r\n";
-        sql += "('60418273',\r\n'" + std::to_string(k) + "',\r\n'2024-02-16',\r\n" + cz("'Třída'") + ",\r\n'1',\r\n'0',\r\n'1',\r\n"
-               "'2024-02-15 10:11:12',\r\n'" + (k % 2 ? "m" : "i") + "')\r\n";
-    }
-    return sql;
 }
 
 TEST_F(TdsServerTest, TwentyThousandRowInsertInOneBatchIsLoggedExactly)

@@ -337,8 +337,15 @@ private:
         wire_.out += b;
     }
 
-    void messageToken(uint8_t token, int number, int severity, int state, const std::string& text, int line)
+    void messageToken(uint8_t token, int number, int severity, int state, std::string text, int line)
     {
+        // A token's length has 16 bits; long texts (an unclosed quote in a big batch) are cut as SQL Server does.
+        if (text.size() > 2000) {
+            size_t cut = 2000;
+            while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80)
+                --cut;
+            text.resize(cut);
+        }
         std::string body;
         std::swap(body, wire_.out);
         wire_.u32(uint32_t(number));
