@@ -9,7 +9,7 @@
 
 /// An expression of the supported T-SQL subset, with the type the engine infers for it.
 struct Expr {
-    enum Kind { Literal, ColumnRef, Variable, Unary, Binary, Function, IsNull, InList, Between, Like, Cast, Exists };
+    enum Kind { Literal, ColumnRef, Variable, Unary, Binary, Function, IsNull, InList, Between, Like, Cast };
     Kind kind = Literal;
     std::string op;                 ///< Unary: "-" "+" "NOT"; Binary: "=" "<>" "<" ">" "<=" ">=" "AND" "OR" "+" "-" "*" "/" "%"; Function: name in lower case
     std::vector<std::string> names; ///< ColumnRef: the parts as written (qualifiers, then the column); Variable: "@@trancount"

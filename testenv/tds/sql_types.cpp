@@ -311,8 +311,7 @@ Value convertTo(const Value& v, const SqlType& type)
             text = trimmed;
         }
         if (type.base == SqlType::Char)
-            while (!text.empty() && text.back() == ' ')
-                text.pop_back(); // stored without its padding; blanks are added on the wire
+            text.append(size_t(type.length) - textCodec::charCount(text), ' '); // stored padded, as the server does
         return Value::text(text);
     }
     case SqlType::DateTime:

@@ -37,7 +37,7 @@ struct SqlType {
 };
 
 /// A value as SQLite holds it: datetime as canonical text "yyyy-mm-dd hh:nn:ss.mmm", decimal as a real,
-/// text as UTF-8.
+/// text as UTF-8 (char(n) padded to its length).
 struct Value {
     enum Kind { Null, Integer, Real, Text } kind = Null;
     int64_t i = 0;
@@ -61,9 +61,9 @@ std::string fromDays(int64_t days);
 std::string now();
 } // namespace dateTime
 
-/// Converts a value to the stored form of a column type (INSERT, UPDATE, CAST). Throws SqlError 241/242
-/// (dates), 245 (text to number), 8114/8115 (numbers), 8152 (text too long); columnName only names the
-/// column in messages.
+/// Converts a value to the stored form of a column type (INSERT, UPDATE, CAST): a char(n) padded with blanks,
+/// a date-time canonical, a decimal rounded to its scale. Throws SqlError 241/242 (dates), 245 (text to
+/// number), 8114/8115 (numbers), 8152 (text too long).
 Value convertTo(const Value& v, const SqlType& type);
 /// Text of a value as T-SQL converts it to varchar.
 std::string valueText(const Value& v);
