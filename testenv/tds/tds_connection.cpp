@@ -409,6 +409,10 @@ private:
             flushPendingDone(true);
             error(e, e.line > 0 ? e.line : 1);
             done(DoneError, 0, 0);
+        } catch (const std::exception& e) {
+            flushPendingDone(true);
+            error(SqlError(50000, 16, 1, std::string("tds-test-server: ") + e.what()), 1);
+            done(DoneError, 0, 0);
         } catch (const Cancelled&) {
             // What is gathered ends on a whole token; the client reads on up to the acknowledgement.
             done(DoneAttn, 0, 0);
@@ -602,5 +606,7 @@ void serveConnection(int fd, int id, Database& db, const ServerConfig& config, B
         Connection c(fd, id, db, config, log);
         c.serve();
     } catch (const Disconnected&) {
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tds-test-server: connection %d ended: %s\n", id, e.what());
     }
 }
