@@ -337,13 +337,13 @@ TEST_F(TdsServerTest, CancelledResultLeavesTheConnectionUsable)
     TdsServer server;
     Client client(server);
     ASSERT_NE(client.proc(), nullptr);
-    client.run(changeImport(3000));
+    client.run(changeImport(20000));
     dbcmd(client.proc(), "select * from dba.kqzmeny");
     ASSERT_EQ(dbsqlexec(client.proc()), SUCCEED);
     ASSERT_EQ(dbresults(client.proc()), SUCCEED);
     ASSERT_EQ(dbnextrow(client.proc()), REG_ROW);
     EXPECT_EQ(dbcancel(client.proc()), SUCCEED);
-    EXPECT_EQ(client.run("select count(*) as n from dba.kqzmeny"), "[n]\n3000\n(1)\n");
+    EXPECT_EQ(client.run("select count(*) as n from dba.kqzmeny"), "[n]\n20000\n(1)\n");
 }
 
 TEST_F(TdsServerTest, ConnectionsAreServedSideBySide)
