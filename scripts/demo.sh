@@ -20,7 +20,7 @@ MSG
 fi
 
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build"
+"$root/scripts/build.sh" "$root/build" lunvera tds-test-server sample-school sign-tool
 "$root/scripts/demo-servers.sh" start "$demo"
 
 cleanup() { "$root/scripts/demo-servers.sh" stop "$demo" || true; }
