@@ -978,8 +978,9 @@ Database::Database(const std::string& path, std::string name) : name_(std::move(
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK)
         throw std::runtime_error("cannot open " + path + ": " + sqlite3_errmsg(db_));
     sqlite3_busy_timeout(db_, 5000);
-    // Durability across crashes is not needed for test data; speed is.
-    execSql(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536;"
+    // Durability across crashes is not needed for test data; speed is. One file holds everything, so a copy of
+    // it taken while the server is stopped is the whole database.
+    execSql(db_, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536;"
                  "CREATE TABLE IF NOT EXISTS __schemas (name TEXT PRIMARY KEY)");
     sqlite3_create_collation(db_, "TSQL", SQLITE_UTF8, nullptr, tsqlCollation);
     const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;

@@ -358,12 +358,12 @@ private:
             wire_.u32(uint32_t(line));
         else
             wire_.u16(uint16_t(line));
-        std::string token_body;
-        std::swap(token_body, wire_.out);
+        std::string tokenBody;
+        std::swap(tokenBody, wire_.out);
         wire_.out = std::move(body);
         wire_.u8(token);
-        wire_.u16(uint16_t(token_body.size()));
-        wire_.out += token_body;
+        wire_.u16(uint16_t(tokenBody.size()));
+        wire_.out += tokenBody;
     }
 
     void info(const ::Message& m) { messageToken(0xAB, m.number, m.severity, m.state, m.text, m.line); }
