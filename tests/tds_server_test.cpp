@@ -193,8 +193,9 @@ TEST_F(TdsServerTest, ValuesComeBackInTheirDeclaredTypesAsWindows1250)
     EXPECT_EQ(dbcoltype(client.proc(), 2), SYBINT4);
     EXPECT_EQ(client.run(cz("select n from typy where v = 'PŘÍLIŠ žluťoučký kůň  '")), "[n]\n7\n(1)\n")
         << "text compares without regard to case and trailing blanks";
-    EXPECT_EQ(client.run(cz("select c + '|' as p, len(c) as l from typy where c = 'NOVÁK'")), cz("[p|l]\nNovák     ||5\n(1)\n"))
-        << "a char(10) value holds its blanks";
+    EXPECT_EQ(client.run(cz("select c + '|' as p, len(c) as l from typy where c = 'NOVÁK' and c like 'nov_k'")),
+              cz("[p|l]\nNovák     ||5\n(1)\n"))
+        << "a char(10) value holds its blanks, which comparisons and LIKE ignore";
     EXPECT_EQ(errors(), "");
 }
 

@@ -295,9 +295,12 @@ void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]) % b);
 }
 
-// LIKE with % and _, comparing letters without regard to case (Czech letters too).
+// LIKE with % and _, comparing letters without regard to case (Czech letters too); trailing blanks of the
+// value are ignored, those of the pattern are not.
 bool likeMatch(const unsigned char* p, int pn, const unsigned char* v, int vn)
 {
+    while (vn > 0 && v[vn - 1] == ' ')
+        --vn;
     std::vector<uint32_t> pat, val;
     for (int i = 0; i < pn;)
         pat.push_back(decode(p, pn, i));
