@@ -226,6 +226,7 @@ TEST_F(TdsServerTest, CanteenConditionsOnNullsAndDates)
         {"select max(datum) mxdat from dba.kqobjed where jine=space(0) and datum < '2024-02-16'",
          "[mxdat]\n2024-02-14 00:00:00.000\n(1)\n"},
         {"select max(datum) mxdat from dba.kqobjed where datum < '2000-01-01'", "[mxdat]\nNULL\n(1)\n"},
+        {"select jidlo, count(*) as n from dba.kqjidelnicek group by jidlo order by n desc", "[jidlo|n]\n1|2\n2|1\n(2)\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(client.run(c.sql), c.rows) << c.sql;
@@ -286,6 +287,8 @@ TEST_F(TdsServerTest, ErrorsCarryTheServersNumbersAndTexts)
          "8120/16: Column 'dba.kqzaci.jmeno' is invalid in the select list because it is not contained in either an "
          "aggregate function or the GROUP BY clause.\n"},
         {"select * from dba.kqzaci z join dba.kqobjed o on z.id = o.id", "156/15: Incorrect syntax near the keyword 'join'.\n"},
+        {"drop table dbo.nic",
+         "3701/11: Cannot drop the table 'dbo.nic', because it does not exist or you do not have permission.\n"},
         {"insert into dba.kqzaci (ident) values (1) insert into dba.kqzaci (ident) values (1)",
          "2627/14: Violation of PRIMARY KEY constraint 'PK_kqzaci'. Cannot insert duplicate key in object 'dba.kqzaci'.\n"},
     };

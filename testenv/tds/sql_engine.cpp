@@ -981,6 +981,9 @@ Database::Database(const std::string& path, std::string name) : name_(std::move(
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK)
         throw std::runtime_error("cannot open " + path + ": " + sqlite3_errmsg(db_));
     sqlite3_busy_timeout(db_, 5000);
+    // A name SQLite cannot resolve must fail, not turn into a string.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // Durability across crashes is not needed for test data; speed is. One file holds everything, so a copy of
     // it taken while the server is stopped is the whole database.
     execSql(db_, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536;"
@@ -1236,7 +1239,7 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
                 continue;
             }
             Sql x = tr.scalar(*item.expr);
-            list += (list.empty() ? "" : ", ") + x.text;
+            list += (list.empty() ? "" : ", ") + x.text + (item.hasAlias ? " AS " + quoteName(item.name) : "");
             bool nullable = true;
             if (x.column >= 0 && scope.table->columns[size_t(x.column)].notNull)
                 nullable = false;
