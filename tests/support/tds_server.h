@@ -19,7 +19,8 @@
 ///
 /// The log: every SQL batch the server receives, converted from UCS-2 to UTF-8 and otherwise exactly as sent
 /// (CR LF kept, no trimming). batches() returns them in the order received, across all connections;
-/// the init text run at start is not logged.
+/// the init text run at start is not logged. query() and exec() are clients too: their batches (the `use`
+/// that dbuse sends, then the statement) are logged like any other.
 class TdsServer {
 public:
     /// REQUIRES: initSql is UTF-8 T-SQL, batches separated by lines holding only GO. Throws std::runtime_error
