@@ -6,6 +6,7 @@
 #include "app/error.h"
 #include "db/busy.h"
 #include "db/connection.h"
+#include "db/date_time.h"
 #include "db/number_text.h"
 
 namespace {
@@ -136,10 +137,15 @@ std::string valueOf(DBPROCESS* proc, int type, ColumnKind kind, const BYTE* data
       if (dbanydatecrack(proc, &rec, type, data) != SUCCEED) return {};
       int ms = static_cast<int>((rec.datensecond + 500000) / 1000000);
       if (ms > 999) ms = 999;
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", rec.dateyear, rec.datemonth + 1,
-                    rec.datedmonth, rec.datehour, rec.dateminute, rec.datesecond, ms);
-      return buf;
+      DateTimeParts parts;
+      parts.year = rec.dateyear;
+      parts.month = rec.datemonth + 1;
+      parts.day = rec.datedmonth;
+      parts.hour = rec.datehour;
+      parts.minute = rec.dateminute;
+      parts.second = rec.datesecond;
+      parts.millisecond = ms;
+      return dateTimeLiteralMs(parts);
     }
     case ColumnKind::Text:
       break;

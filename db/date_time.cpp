@@ -55,6 +55,52 @@ int digits(const std::string& text, size_t pos, size_t count, bool& ok) {
   return value;
 }
 
+// The fixed-width digits of a literal, as "%0<width>d" writes them; false when `value` does not fit.
+bool putDigits(char*& out, int value, int width) {
+  static const int limits[] = {1, 10, 100, 1000, 10000};
+  if (value < 0 || value >= limits[width]) return false;
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  out += width;
+  return true;
+}
+
+// "yyyy-mm-dd", then " hh:nn:ss" (time) and ".fff" (milliseconds), written by hand: an upload formats a date
+// for every row it sends. Values outside the fixed widths take the printf form, which these texts equal.
+std::string literalOf(const DateTimeParts& p, bool time, bool milliseconds) {
+  char buf[64];
+  char* out = buf;
+  bool fits = putDigits(out, p.year, 4);
+  *out++ = '-';
+  fits = fits && putDigits(out, p.month, 2);
+  *out++ = '-';
+  fits = fits && putDigits(out, p.day, 2);
+  if (fits && time) {
+    *out++ = ' ';
+    fits = putDigits(out, p.hour, 2);
+    *out++ = ':';
+    fits = fits && putDigits(out, p.minute, 2);
+    *out++ = ':';
+    fits = fits && putDigits(out, p.second, 2);
+    if (fits && milliseconds) {
+      *out++ = '.';
+      fits = putDigits(out, p.millisecond, 3);
+    }
+  }
+  if (fits) return std::string(buf, static_cast<size_t>(out - buf));
+  if (!time)
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
+  else if (!milliseconds)
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                  p.second);
+  else
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second, p.millisecond);
+  return buf;
+}
+
 }  // namespace
 
 DateTime encodeDateTime(const DateTimeParts& p) {
@@ -82,20 +128,11 @@ DateTimeParts decodeDateTime(DateTime value) {
   return parts;
 }
 
-std::string dateLiteral(DateTime value) {
-  const DateTimeParts p = decodeDateTime(value);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
-  return buf;
-}
+std::string dateLiteral(DateTime value) { return literalOf(decodeDateTime(value), false, false); }
 
-std::string dateTimeLiteral(DateTime value) {
-  const DateTimeParts p = decodeDateTime(value);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                p.second);
-  return buf;
-}
+std::string dateTimeLiteral(DateTime value) { return literalOf(decodeDateTime(value), true, false); }
+
+std::string dateTimeLiteralMs(const DateTimeParts& parts) { return literalOf(parts, true, true); }
 
 std::string displayDateTime(DateTime value) {
   const DateTimeParts p = decodeDateTime(value);

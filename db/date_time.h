@@ -21,6 +21,8 @@ DateTimeParts decodeDateTime(DateTime value);
 std::string dateLiteral(DateTime value);
 /// "yyyy-mm-dd hh:nn:ss". Day 0 gives 1899-12-30 00:00:00.
 std::string dateTimeLiteral(DateTime value);
+/// "yyyy-mm-dd hh:nn:ss.fff" of the parts, which parseDateTimeLiteral reads back to the millisecond.
+std::string dateTimeLiteralMs(const DateTimeParts& parts);
 /// "d.m.yyyy hh:nn:ss", for the screen: 4.1.2016 07:05:09; day 0 gives 30.12.1899 00:00:00.
 std::string displayDateTime(DateTime value);
 /// Reads "yyyy-mm-dd", "yyyy-mm-dd hh:nn:ss" or "yyyy-mm-dd hh:nn:ss.fff" (as the web database sends them);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "app/error.h"
 
@@ -77,17 +78,27 @@ std::vector<std::string> loadLines(const std::string& fileName) {
   }
   ::close(fd);
 
+  // The next CR and the next LF are found with memchr: a trace file of an upload is megabytes long.
   std::vector<std::string> lines;
-  size_t start = 0;
-  const size_t n = content.size();
-  for (size_t i = 0; i < n; ++i) {
-    const char c = content[i];
-    if (c != '\r' && c != '\n') continue;
-    lines.emplace_back(content, start, i - start);
-    if (c == '\r' && i + 1 < n && content[i + 1] == '\n') ++i;
-    start = i + 1;
+  const char* const begin = content.data();
+  const char* const end = begin + content.size();
+  auto nextOf = [end](const char* from, char c) {
+    const void* found = std::memchr(from, c, static_cast<size_t>(end - from));
+    return found ? static_cast<const char*>(found) : end;
+  };
+  const char* start = begin;
+  const char* cr = nextOf(begin, '\r');
+  const char* lf = nextOf(begin, '\n');
+  for (;;) {
+    const char* lineEnd = cr < lf ? cr : lf;
+    if (lineEnd == end) break;
+    lines.emplace_back(start, lineEnd);
+    start = lineEnd + 1;
+    if (lineEnd == cr && start < end && *start == '\n') ++start;
+    if (cr < start) cr = nextOf(start, '\r');
+    if (lf < start) lf = nextOf(start, '\n');
   }
-  if (start < n) lines.emplace_back(content, start, n - start);
+  if (start < end) lines.emplace_back(start, end);
   return lines;
 }
 
