@@ -60,17 +60,19 @@ public:
 
     /// Sends sql (Windows-1250) and renders every result set: "[columns]" then one line per row, values
     /// joined by "|", NULL as NULL, texts as their bytes, date-times as yyyy-mm-dd hh:nn:ss.mmm, and after each
-    /// statement "(n)" with its row count when it has one. A failing statement adds "!" and stops.
+    /// statement "(n)" with its row count when it has one. A failing statement gives the line "!".
     std::string run(const std::string& sql)
     {
         std::string out;
         dbcmd(proc_, sql.c_str());
         if (dbsqlexec(proc_) == FAIL)
-            return out + "!";
+            out += "!\n";
         RETCODE rc;
         while ((rc = dbresults(proc_)) != NO_MORE_RESULTS) {
-            if (rc == FAIL)
-                return out + "!";
+            if (rc == FAIL) {
+                out += "!\n";
+                continue;
+            }
             if (dbnumcols(proc_) > 0) {
                 out += "[";
                 for (int c = 1; c <= dbnumcols(proc_); ++c)
@@ -158,7 +160,7 @@ TEST_F(TdsServerTest, LoginIsCheckedAndOnlyTheServedDatabaseCanBeUsed)
     Client client(server);
     ASSERT_NE(client.proc(), nullptr);
     EXPECT_EQ(dbuse(client.proc(), server.database().c_str()), SUCCEED);
-    EXPECT_EQ(client.run("use jina_databaze"), "!");
+    EXPECT_EQ(client.run("use jina_databaze"), "!\n");
     EXPECT_EQ(errors(), "911/16: Database 'jina_databaze' does not exist. Make sure that the name is entered correctly.\n");
     EXPECT_STREQ(dbname(client.proc()), server.database().c_str());
 }
@@ -298,7 +300,7 @@ TEST_F(TdsServerTest, ErrorsCarryTheServersNumbersAndTexts)
         EXPECT_EQ(errors(), c.error) << c.sql;
     }
     g_messages.clear();
-    EXPECT_EQ(client.run(changeImport(2000) + "'"), "!") << "an unclosed quote after a big statement";
+    EXPECT_EQ(client.run(changeImport(2000) + "'"), "!\n") << "an unclosed quote after a big statement";
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0].number, 105);
     EXPECT_EQ(client.run("select count(*) from dba.kqzmeny"), "[]\n0\n(1)\n") << "failed inserts leave nothing";
@@ -334,6 +336,12 @@ TEST_F(TdsServerTest, SeveralResultSetsAndMessagesInOneBatch)
     ASSERT_FALSE(g_messages.empty());
     EXPECT_EQ(g_messages.back().text, "hotovo");
     EXPECT_EQ(g_messages.back().severity, 0);
+
+    // A duplicate key ends only its statement; an unknown table ends the batch.
+    EXPECT_EQ(client.run("insert into dba.kqzaci (ident) values (1) insert into dba.kqzaci (ident) values (1) "
+                         "select count(*) as n from dba.kqzaci"),
+              "(1)\n!\n[n]\n1\n(1)\n");
+    EXPECT_EQ(client.run("select count(*) as n from dba.kqzaci select * from dba.nic select 2 as m"), "[n]\n1\n(1)\n!\n");
 }
 
 TEST_F(TdsServerTest, CancelledResultLeavesTheConnectionUsable)

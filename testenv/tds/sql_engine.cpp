@@ -1161,7 +1161,8 @@ std::vector<std::string> splitBatches(const std::string& script)
     return out;
 }
 
-void Session::execute(const std::string& sql, const std::function<void(StatementResult&)>& onResult)
+void Session::execute(const std::string& sql, const std::function<void(StatementResult&)>& onResult,
+                      const std::function<void(const SqlError&)>& onStatementError)
 {
     std::vector<StatementPtr> statements = parseBatch(sql, options.quotedIdentifier);
     for (auto& s : statements) {
@@ -1170,7 +1171,11 @@ void Session::execute(const std::string& sql, const std::function<void(Statement
         } catch (SqlError& e) {
             if (e.line == 0)
                 e.line = s->line;
-            throw;
+            const bool statementOnly = e.number == 515 || e.number == 2601 || e.number == 2627 || e.number == 8152;
+            if (!statementOnly || !onStatementError)
+                throw;
+            options.rowcount = 0;
+            onStatementError(e);
         }
     }
 }

@@ -89,9 +89,11 @@ class Session {
 public:
     Session(Database& db, int spid) : db_(db) { options.spid = spid; }
     /// Parses the whole batch first (a syntax error runs nothing), then runs its statements in order, each
-    /// committing by itself; onResult receives each statement's outcome. The first failing statement ends the
-    /// batch: its SqlError is thrown after the results of the statements before it were handed on.
-    void execute(const std::string& sql, const std::function<void(StatementResult&)>& onResult);
+    /// committing by itself; onResult receives each statement's outcome. A statement failing on a constraint
+    /// or a too long text (515, 2601, 2627, 8152) goes to onStatementError and the batch goes on, as on SQL
+    /// Server; any other error ends the batch: its SqlError is thrown after the results before it were handed on.
+    void execute(const std::string& sql, const std::function<void(StatementResult&)>& onResult,
+                 const std::function<void(const SqlError&)>& onStatementError = {});
 
     SessionOptions options;
 

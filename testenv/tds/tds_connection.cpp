@@ -400,7 +400,16 @@ private:
         log_.write(id_, sql);
         pendingDone_ = false;
         try {
-            session_.execute(sql, [this](StatementResult& r) { statement(r); });
+            session_.execute(
+                sql, [this](StatementResult& r) { statement(r); },
+                [this](const SqlError& e) {
+                    flushPendingDone(true);
+                    error(e, e.line);
+                    pendingDone_ = true;
+                    pendingStatus_ = DoneError;
+                    pendingCmd_ = 0;
+                    pendingCount_ = 0;
+                });
             if (pendingDone_)
                 flushPendingDone(false);
             else
