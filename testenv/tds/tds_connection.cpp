@@ -186,7 +186,7 @@ private:
 class Connection {
 public:
     Connection(int fd, int id, Database& db, const ServerConfig& config, BatchLog& log)
-        : wire_(fd, 50 + id), id_(id), db_(db), config_(config), log_(log), session_(db, 50 + id) {}
+        : wire_(fd, 50 + id), id_(id), config_(config), log_(log), session_(db, 50 + id) {}
 
     void serve()
     {
@@ -216,7 +216,6 @@ public:
 private:
     Wire wire_;
     int id_;
-    Database& db_;
     const ServerConfig& config_;
     BatchLog& log_;
     Session session_;
