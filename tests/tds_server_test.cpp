@@ -243,14 +243,20 @@ TEST_F(TdsServerTest, UpdateMarksOneRowWithTheServerClock)
     TdsServer server(kFixture);
     Client client(server);
     ASSERT_NE(client.proc(), nullptr);
-    const auto before = std::chrono::system_clock::now();
+    // The stamp is rounded to 1/300 s, so it may reach into the second after the statement.
+    auto localNow = [](int seconds) {
+        const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) + seconds;
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
+        return std::string(text);
+    };
+    const std::string before = localNow(0);
     EXPECT_EQ(client.run("UPDATE dba.kqjidelnicek SET PRECTENO=GETDATE() WHERE ident=1;"), "(1)\n");
+    const std::string after = localNow(1);
     EXPECT_EQ(client.run("select ident from dba.kqjidelnicek WHERE PRECTENO=null"), "[ident]\n(0)\n");
-    const std::string stamp = server.query("select PRECTENO from dba.kqjidelnicek where ident=1");
-    const std::time_t now = std::chrono::system_clock::to_time_t(before);
-    char today[16];
-    std::strftime(today, sizeof today, "%Y-%m-%d", std::localtime(&now));
-    EXPECT_EQ(stamp.substr(0, 19), std::string("PRECTENO\n") + today);
+    const std::string stamp = server.query("select PRECTENO from dba.kqjidelnicek where ident=1").substr(9, 19);
+    EXPECT_LE(before, stamp);
+    EXPECT_LE(stamp, after);
 }
 
 // The change import's statement: header lines, then nine value lines per change, "," between changes, CR LF
