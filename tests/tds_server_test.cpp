@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -378,9 +379,12 @@ TEST_F(TdsServerTest, ConnectionsAreServedSideBySide)
 TEST_F(TdsServerTest, CommandLineClientsAreServed)
 {
     TdsServer server(kFixture);
-    const std::string dir = ::testing::TempDir();
-    const std::string input = dir + "/tds_server_test.sql";
+    const std::string input = ::testing::TempDir() + "/tds_server_test." + std::to_string(getpid()) + ".sql";
     std::ofstream(input) << "select ident, jidlo from dba.kqjidelnicek where PRECTENO=null\n";
+    struct Remove {
+        std::string path;
+        ~Remove() { std::remove(path.c_str()); }
+    } removeInput{input};
     const std::string command = "TDSVER=7.4 bsqldb -S " + server.address() + " -U " + server.user() + " -D " +
                                 server.database() + " -i " + input + " -P '" + server.password() + "' 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
