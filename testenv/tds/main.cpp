@@ -92,8 +92,11 @@ int main(int argc, char** argv)
                 usage("cannot read " + initPath);
             std::stringstream text;
             text << in.rdbuf();
+            std::string script = text.str();
+            if (script.rfind("\xEF\xBB\xBF", 0) == 0)
+                script.erase(0, 3); // a byte order mark
             Session init(db, 0);
-            for (const std::string& batch : splitBatches(text.str())) {
+            for (const std::string& batch : splitBatches(script)) {
                 try {
                     init.execute(batch, [](StatementResult&) {});
                 } catch (const SqlError& e) {
