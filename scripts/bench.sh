@@ -7,11 +7,12 @@
 # operation:
 #   1. a capture run: the program runs once with the general query log and the TDS server's batch log on; the
 #      statements it sent become replay scripts for the servers' own clients;
-#   2. measured runs (BENCH_RUNS, default 3) with the logs off, each on freshly reloaded data: the program
+#   2. measured runs (BENCH_RUNS, default 5) with the logs off, each on freshly reloaded data: the program
 #      (lunvera-bench, a fresh process per run: wall time of the operation, peak memory of the process), then
 #      the floor: `mariadb` replaying the web statements and `bsqldb` the canteen batches, one request each.
 # The best run of each counts. Prints the ratio of each operation to its floor and its peak memory next to its
-# largest script. Environment: BENCH_BUILD (build folder, default build-bench), BENCH_RUNS, BENCH_KEEP=1 keeps
+# largest script. Environment: BENCH_BUILD (build folder, default build-bench), BENCH_RUNS, BENCH_OPS (default
+# "import upload"), BENCH_KEEP=1 keeps
 # the temporary folder, BENCH_WRAP runs the capture run under a command (for example
 # "valgrind --tool=callgrind --callgrind-out-file=/tmp/op.%p"; its working folder is the temporary one).
 set -euo pipefail
@@ -19,7 +20,7 @@ set -euo pipefail
 SIZE=${1:-large}
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${BENCH_BUILD:-$ROOT/build-bench}
-RUNS=${BENCH_RUNS:-3}
+RUNS=${BENCH_RUNS:-5}
 ICO=60418273
 WEB_USER=dazedivEZE
 WEB_PASSWORD=HJBkolider
@@ -151,7 +152,7 @@ floor() {
 
 mkdir -p "$TMP/work"
 declare -A SUMMARY
-for op in import upload; do
+for op in ${BENCH_OPS:-import upload}; do
   say "$op: capture run"
   reset "$op" log
   line=$(program "$op" "${BENCH_WRAP:-}")
@@ -166,7 +167,7 @@ for op in import upload; do
     "$op" "$(field statements "$web")" "$(field bytes "$web")" "$(field largest "$web")" \
     "$(field statements "$canteen")" "$(field bytes "$canteen")" "$(field largest "$canteen")"
 
-  bestProgram= bestFloor= peak=0
+  programs= floors= peak=0
   for run in $(seq 1 "$RUNS"); do
     reset "$op"
     line=$(program "$op")
@@ -178,14 +179,18 @@ for op in import upload; do
     ftotal=$(awk -v a="$fweb" -v b="$fcanteen" 'BEGIN { printf "%.3f", a + b }')
     printf '%-7s run %s: program %7.3f s (cpu %6.3f s, peak %6.1f MB) | floor %7.3f s (web %.3f + canteen %.3f; cpu %6.3f s)\n' \
       "$op" "$run" "$wall" "$cpu" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$ftotal" "$fweb" "$fcanteen" "$fcpu"
-    bestProgram=$(awk -v a="${bestProgram:-1e99}" -v b="$wall" 'BEGIN { print (b < a) ? b : a }')
-    bestFloor=$(awk -v a="${bestFloor:-1e99}" -v b="$ftotal" 'BEGIN { print (b < a) ? b : a }')
+    programs+="$wall " floors+="$ftotal "
     [ "$rss" -gt "$peak" ] && peak=$rss
   done
   [ "$RUNS" -gt 0 ] || continue
-  SUMMARY[$op]=$(awk -v op="$op" -v p="$bestProgram" -v f="$bestFloor" -v rss="$peak" -v big="$largest" -v n="$RUNS" 'BEGIN {
+  programs=$(printf '%s\n' $programs | sort -g | tr '\n' ' ')
+  floors=$(printf '%s\n' $floors | sort -g | tr '\n' ' ')
+  SUMMARY[$op]=$(awk -v op="$op" -v ps="$programs" -v fs="$floors" -v rss="$peak" -v big="$largest" 'BEGIN {
+    n = split(ps, p, " "); split(fs, f, " ")
     mb = 1048576; peak = rss * 1024; limit = 4 * big + 100 * mb
-    printf "%-7s program %.3f s / floor %.3f s (best of %d) = ratio %.2f (goal 1.25: %s)\n", op, p, f, n, p / f, (p / f <= 1.25) ? "met" : "NOT met"
+    pm = (n % 2) ? p[(n + 1) / 2] : (p[n / 2] + p[n / 2 + 1]) / 2
+    fm = (n % 2) ? f[(n + 1) / 2] : (f[n / 2] + f[n / 2 + 1]) / 2
+    printf "%-7s program %.3f s / floor %.3f s (best of %d; medians %.3f / %.3f) = ratio %.2f (goal 1.25: %s)\n", op, p[1], f[1], n, pm, fm, p[1] / f[1], (p[1] / f[1] <= 1.25) ? "met" : "NOT met"
     printf "%-7s peak memory %.1f MB, largest script %.2f MB, limit 4x+100 MB = %.1f MB (%s)\n", op, peak / mb, big / mb, limit / mb, (peak <= limit) ? "met" : "NOT met"
   }')
 done
@@ -193,5 +198,4 @@ stopCanteen
 
 [ "$RUNS" -gt 0 ] || exit 0
 echo "size $SIZE, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "${SUMMARY[import]}"
-echo "${SUMMARY[upload]}"
+for op in ${BENCH_OPS:-import upload}; do echo "${SUMMARY[$op]}"; done
