@@ -10,9 +10,6 @@
 
 namespace {
 
-// The general log's argument column is a MEDIUMTEXT: a statement that long may have been cut.
-constexpr size_t generalLogLimit = (size_t{1} << 24) - 1;
-
 void writeFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -23,6 +20,12 @@ void writeFile(const std::string& path, const std::string& content) {
 
 CaptureSummary captureWebStatements(const WebSettings& server, unsigned long threadId, const std::string& outPath) {
   WebConnection connection(server);
+  // A statement as long as the log's argument column allows may have been cut (MEDIUMTEXT: 16 MB).
+  const ResultSet column = connection.execute(
+      "SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA='mysql' AND "
+      "TABLE_NAME='general_log' AND COLUMN_NAME='argument'");
+  if (column.cells.empty()) throw std::runtime_error("mysql.general_log has no column argument");
+  const size_t limit = std::stoull(column.cells[0]);
   // The connection reads in cp1250, so each argument comes back as the bytes the program sent.
   const ResultSet rows = connection.execute(
       "SELECT argument FROM mysql.general_log WHERE command_type='Query' AND thread_id=" +
@@ -30,8 +33,8 @@ CaptureSummary captureWebStatements(const WebSettings& server, unsigned long thr
   CaptureSummary summary;
   std::string script;
   for (const std::string& statement : rows.cells) {
-    if (statement.size() >= generalLogLimit)
-      throw std::runtime_error("a web statement reached the general log's 16 MB limit and may be cut");
+    if (statement.size() >= limit)
+      throw std::runtime_error("a web statement reached the length limit of the general log and may be cut");
     if (statement.find(webDelimiter) != std::string::npos)
       throw std::runtime_error("a web statement holds the replay delimiter");
     ++summary.statements;

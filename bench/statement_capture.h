@@ -19,7 +19,8 @@ inline constexpr const char* webDelimiter = "$$lunvera$$";
 
 /// Writes the statements of the web connection `threadId`, read from mysql.general_log through `server` (a login
 /// that may read the mysql schema), as a script for `mariadb --delimiter=<webDelimiter> --binary-mode`, in the
-/// order sent. Throws std::runtime_error when a statement may have been cut by the log or cannot be written.
+/// order sent. Throws std::runtime_error when a statement may have been cut by the log (as long as its argument
+/// column allows; scripts/bench.sh widens it to LONGTEXT) or the script cannot be written.
 CaptureSummary captureWebStatements(const WebSettings& server, unsigned long threadId, const std::string& outPath);
 
 /// Writes every batch of a tds-test-server --log file as a script for bsqldb (each batch followed by a line

@@ -63,7 +63,8 @@ say "generating the sample school, size $SIZE"
 "$ROOT/testenv/mariadb.sh" start "$MYDIR" >/dev/null || die "MariaDB did not start"
 WEB_PORT=$(cat "$MYDIR/port")
 root() { mariadb --no-defaults --protocol=socket -S "$MYDIR/mysqld.sock" -uroot "$@"; }
-root -e "SET GLOBAL general_log=OFF"
+# The log's argument column holds 16 MB (MEDIUMTEXT); a large school's INSERTs may be longer.
+root -e "SET GLOBAL general_log=OFF; ALTER TABLE mysql.general_log MODIFY argument LONGTEXT NOT NULL"
 
 cat >"$TMP/freetds.conf" <<EOF
 [global]
