@@ -7,7 +7,8 @@
 //                 --canteen-port P [--canteen-host H] [--canteen-user U] [--canteen-password W]
 //                 [--canteen-db D]
 //     Prints one line "operation=<name> wall_s=<seconds> cpu_s=<seconds> maxrss_kb=<peak resident KiB>
-//     web_thread=<id>" (cpu_s: the process's user and system time so far), then the operation's boxes.
+//     web_thread=<id>" (cpu_s: the process's user and system time so far), then a line "status <seconds> s:
+//     <text>" for each status text shown (the time until the next one) and the operation's boxes.
 //     Exits 1 when the operation threw or did not end with its success box.
 //   lunvera-bench capture-web --web-host H --web-port P --web-user U [--web-password W] --thread N --out FILE
 //   lunvera-bench capture-canteen --log FILE --out FILE
@@ -21,6 +22,8 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/cp1250.h"
 #include "app/error.h"
@@ -31,6 +34,18 @@
 #include "upload/upload_run.h"
 
 namespace {
+
+// A RecordingShell that also notes when each status text was shown, so a run can be cut into its stages.
+class TimingShell : public RecordingShell {
+ public:
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::pair<Clock::time_point, std::string>> statuses;
+
+  void setStatus(const std::string& text) override {
+    statuses.emplace_back(Clock::now(), text);
+    RecordingShell::setStatus(text);
+  }
+};
 
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "lunvera-bench: " << problem << "\n"
@@ -82,7 +97,7 @@ static int run(int argc, char** argv) {
   canteen.password = option("--canteen-password", "Kpt#5093");
   canteen.database = option("--canteen-db", "TORAS_RADAZAD_BRELO");
 
-  RecordingShell shell;
+  TimingShell shell;
   Components c(web, canteen);
   std::string failure;
   const auto start = std::chrono::steady_clock::now();
@@ -103,6 +118,12 @@ static int run(int argc, char** argv) {
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   std::printf("operation=%s wall_s=%.3f cpu_s=%.3f maxrss_kb=%ld web_thread=%lu\n", operation.c_str(),
               wall.count(), cpu, usage.ru_maxrss, webThread);
+  // Seconds from each status text to the next one (the last to the end of the operation).
+  for (size_t i = 0; i < shell.statuses.size(); ++i) {
+    const auto until = i + 1 < shell.statuses.size() ? shell.statuses[i + 1].first : start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(wall);
+    const std::chrono::duration<double> spent = until - shell.statuses[i].first;
+    std::printf("status %.3f s: %s\n", spent.count(), utf8FromCp1250(shell.statuses[i].second).c_str());
+  }
   const std::string boxes = shell.boxText();
   std::fputs(boxes.c_str(), stdout);
   if (!failure.empty()) {
