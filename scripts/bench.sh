@@ -11,10 +11,9 @@
 #      (lunvera-bench, a fresh process per run: wall time of the operation, peak memory of the process), then
 #      the floor: `mariadb` replaying the web statements and `bsqldb` the canteen batches, one request each.
 # The best run of each counts. Prints the ratio of each operation to its floor and its peak memory next to its
-# largest script. Environment: BENCH_BUILD (build folder, default build-bench), BENCH_RUNS, BENCH_OPS (default
-# "import upload"), BENCH_KEEP=1 keeps
-# the temporary folder, BENCH_WRAP runs the capture run under a command (for example
-# "valgrind --tool=callgrind --callgrind-out-file=/tmp/op.%p"; its working folder is the temporary one).
+# largest single request (statement or batch). Environment: BENCH_BUILD (build folder, default build-bench),
+# BENCH_RUNS, BENCH_OPS (default "import upload"), BENCH_KEEP=1 keeps the temporary folder, BENCH_WRAP runs the
+# capture run under a command (for example "valgrind --tool=callgrind --callgrind-out-file=/tmp/op.%p").
 set -euo pipefail
 
 SIZE=${1:-large}
@@ -147,7 +146,8 @@ floor() {
     bsqldb -S "127.0.0.1:$CANTEEN_PORT" -U "$CANTEEN_USER" -P "$CANTEEN_PASSWORD" -D "$CANTEEN_DB" -q \
     -i "$TMP/$op-canteen.sql" -o /dev/null -e "$TMP/floor-canteen.err" || true
   t2=$(now)
-  if grep -q '^Msg' "$TMP/floor-canteen.err"; then cat "$TMP/floor-canteen.err" >&2; die "$op: the canteen replay failed"; fi
+  # bsqldb reports failed batches (and nothing else here) in its error file.
+  if [ -s "$TMP/floor-canteen.err" ]; then cat "$TMP/floor-canteen.err" >&2; die "$op: the canteen replay failed"; fi
   echo "$(elapsed "$t0" "$t1") $(elapsed "$t1" "$t2") $(cat "$TMP/floor-web.cpu" "$TMP/floor-canteen.cpu" | awk '{ s += $1 + $2 } END { printf "%.3f", s }')"
 }
 
