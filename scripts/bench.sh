@@ -7,11 +7,12 @@
 # operation:
 #   1. a capture run: the program runs once with the general query log and the TDS server's batch log on; the
 #      statements it sent become replay scripts for the servers' own clients;
-#   2. measured runs (BENCH_RUNS, default 5) with the logs off, each on freshly reloaded data: the program
+#   2. measured runs (BENCH_RUNS, default 7) with the logs off, each on freshly reloaded data: the program
 #      (lunvera-bench, a fresh process per run: wall time of the operation, peak memory of the process), then
 #      the floor: `mariadb` replaying the web statements and `bsqldb` the canteen batches, one request each.
-# The best run of each counts. Prints the ratio of each operation to its floor and its peak memory next to its
-# largest single request (statement or batch). Environment: BENCH_BUILD (build folder, default build-bench),
+# Prints last, per operation, the ratio to its floor and the peak memory next to its largest single request
+# (statement or batch). The ratio that counts is the median of the runs' ratios (a program run over the floor
+# run right after it); the best times and the medians are shown beside it. Environment: BENCH_BUILD (build folder, default build-bench),
 # BENCH_RUNS, BENCH_OPS (default "import upload"), BENCH_KEEP=1 keeps the temporary folder, BENCH_WRAP runs the
 # capture run under a command (for example "valgrind --tool=callgrind --callgrind-out-file=/tmp/op.%p").
 set -euo pipefail
@@ -19,7 +20,7 @@ set -euo pipefail
 SIZE=${1:-large}
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${BENCH_BUILD:-$ROOT/build-bench}
-RUNS=${BENCH_RUNS:-5}
+RUNS=${BENCH_RUNS:-7}
 ICO=60418273
 WEB_USER=dazedivEZE
 WEB_PASSWORD=HJBkolider
@@ -168,7 +169,7 @@ for op in ${BENCH_OPS:-import upload}; do
     "$op" "$(field statements "$web")" "$(field bytes "$web")" "$(field largest "$web")" \
     "$(field statements "$canteen")" "$(field bytes "$canteen")" "$(field largest "$canteen")"
 
-  programs= floors= peak=0
+  programs= floors= ratios= peak=0
   for run in $(seq 1 "$RUNS"); do
     reset "$op"
     line=$(program "$op")
@@ -178,20 +179,24 @@ for op in ${BENCH_OPS:-import upload}; do
     reset "$op"
     read -r fweb fcanteen fcpu <<<"$(floor "$op")"
     ftotal=$(awk -v a="$fweb" -v b="$fcanteen" 'BEGIN { printf "%.3f", a + b }')
-    printf '%-7s run %s: program %7.3f s (cpu %6.3f s, peak %6.1f MB) | floor %7.3f s (web %.3f + canteen %.3f; cpu %6.3f s)\n' \
-      "$op" "$run" "$wall" "$cpu" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$ftotal" "$fweb" "$fcanteen" "$fcpu"
-    programs+="$wall " floors+="$ftotal "
+    ratio=$(awk -v a="$wall" -v b="$ftotal" 'BEGIN { printf "%.2f", a / b }')
+    printf '%-7s run %s: program %7.3f s (cpu %6.3f s, peak %6.1f MB) | floor %7.3f s (web %.3f + canteen %.3f; cpu %6.3f s) | ratio %s\n' \
+      "$op" "$run" "$wall" "$cpu" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$ftotal" "$fweb" "$fcanteen" "$fcpu" "$ratio"
+    programs+="$wall " floors+="$ftotal " ratios+="$ratio "
     [ "$rss" -gt "$peak" ] && peak=$rss
   done
   [ "$RUNS" -gt 0 ] || continue
   programs=$(printf '%s\n' $programs | sort -g | tr '\n' ' ')
   floors=$(printf '%s\n' $floors | sort -g | tr '\n' ' ')
-  SUMMARY[$op]=$(awk -v op="$op" -v ps="$programs" -v fs="$floors" -v rss="$peak" -v big="$largest" 'BEGIN {
-    n = split(ps, p, " "); split(fs, f, " ")
+  ratios=$(printf '%s\n' $ratios | sort -g | tr '\n' ' ')
+  # The decisive ratio is the median of the runs' own ratios: a program run and its floor run follow each
+  # other, so they share the machine's load, which on a shared machine moves both by more than the difference.
+  SUMMARY[$op]=$(awk -v op="$op" -v ps="$programs" -v fs="$floors" -v rs="$ratios" -v rss="$peak" -v big="$largest" '
+  function median(a, n) { return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
+  BEGIN {
+    n = split(ps, p, " "); split(fs, f, " "); split(rs, r, " ")
     mb = 1048576; peak = rss * 1024; limit = 4 * big + 100 * mb
-    pm = (n % 2) ? p[(n + 1) / 2] : (p[n / 2] + p[n / 2 + 1]) / 2
-    fm = (n % 2) ? f[(n + 1) / 2] : (f[n / 2] + f[n / 2 + 1]) / 2
-    printf "%-7s program %.3f s / floor %.3f s (best of %d; medians %.3f / %.3f) = ratio %.2f (goal 1.25: %s)\n", op, p[1], f[1], n, pm, fm, p[1] / f[1], (p[1] / f[1] <= 1.25) ? "met" : "NOT met"
+    printf "%-7s program %.3f s / floor %.3f s (best of %d; medians %.3f / %.3f); ratio %.2f (median of %d runs; best/best %.2f) (goal 1.25: %s)\n", op, p[1], f[1], n, median(p, n), median(f, n), median(r, n), n, p[1] / f[1], (median(r, n) <= 1.25) ? "met" : "NOT met"
     printf "%-7s peak memory %.1f MB, largest script %.2f MB, limit 4x+100 MB = %.1f MB (%s)\n", op, peak / mb, big / mb, limit / mb, (peak <= limit) ? "met" : "NOT met"
   }')
 done
