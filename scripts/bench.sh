@@ -32,6 +32,7 @@ CANTEEN_PASSWORD='Kpt#5093'
 say() { echo "bench: $*" >&2; }
 die() { say "$*"; exit 1; }
 
+"$ROOT/scripts/install-deps.sh"
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
