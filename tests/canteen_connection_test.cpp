@@ -32,23 +32,13 @@ std::string errorOf(const std::function<void()>& action) {
   return "(no error)";
 }
 
-CanteenSettings settingsOf(const TdsServer& server) {
-  CanteenSettings s;
-  s.host = server.host();
-  s.port = server.port();
-  s.user = server.user();
-  s.password = server.password();
-  s.database = server.database();
-  return s;
-}
-
 class CanteenConnectionTest : public ::testing::Test {
  protected:
   TdsServer server{
       "CREATE TABLE dba.pokus (ident int NOT NULL PRIMARY KEY, jmeno char(10) NULL, castka decimal(10,2) NULL, "
       "cislo float NULL, kdy datetime NULL, text varchar(100) NULL)\n"
       "GO\n"};
-  CanteenConnection connection{settingsOf(server)};
+  CanteenConnection connection{server.settings()};
   Query query{"ZQuery22", connection};
   ScriptRunner script{"ZSQLProcessor22", connection};
 };
@@ -119,7 +109,7 @@ TEST_F(CanteenConnectionTest, RejectedStatementEndsTheScriptWithTheServersMessag
 }
 
 TEST_F(CanteenConnectionTest, LoginErrors) {
-  CanteenSettings wrong = settingsOf(server);
+  CanteenSettings wrong = server.settings();
   wrong.password = "wrong";
   CanteenConnection refused(wrong);
   EXPECT_EQ(errorOf([&] { refused.open(); }),
@@ -128,13 +118,13 @@ TEST_F(CanteenConnectionTest, LoginErrors) {
             "Login failed for user 'sa'. \r");
   EXPECT_FALSE(refused.connected());
 
-  CanteenSettings nowhere = settingsOf(server);
+  CanteenSettings nowhere = server.settings();
   nowhere.port = 1;
   CanteenConnection absent(nowhere);
   EXPECT_EQ(errorOf([&] { absent.open(); }),
             "Unable to connect: Adaptive Server is unavailable or does not exist (127.0.0.1) Connection refused \r");
 
-  CanteenSettings otherDatabase = settingsOf(server);
+  CanteenSettings otherDatabase = server.settings();
   otherDatabase.database = "JINA";
   CanteenConnection missing(otherDatabase);
   EXPECT_EQ(errorOf([&] { missing.open(); }),

@@ -19,18 +19,12 @@
 #include "db/date_time.h"
 #include "import/change_import.h"
 #include "import/change_protocol.h"
+#include "support/files.h"
 #include "support/scoped_work_dir.h"
 #include "support/tds_server.h"
 #include "support/web_server.h"
 
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string joined(const std::vector<std::string>& lines, const std::string& separator) {
   std::string out;
@@ -100,19 +94,7 @@ class ChangeImportTest : public ::testing::Test {
   void SetUp() override {
     web.exec(kSchools);
     setClockForTesting(encodeDateTime({2026, 3, 4, 9, 5, 7}));
-    WebSettings webSettings;
-    webSettings.host = web.host();
-    webSettings.port = static_cast<int>(web.port());
-    webSettings.user = web.user();
-    webSettings.password = web.password();
-    webSettings.database = web.database();
-    CanteenSettings canteenSettings;
-    canteenSettings.host = tds.host();
-    canteenSettings.port = tds.port();
-    canteenSettings.user = tds.user();
-    canteenSettings.password = tds.password();
-    canteenSettings.database = tds.database();
-    c = std::make_unique<Components>(webSettings, canteenSettings);
+    c = std::make_unique<Components>(web.settings(), tds.settings());
   }
   void TearDown() override {
     setClockForTesting(-1);

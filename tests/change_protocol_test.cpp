@@ -15,28 +15,16 @@
 #include "db/components.h"
 #include "db/date_time.h"
 #include "import/change_protocol.h"
+#include "support/files.h"
 #include "support/scoped_work_dir.h"
 #include "support/web_server.h"
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class ChangeProtocolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WebSettings settings;
-    settings.host = web.host();
-    settings.port = static_cast<int>(web.port());
-    settings.user = web.user();
-    settings.password = web.password();
-    settings.database = web.database();
-    c = std::make_unique<Components>(settings, CanteenSettings{});
+    c = std::make_unique<Components>(web.settings(), CanteenSettings{});
   }
   void TearDown() override { setClockForTesting(-1); }
 

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "app/error.h"
+#include "support/files.h"
 #include "support/http_server.h"
 
 namespace fs = std::filesystem;
@@ -28,19 +29,9 @@ class DownloadTest : public ::testing::Test {
 
   std::string address(const std::string& file) const { return "http://" + server.host() + "/soubory/" + file; }
   std::string target() const { return (dir / "revivazoz.ver").string(); }
-  std::string read(const fs::path& path) const {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string read(const fs::path& path) const { return readFile(path); }
   // The names in the folder, sorted and joined by blanks: shows leftovers of failed transfers.
-  std::string listing() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string out;
-    for (const auto& n : names) out += n + " ";
-    return out;
-  }
+  std::string listing() const { return ::listing(dir); }
 
   HttpServer server;
   fs::path dir;

@@ -25,6 +25,7 @@
 #include "settings/finternet2.h"
 #include "settings/mask_edit.h"
 #include "settings/title_bar.h"
+#include "support/files.h"
 #include "support/scoped_work_dir.h"
 #include "support/web_server.h"
 
@@ -34,23 +35,6 @@ const std::string kIco = "60418273";
 
 std::vector<std::string> shownErrors;
 void recordError(const std::string& text) { shownErrors.push_back(text); }
-
-WebSettings settingsFor(const WebDb& db) {
-  WebSettings settings;
-  settings.host = db.host();
-  settings.port = static_cast<int>(db.port());
-  settings.user = db.user();
-  settings.password = db.password();
-  settings.database = db.database();
-  return settings;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class Finternet2Test : public ::testing::Test {
  protected:
@@ -107,7 +91,7 @@ class Finternet2Test : public ::testing::Test {
 
   WebDb db;
   ScopedWorkDir dir;
-  WebConnection connection{settingsFor(db)};
+  WebConnection connection{db.settings()};
   TFinternet2 dialog{connection, [] { return kIco; }};
 };
 

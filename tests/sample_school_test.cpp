@@ -8,17 +8,10 @@
 #include <string>
 
 #include "support/tds_server.h"
+#include "support/files.h"
 #include "support/web_server.h"
 
 namespace {
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct SampleFiles {
     std::string web, canteen;

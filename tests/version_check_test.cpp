@@ -19,6 +19,7 @@
 #include "app/error.h"
 #include "app/platform.h"
 #include "app/recording_shell.h"
+#include "support/files.h"
 #include "support/http_server.h"
 
 namespace fs = std::filesystem;
@@ -39,11 +40,6 @@ std::string signWith(const std::string& secretKey, const std::string& message) {
                        reinterpret_cast<const unsigned char*>(message.data()), message.size(),
                        reinterpret_cast<const unsigned char*>(secretKey.data()));
   return sig;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class VersionCheckTest : public ::testing::Test {
@@ -91,14 +87,7 @@ class VersionCheckTest : public ::testing::Test {
   std::string setupScript() const { return "#!/bin/sh\necho started > '" + (dir / "mark").string() + "'\n"; }
   std::string log() const { return readFile(dir / "verze.log"); }
   // The names in the program directory, sorted, joined by blanks.
-  std::string listing() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string out;
-    for (const auto& n : names) out += n + " ";
-    return out;
-  }
+  std::string listing() const { return ::listing(dir); }
 
   HttpServer server;
   fs::path dir;

@@ -51,15 +51,7 @@ std::string errorOf(const std::function<void()>& action) {
 
 class WebConnectionTest : public ::testing::Test {
  protected:
-  WebSettings settings() const {
-    WebSettings s;
-    s.host = db.host();
-    s.port = static_cast<int>(db.port());
-    s.user = db.user();
-    s.password = db.password();
-    s.database = db.database();
-    return s;
-  }
+  WebSettings settings() const { return db.settings(); }
 
   WebDb db;
   WebConnection connection{settings()};

@@ -1,5 +1,7 @@
 #include "tds_server.h"
 
+#include "support/files.h"
+
 #include <sybdb.h>
 
 #include <cerrno>
@@ -18,14 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void writeFile(const std::string& path, const std::string& text)
 {
@@ -263,4 +257,15 @@ std::string TdsServer::query(const std::string& sql) const
 void TdsServer::exec(const std::string& sql) const
 {
     query(sql);
+}
+
+CanteenSettings TdsServer::settings() const
+{
+    CanteenSettings s;
+    s.host = host_;
+    s.port = port_;
+    s.user = user_;
+    s.password = password_;
+    s.database = database_;
+    return s;
 }

@@ -4,6 +4,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "db/connection.h"
+
 /// A running tds-test-server for one test: a fresh SQLite file in a temporary folder, the canteen schema
 /// (testenv/canteen_schema.sql) and the given init text already executed, listening on a free loopback port.
 /// The destructor stops it (SIGTERM) and removes the folder.
@@ -39,6 +41,8 @@ public:
     const std::string& user() const { return user_; }
     const std::string& password() const { return password_; }
     const std::string& logPath() const { return logPath_; }
+    /// The program's canteen connection settings for this server.
+    CanteenSettings settings() const;
 
     /// The raw log file: each batch as a line "=== batch N conn C bytes B ===" followed by exactly B bytes of
     /// the batch (UTF-8) and a line feed.

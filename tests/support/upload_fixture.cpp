@@ -25,19 +25,7 @@ void UploadTest::start(const std::string &webSql, const std::string &canteenSql)
     if (!webSql.empty())
         web.exec(webSql);
     canteen = std::make_unique<TdsServer>(canteenSql);
-    WebSettings webSettings;
-    webSettings.host = web.host();
-    webSettings.port = static_cast<int>(web.port());
-    webSettings.user = web.user();
-    webSettings.password = web.password();
-    webSettings.database = web.database();
-    CanteenSettings canteenSettings;
-    canteenSettings.host = canteen->host();
-    canteenSettings.port = canteen->port();
-    canteenSettings.user = canteen->user();
-    canteenSettings.password = canteen->password();
-    canteenSettings.database = canteen->database();
-    c = std::make_unique<Components>(webSettings, canteenSettings);
+    c = std::make_unique<Components>(web.settings(), canteen->settings());
 }
 
 std::string UploadTest::runUpload()

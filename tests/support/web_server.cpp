@@ -183,3 +183,14 @@ std::vector<std::string> WebDb::statementsOf(unsigned long threadId)
     });
     return statements;
 }
+
+WebSettings WebDb::settings() const
+{
+    WebSettings s;
+    s.host = host();
+    s.port = static_cast<int>(port());
+    s.user = user();
+    s.password = password();
+    s.database = database();
+    return s;
+}

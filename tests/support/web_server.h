@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "db/connection.h"
+
 struct st_mysql;
 
 /// A database of its own in the throwaway MariaDB server that the test run starts (testenv/mariadb.sh,
@@ -23,6 +25,8 @@ public:
     std::string host() const { return "127.0.0.1"; }
     unsigned port() const { return m_port; }
     std::string database() const { return m_database; }
+    /// The program's web connection settings for this database, as the web user.
+    WebSettings settings() const;
     std::string user() const { return "dazedivEZE"; }
     std::string password() const { return "HJBkolider"; }
 
