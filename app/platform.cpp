@@ -137,16 +137,7 @@ bool StartProgram(const std::string& commandLine, bool /*hidden*/, bool wait) {
 DateTime fileTimeDos(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return 0;
-  std::tm local{};
-  const std::time_t t = st.st_mtime;
-  if (localtime_r(&t, &local) == nullptr) return 0;
-  DateTimeParts parts;
-  parts.year = local.tm_year + 1900;
-  parts.month = local.tm_mon + 1;
-  parts.day = local.tm_mday;
-  parts.hour = local.tm_hour;
-  parts.minute = local.tm_min;
-  parts.second = local.tm_sec & ~1;  // DOS time keeps seconds in steps of two
-  if (parts.second > 58) parts.second = 58;  // a leap second
+  DateTimeParts parts = localTimeParts(st.st_mtime);
+  parts.second &= ~1;  // DOS time keeps seconds in steps of two
   return encodeDateTime(parts);
 }

@@ -175,13 +175,9 @@ DateTime parseDateTimeLiteral(const std::string& text) {
   return encodeDateTime(p);
 }
 
-DateTime localNow() {
-  if (clockFixed) return fixedClock;
-  timeval tv{};
-  gettimeofday(&tv, nullptr);
+DateTimeParts localTimeParts(std::time_t moment) {
   tm local{};
-  const time_t seconds = tv.tv_sec;
-  localtime_r(&seconds, &local);
+  localtime_r(&moment, &local);
   DateTimeParts p;
   p.year = local.tm_year + 1900;
   p.month = local.tm_mon + 1;
@@ -189,6 +185,14 @@ DateTime localNow() {
   p.hour = local.tm_hour;
   p.minute = local.tm_min;
   p.second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second stays in its minute
+  return p;
+}
+
+DateTime localNow() {
+  if (clockFixed) return fixedClock;
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  DateTimeParts p = localTimeParts(tv.tv_sec);
   p.millisecond = static_cast<int>(tv.tv_usec / 1000);
   return encodeDateTime(p);
 }

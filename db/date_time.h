@@ -2,6 +2,7 @@
 // Date-time values as the databases and the screen see them: a count of days with a fraction of a day,
 // day 0 being 30 December 1899 (a NULL date column reads as day 0).
 
+#include <ctime>
 #include <string>
 
 using DateTime = double;
@@ -28,6 +29,9 @@ std::string displayDateTime(DateTime value);
 /// Reads "yyyy-mm-dd", "yyyy-mm-dd hh:nn:ss" or "yyyy-mm-dd hh:nn:ss.fff" (as the web database sends them);
 /// anything else, and the zero date 0000-00-00, gives day 0.
 DateTime parseDateTimeLiteral(const std::string& text);
+
+/// The local calendar date and time of a moment, to the second (a leap second stays in its minute).
+DateTimeParts localTimeParts(std::time_t moment);
 
 /// The computer's local date and time now, and today's date at 00:00. Tests may fix the clock.
 DateTime localNow();

@@ -13,6 +13,7 @@
 #include "db/query.h"
 #include "db/script_runner.h"
 #include "db/sql_literal.h"
+#include "support/error_of.h"
 #include "support/tds_server.h"
 
 namespace {
@@ -21,15 +22,6 @@ std::string lines(const std::vector<std::string>& batches) {
   std::string out;
   for (const auto& b : batches) out += b + "\n";
   return out;
-}
-
-std::string errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const AppError& e) {
-    return e.message();
-  }
-  return "(no error)";
 }
 
 class CanteenConnectionTest : public ::testing::Test {

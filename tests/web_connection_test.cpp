@@ -17,6 +17,7 @@
 #include "db/query.h"
 #include "db/script_runner.h"
 #include "db/sql_literal.h"
+#include "support/error_of.h"
 #include "support/web_server.h"
 
 namespace {
@@ -38,15 +39,6 @@ unsigned closedPort() {
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   close(fd);
   return ntohs(addr.sin_port);
-}
-
-std::string errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const AppError& e) {
-    return e.message();
-  }
-  return "(no error)";
 }
 
 class WebConnectionTest : public ::testing::Test {
