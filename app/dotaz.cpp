@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "app/fonts.h"
 
 Dotaz::Dotaz(QWidget* parent) : QDialog(parent) {

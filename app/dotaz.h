@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <string>
 
-#include "app/shell.h"
+#include "shell/shell.h"
 
 class QLabel;
 class QPushButton;

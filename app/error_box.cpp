@@ -2,9 +2,9 @@
 
 #include <QMessageBox>
 
-#include "app/cp1250.h"
-#include "app/platform.h"
-#include "app/text_utils.h"
+#include "base/cp1250.h"
+#include "base/platform.h"
+#include "base/text_utils.h"
 
 namespace {
 void (*errorBoxHandler)(const std::string& shownText) = nullptr;

@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "app/error.h"
+#include "base/error.h"
 
 class QWidget;
 

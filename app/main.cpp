@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/tform1.h"
-#include "settings/finternet2.h"
+#include "app/finternet2.h"
 
 namespace {
 

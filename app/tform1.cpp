@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "app/dotaz.h"
 #include "app/error_box.h"
 #include "app/fonts.h"
-#include "app/platform.h"
+#include "base/platform.h"
 #include "app/progress_bar.h"
 #include "app/tpracuji.h"
 #include "db/busy.h"
@@ -135,7 +135,7 @@ void TForm1::Button3Click(QObject*) {
 
 void TForm1::Button4Click(QObject*) {
   guarded(this, [this] {
-    versionCheckButton(*this);
+    versionCheckButton(*this, currentUpdateContext());
   });
 }
 

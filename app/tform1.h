@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <string>
 
-#include "app/settings_file.h"
-#include "app/shell.h"
+#include "app/program_settings.h"
+#include "shell/shell.h"
 #include "db/components.h"
 
 class QLabel;

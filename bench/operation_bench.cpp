@@ -25,9 +25,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/cp1250.h"
-#include "app/error.h"
-#include "app/recording_shell.h"
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "support/recording_shell.h"
 #include "bench/statement_capture.h"
 #include "db/components.h"
 #include "import/change_import.h"

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "db/connection.h"
 
 namespace {

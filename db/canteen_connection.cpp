@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "db/busy.h"
 #include "db/connection.h"
-#include "db/date_time.h"
-#include "db/number_text.h"
+#include "base/date_time.h"
+#include "base/number_text.h"
 
 namespace {
 

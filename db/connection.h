@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "db/date_time.h"
+#include "base/date_time.h"
 #include "db/statement_splitter.h"
 
 /// Where the web database is and how to log in (settings section "Web").

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "db/connection.h"
-#include "db/date_time.h"
+#include "base/date_time.h"
 
 class Query {
  public:

@@ -1,6 +1,6 @@
 #include "db/script_runner.h"
 
-#include "app/error.h"
+#include "base/error.h"
 #include "db/busy.h"
 #include "db/statement_splitter.h"
 #include "db/trace_file.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace {
 

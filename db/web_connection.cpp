@@ -1,9 +1,9 @@
 #include <mysql.h>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "db/busy.h"
 #include "db/connection.h"
-#include "db/number_text.h"
+#include "base/number_text.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cp1250.h"
-#include "app/shell.h"
+#include "base/cp1250.h"
+#include "shell/shell.h"
 #include "db/components.h"
-#include "db/date_time.h"
+#include "base/date_time.h"
 #include "db/sql_literal.h"
 #include "import/change_protocol.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/cp1250.h"
-#include "app/text_utils.h"
+#include "base/cp1250.h"
+#include "base/text_utils.h"
 #include "db/query.h"
 #include "db/script_runner.h"
 #include "db/sql_literal.h"

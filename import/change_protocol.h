@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "db/date_time.h"
+#include "base/date_time.h"
 
 class Query;
 class ScriptRunner;

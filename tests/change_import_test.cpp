@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/cp1250.h"
-#include "app/error.h"
-#include "app/recording_shell.h"
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "support/recording_shell.h"
 #include "db/busy.h"
 #include "db/components.h"
-#include "db/date_time.h"
+#include "base/date_time.h"
 #include "import/change_import.h"
 #include "import/change_protocol.h"
 #include "support/files.h"

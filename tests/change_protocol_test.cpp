@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cp1250.h"
-#include "app/error.h"
+#include "base/cp1250.h"
+#include "base/error.h"
 #include "db/components.h"
-#include "db/date_time.h"
+#include "base/date_time.h"
 #include "import/change_protocol.h"
 #include "support/files.h"
 #include "support/scoped_work_dir.h"

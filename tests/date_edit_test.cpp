@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/error_box.h"
-#include "db/date_time.h"
-#include "settings/date_edit.h"
+#include "base/date_time.h"
+#include "app/date_edit.h"
 
 namespace {
 

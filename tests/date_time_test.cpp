@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "db/date_time.h"
+#include "base/date_time.h"
 
 namespace {
 

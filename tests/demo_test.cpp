@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/recording_shell.h"
-#include "app/settings_file.h"
+#include "support/recording_shell.h"
+#include "app/program_settings.h"
 #include "db/components.h"
 #include "import/change_import.h"
 #include "support/scoped_work_dir.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "support/files.h"
 #include "support/http_server.h"
 

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "app/error_box.h"
 #include "db/connection.h"
-#include "settings/date_edit.h"
-#include "settings/finternet2.h"
-#include "settings/mask_edit.h"
-#include "settings/title_bar.h"
+#include "app/date_edit.h"
+#include "app/finternet2.h"
+#include "app/mask_edit.h"
+#include "app/title_bar.h"
 #include "support/files.h"
 #include "support/scoped_work_dir.h"
 #include "support/web_server.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/error_box.h"
-#include "settings/mask_edit.h"
+#include "app/mask_edit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "db/number_text.h"
+#include "base/number_text.h"
 
 namespace {
 

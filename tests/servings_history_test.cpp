@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "db/date_time.h"
+#include "base/date_time.h"
 #include "support/upload_fixture.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "app/settings_file.h"
+#include "app/program_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <fstream>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The TDS test server driven by FreeTDS's own clients: DB-Library in process, tsql and bsqldb as programs.
 #include "support/tds_server.h"
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 
 #include <gtest/gtest.h>
 #include <sybdb.h>

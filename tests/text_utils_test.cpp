@@ -1,10 +1,10 @@
-#include "app/text_utils.h"
+#include "base/text_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <QChar>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 
 namespace {
 

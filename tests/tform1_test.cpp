@@ -13,10 +13,10 @@
 #include <fstream>
 #include <functional>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "app/dotaz.h"
 #include "app/error_box.h"
-#include "app/platform.h"
+#include "base/platform.h"
 #include "app/progress_bar.h"
 #include "app/tpracuji.h"
 #include "db/busy.h"

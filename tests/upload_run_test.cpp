@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/cp1250.h"
-#include "db/date_time.h"
+#include "base/cp1250.h"
+#include "base/date_time.h"
 #include "support/upload_fixture.h"
 
 namespace {

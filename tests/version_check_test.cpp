@@ -15,10 +15,10 @@
 #include <iterator>
 #include <thread>
 
-#include "app/cp1250.h"
-#include "app/error.h"
-#include "app/platform.h"
-#include "app/recording_shell.h"
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/platform.h"
+#include "support/recording_shell.h"
 #include "support/files.h"
 #include "support/http_server.h"
 

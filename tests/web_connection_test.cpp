@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cp1250.h"
-#include "app/error.h"
+#include "base/cp1250.h"
+#include "base/error.h"
 #include "db/connection.h"
-#include "db/date_time.h"
+#include "base/date_time.h"
 #include "db/query.h"
 #include "db/script_runner.h"
 #include "db/sql_literal.h"

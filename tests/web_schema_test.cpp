@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "support/web_server.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace {
 

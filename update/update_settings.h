@@ -3,8 +3,6 @@
 
 #include <string>
 
-class SettingsFile;
-
 struct UpdateSettings {
   /// The provider's update server: a host name, optionally ":port". Files lie under "/soubory/" on it.
   std::string host = "aktualizace.korvel.cz";
@@ -12,6 +10,3 @@ struct UpdateSettings {
   /// ever accepted.
   std::string publicKey;
 };
-
-/// Section "Update": "Host" and "PublicKey", each with the default above when missing.
-UpdateSettings readUpdateSettings(const SettingsFile& file);

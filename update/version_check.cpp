@@ -6,13 +6,12 @@
 #include <iterator>
 #include <vector>
 
-#include "app/cp1250.h"
-#include "app/error.h"
-#include "app/platform.h"
-#include "app/settings_file.h"
-#include "app/shell.h"
-#include "app/text_utils.h"
-#include "db/date_time.h"
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/platform.h"
+#include "shell/shell.h"
+#include "base/text_utils.h"
+#include "base/date_time.h"
 #include "db/trace_file.h"
 #include "update/download.h"
 #include "update/signature.h"
@@ -71,14 +70,6 @@ bool fetchVerifiedSetup(const UpdateContext& context, const std::string& setupFi
 
 }  // namespace
 
-UpdateContext currentUpdateContext() {
-  UpdateContext context;
-  context.programDirectory = ProgramDirectory();
-  context.programFile = context.programDirectory + programFileName();
-  context.settings = readUpdateSettings(SettingsFile(settingsFilePath()));
-  return context;
-}
-
 char versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup,
                   const UpdateContext& context) {
   const std::string versionFile = baseName + ".ver";
@@ -102,10 +93,6 @@ char versionCheck(const std::string& baseName, const std::string& programFileNam
 
   if (result == 'A' && fetchSetup && !fetchVerifiedSetup(context, setupFile)) result = 'E';
   return result;
-}
-
-char versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup) {
-  return versionCheck(baseName, programFileName, fetchSetup, currentUpdateContext());
 }
 
 void versionCheckButton(Shell& shell, const UpdateContext& context) {
@@ -133,5 +120,3 @@ void versionCheckButton(Shell& shell, const UpdateContext& context) {
   }
   shell.freeWorking();
 }
-
-void versionCheckButton(Shell& shell) { versionCheckButton(shell, currentUpdateContext()); }

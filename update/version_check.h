@@ -17,10 +17,6 @@ struct UpdateContext {
   UpdateSettings settings;
 };
 
-/// The running program's: ProgramDirectory(), its program file programFileName() there, and section "Update"
-/// of the settings file.
-UpdateContext currentUpdateContext();
-
 /// One check. Deletes "<baseName>.ver" in the program directory, fetches it anew and compares the release time in
 /// its second line (after `programFileName`, matched without regard to case, up to ".000") byte by byte with the
 /// program file's time "yyyy-mm-dd hh:nn:ss" (two-second resolution); writes both into "verze.log".
@@ -31,12 +27,8 @@ UpdateContext currentUpdateContext();
 /// version file and writing the log.
 char versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup,
                   const UpdateContext& context);
-/// The same for the running program (currentUpdateContext()).
-char versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup);
 
 /// `Button4Click`: the check under the working window "Kontrola nové verze", then the message in `dotaz`; on a
 /// newer release starts the setup program from the program directory and ends the application. An error hides
 /// the working window and passes on.
 void versionCheckButton(Shell& shell, const UpdateContext& context);
-/// The same for the running program.
-void versionCheckButton(Shell& shell);

@@ -1,6 +1,6 @@
 #include "upload/diners.h"
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
 #include "upload/stage_frame.h"

@@ -1,7 +1,7 @@
 #include "upload/payments.h"
 
-#include "app/cp1250.h"
-#include "app/text_utils.h"
+#include "base/cp1250.h"
+#include "base/text_utils.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
 #include "upload/stage_frame.h"

@@ -1,9 +1,9 @@
 #include "upload/stage_frame.h"
 
-#include "app/cp1250.h"
-#include "app/shell.h"
+#include "base/cp1250.h"
+#include "shell/shell.h"
 #include "db/components.h"
-#include "db/date_time.h"
+#include "base/date_time.h"
 #include "db/sql_literal.h"
 #include "db/trace_file.h"
 

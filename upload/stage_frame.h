@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/date_time.h"
+#include "base/date_time.h"
 
 class Shell;
 class Query;

@@ -1,7 +1,7 @@
 #include "upload/upload_run.h"
 
-#include "app/cp1250.h"
-#include "app/shell.h"
+#include "base/cp1250.h"
+#include "shell/shell.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
 #include "upload/diners.h"

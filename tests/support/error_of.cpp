@@ -1,6 +1,6 @@
 #include "support/error_of.h"
 
-#include "app/error.h"
+#include "base/error.h"
 
 std::string errorOf(const std::function<void()>& action) {
   try {

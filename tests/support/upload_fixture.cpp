@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/cp1250.h"
-#include "app/error.h"
-#include "db/date_time.h"
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/date_time.h"
 #include "db/trace_file.h"
 #include "upload/upload_run.h"
 

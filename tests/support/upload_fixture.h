@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/recording_shell.h"
+#include "support/recording_shell.h"
 #include "db/components.h"
 #include "support/scoped_work_dir.h"
 #include "support/tds_server.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "db/date_time.h"
+#include "base/date_time.h"
 
 /// The directory of the running program's file, ending with the path separator ("/opt/lunvera/").
 std::string ProgramDirectory();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
+#include "shell/shell.h"
 
 class RecordingShell : public Shell {
  public:

@@ -1,5 +1,5 @@
 // Linux implementation of the operating-system services: /proc/self/exe, stat and posix_spawnp.
-#include "app/platform.h"
+#include "base/platform.h"
 
 #include <spawn.h>
 #include <sys/stat.h>

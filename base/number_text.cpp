@@ -1,4 +1,4 @@
-#include "db/number_text.h"
+#include "base/number_text.h"
 
 #include <cmath>
 #include <cstdio>

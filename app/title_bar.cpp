@@ -1,4 +1,4 @@
-#include "settings/title_bar.h"
+#include "app/title_bar.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "app/fonts.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "app/recording_shell.h"
+#include "support/recording_shell.h"
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 
 std::string RecordingShell::eventText() const {
   std::string out;

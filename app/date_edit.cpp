@@ -1,4 +1,4 @@
-#include "settings/date_edit.h"
+#include "app/date_edit.h"
 
 #include <QCalendarWidget>
 #include <QDate>
@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "app/error_box.h"
 
 namespace {

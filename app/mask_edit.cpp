@@ -1,4 +1,4 @@
-#include "settings/mask_edit.h"
+#include "app/mask_edit.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,11 +1,10 @@
-#include "app/settings_file.h"
+#include "base/settings_file.h"
 
 #include <cstdint>
 #include <fstream>
 
-#include "app/platform.h"
-#include "app/text_utils.h"
-#include "db/connection_property.h"
+#include "base/platform.h"
+#include "base/text_utils.h"
 
 namespace {
 
@@ -103,29 +102,3 @@ std::int32_t SettingsFile::readInteger(const std::string& section, const std::st
 }
 
 std::string settingsFilePath() { return ProgramDirectory() + "lunvera.ini"; }
-
-CanteenSettings readCanteenSettings(const SettingsFile& file) {
-  const std::string section = "LogONms";
-  const CanteenSettings defaults;
-  CanteenSettings s;
-  s.host = file.readString(section, "IP", defaults.host);
-  s.user = file.readString(section, "User", defaults.user);
-  s.password = file.readString(section, "Password", defaults.password);
-  s.port = file.readInteger(section, "SQLport", defaults.port);
-  s.database = file.readString(section, "Database", defaults.database);
-  return s;
-}
-
-WebSettings readWebSettings(const SettingsFile& file) {
-  const std::string section = "Web";
-  const WebSettings defaults;
-  WebSettings s;
-  s.host = file.readString(section, "Host", defaults.host);
-  s.port = file.readInteger(section, "Port", defaults.port);
-  s.user = file.readString(section, "User", defaults.user);
-  s.password = file.readString(section, "Password", defaults.password);
-  s.database = file.readString(section, "Database", defaults.database);
-  const std::string compress = file.readString(section, "Compress", defaults.compress ? "Y" : "N");
-  s.compress = propertyIsTrue(compress);
-  return s;
-}

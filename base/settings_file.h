@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "db/connection.h"
-
 /// Reads entries of one initialisation file; the file is opened for each reading and closed after it.
 class SettingsFile {
  public:
@@ -26,10 +24,3 @@ class SettingsFile {
 
 /// The settings file's path: ProgramDirectory() + "lunvera.ini".
 std::string settingsFilePath();
-
-/// Section "LogONms": "IP", "User", "Password", "SQLport", "Database", read in that order, with the defaults of
-/// CanteenSettings (no built-in password: a missing "Password" gives the empty password).
-CanteenSettings readCanteenSettings(const SettingsFile& file);
-/// Section "Web": "Host", "Port", "User", "Password", "Database", "Compress" (see propertyIsTrue), with the defaults
-/// of WebSettings.
-WebSettings readWebSettings(const SettingsFile& file);

@@ -1,4 +1,4 @@
-#include "settings/finternet2.h"
+#include "app/finternet2.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -10,14 +10,14 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "app/error_box.h"
 #include "app/fonts.h"
-#include "db/date_time.h"
+#include "base/date_time.h"
 #include "db/sql_literal.h"
-#include "settings/date_edit.h"
-#include "settings/mask_edit.h"
-#include "settings/title_bar.h"
+#include "app/date_edit.h"
+#include "app/mask_edit.h"
+#include "app/title_bar.h"
 
 namespace {
 

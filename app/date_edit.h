@@ -4,7 +4,7 @@
 
 #include <QLineEdit>
 
-#include "db/date_time.h"
+#include "base/date_time.h"
 
 class QCalendarWidget;
 class QFrame;

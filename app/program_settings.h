@@ -1,0 +1,20 @@
+#pragma once
+// The settings file read into what the operations need: the two connections and the update server.
+
+#include "base/settings_file.h"
+#include "db/connection.h"
+#include "update/update_settings.h"
+#include "update/version_check.h"
+
+/// Section "LogONms": "IP", "User", "Password", "SQLport", "Database", read in that order, with the defaults of
+/// CanteenSettings (no built-in password: a missing "Password" gives the empty password).
+CanteenSettings readCanteenSettings(const SettingsFile& file);
+/// Section "Web": "Host", "Port", "User", "Password", "Database", "Compress" (see propertyIsTrue), with the defaults
+/// of WebSettings.
+WebSettings readWebSettings(const SettingsFile& file);
+/// Section "Update": "Host" and "PublicKey", each with the default of UpdateSettings when missing.
+UpdateSettings readUpdateSettings(const SettingsFile& file);
+
+/// The running program's update context: ProgramDirectory(), its program file programFileName() there, and
+/// section "Update" of the settings file.
+UpdateContext currentUpdateContext();
