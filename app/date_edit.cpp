@@ -11,8 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "base/cp1250.h"
 #include "app/error_box.h"
+#include "base/cp1250.h"
 
 namespace {
 
@@ -61,9 +61,7 @@ void DateEdit::setDate(DateTime value) {
   setText(QDate(parts.year, parts.month, parts.day).toString(kFormat));
 }
 
-bool DateEdit::acceptable() const {
-  return isBlank(text()) || parseDate(text()).isValid();
-}
+bool DateEdit::acceptable() const { return isBlank(text()) || parseDate(text()).isValid(); }
 
 void DateEdit::showCalendar() {
   const QDate date = parseDate(text());

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "base/cp1250.h"
 #include "app/fonts.h"
+#include "base/cp1250.h"
 
 Dotaz::Dotaz(QWidget* parent) : QDialog(parent) {
   setWindowTitle(toQString(cz("Stravné")));

@@ -10,22 +10,22 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "base/cp1250.h"
+#include "app/date_edit.h"
 #include "app/error_box.h"
 #include "app/fonts.h"
-#include "base/date_time.h"
-#include "db/sql_literal.h"
-#include "app/date_edit.h"
 #include "app/mask_edit.h"
 #include "app/title_bar.h"
+#include "base/cp1250.h"
+#include "base/date_time.h"
+#include "db/sql_literal.h"
 
 namespace {
 
 // The time and date fields' typeface, MS Sans Serif, or the nearest sans-serif where it is missing.
 QFont msSansSerifFont(int pixelSize) {
   QFont font;
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                    QStringLiteral("DejaVu Sans")});
+  font.setFamilies(
+      {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans")});
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(pixelSize);
   return font;
@@ -106,13 +106,23 @@ TFinternet2::TFinternet2(WebConnection& connection, std::function<std::string()>
   DateEdit2 = place(new DateEdit(client), 375, 205, 121, 28);
   suiButton2 = makeButton(client, "Zapsat", 520, 205);
 
-  const std::pair<QWidget*, const char*> names[] = {
-      {Label5, "Label5"},   {suiEdit1, "suiEdit1"},         {Label6, "Label6"},
-      {suiEdit2, "suiEdit2"}, {Label7, "Label7"},           {suiEdit3, "suiEdit3"},
-      {suiButton1, "suiButton1"}, {Label3, "Label3"},       {suiMaskEdit1, "suiMaskEdit1"},
-      {Label4, "Label4"},   {suiMaskEdit2, "suiMaskEdit2"}, {suiCheckBox1, "suiCheckBox1"},
-      {Label1, "Label1"},   {DateEdit1, "DateEdit1"},       {Label2, "Label2"},
-      {DateEdit2, "DateEdit2"}, {suiButton2, "suiButton2"}};
+  const std::pair<QWidget*, const char*> names[] = {{Label5, "Label5"},
+                                                    {suiEdit1, "suiEdit1"},
+                                                    {Label6, "Label6"},
+                                                    {suiEdit2, "suiEdit2"},
+                                                    {Label7, "Label7"},
+                                                    {suiEdit3, "suiEdit3"},
+                                                    {suiButton1, "suiButton1"},
+                                                    {Label3, "Label3"},
+                                                    {suiMaskEdit1, "suiMaskEdit1"},
+                                                    {Label4, "Label4"},
+                                                    {suiMaskEdit2, "suiMaskEdit2"},
+                                                    {suiCheckBox1, "suiCheckBox1"},
+                                                    {Label1, "Label1"},
+                                                    {DateEdit1, "DateEdit1"},
+                                                    {Label2, "Label2"},
+                                                    {DateEdit2, "DateEdit2"},
+                                                    {suiButton2, "suiButton2"}};
   for (const auto& [widget, name] : names) widget->setObjectName(QString::fromLatin1(name));
 
   QWidget* tabOrder[] = {suiCheckBox1, DateEdit1,  DateEdit2,  suiEdit1,     suiEdit2,
@@ -130,8 +140,7 @@ TFinternet2::TFinternet2(WebConnection& connection, std::function<std::string()>
 }
 
 bool TFinternet2::fieldsMayBeLeft() const {
-  return suiMaskEdit1->acceptable() && suiMaskEdit2->acceptable() && DateEdit1->acceptable() &&
-         DateEdit2->acceptable();
+  return suiMaskEdit1->acceptable() && suiMaskEdit2->acceptable() && DateEdit1->acceptable() && DateEdit2->acceptable();
 }
 
 void TFinternet2::FormShow() {

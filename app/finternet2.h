@@ -43,17 +43,17 @@ class TFinternet2 : public QDialog {
   QLabel* Label6;
   QLineEdit* suiEdit2;  // PRECTENO
   QLabel* Label7;
-  QLineEdit* suiEdit3;  // ZAPSANO
+  QLineEdit* suiEdit3;      // ZAPSANO
   QPushButton* suiButton1;  // "Zpět"
   QLabel* Label3;
   MaskEdit* suiMaskEdit1;  // STOP_OD
   QLabel* Label4;
-  MaskEdit* suiMaskEdit2;  // STOP_DO
+  MaskEdit* suiMaskEdit2;   // STOP_DO
   QCheckBox* suiCheckBox1;  // whether the outage period is written
   QLabel* Label1;
   DateEdit* DateEdit1;  // VYLUKA_OD
   QLabel* Label2;
-  DateEdit* DateEdit2;  // VYLUKA_DO
+  DateEdit* DateEdit2;      // VYLUKA_DO
   QPushButton* suiButton2;  // "Zapsat"
 
   /// Reads the school's row into the fields (runs on every showing; an error it throws is shown in the error

@@ -2,14 +2,15 @@
 #include <QApplication>
 #include <memory>
 
-#include "app/tform1.h"
 #include "app/finternet2.h"
+#include "app/tform1.h"
 
 namespace {
 
 // The web service settings dialog on the main window's web connection, owned by the main window.
 QDialog* createFinternet2(TForm1& form) {
-  return new TFinternet2(form.components().ZConnection1, [&form] { return form.schoolIco(); }, &form);
+  return new TFinternet2(
+      form.components().ZConnection1, [&form] { return form.schoolIco(); }, &form);
 }
 
 }  // namespace

@@ -18,15 +18,28 @@ bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // Keys that only move the cursor or the selection, or copy: the line edit's own handling serves them.
 bool isNavigation(QKeyEvent* event) {
-  static const QKeySequence::StandardKey keys[] = {
-      QKeySequence::Copy,           QKeySequence::SelectAll,         QKeySequence::MoveToNextChar,
-      QKeySequence::MoveToPreviousChar, QKeySequence::MoveToStartOfLine, QKeySequence::MoveToEndOfLine,
-      QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord, QKeySequence::MoveToStartOfBlock,
-      QKeySequence::MoveToEndOfBlock, QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
-      QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar, QKeySequence::SelectStartOfLine,
-      QKeySequence::SelectEndOfLine, QKeySequence::SelectNextWord,  QKeySequence::SelectPreviousWord,
-      QKeySequence::SelectStartOfBlock, QKeySequence::SelectEndOfBlock, QKeySequence::SelectStartOfDocument,
-      QKeySequence::SelectEndOfDocument};
+  static const QKeySequence::StandardKey keys[] = {QKeySequence::Copy,
+                                                   QKeySequence::SelectAll,
+                                                   QKeySequence::MoveToNextChar,
+                                                   QKeySequence::MoveToPreviousChar,
+                                                   QKeySequence::MoveToStartOfLine,
+                                                   QKeySequence::MoveToEndOfLine,
+                                                   QKeySequence::MoveToNextWord,
+                                                   QKeySequence::MoveToPreviousWord,
+                                                   QKeySequence::MoveToStartOfBlock,
+                                                   QKeySequence::MoveToEndOfBlock,
+                                                   QKeySequence::MoveToStartOfDocument,
+                                                   QKeySequence::MoveToEndOfDocument,
+                                                   QKeySequence::SelectNextChar,
+                                                   QKeySequence::SelectPreviousChar,
+                                                   QKeySequence::SelectStartOfLine,
+                                                   QKeySequence::SelectEndOfLine,
+                                                   QKeySequence::SelectNextWord,
+                                                   QKeySequence::SelectPreviousWord,
+                                                   QKeySequence::SelectStartOfBlock,
+                                                   QKeySequence::SelectEndOfBlock,
+                                                   QKeySequence::SelectStartOfDocument,
+                                                   QKeySequence::SelectEndOfDocument};
   for (auto key : keys)
     if (event->matches(key)) return true;
   return false;

@@ -60,9 +60,9 @@ class MaskEdit : public QLineEdit {
   void refuse();
 
   std::vector<Place> places_;
-  QString literals_;     // the literal of each place ('\0' for editable places)
-  QString cells_;        // what each place holds; kUnfilled where nothing was typed
-  QString oldCells_;     // the cells when the field last got the focus, for Escape
+  QString literals_;  // the literal of each place ('\0' for editable places)
+  QString cells_;     // what each place holds; kUnfilled where nothing was typed
+  QString oldCells_;  // the cells when the field last got the focus, for Escape
   QChar focusBlank_ = '_';
   bool alignRight_ = false;
   bool edited_ = false;

@@ -7,18 +7,17 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "base/cp1250.h"
 #include "app/dotaz.h"
 #include "app/error_box.h"
 #include "app/fonts.h"
-#include "base/platform.h"
 #include "app/progress_bar.h"
 #include "app/tpracuji.h"
+#include "base/cp1250.h"
+#include "base/platform.h"
 #include "db/busy.h"
-
 #include "import/change_import.h"
-#include "upload/upload_run.h"
 #include "update/version_check.h"
+#include "upload/upload_run.h"
 
 namespace {
 
@@ -116,15 +115,11 @@ void TForm1::FormShow() {
 }
 
 void TForm1::Button1Click(QObject*) {
-  guarded(this, [this] {
-    changeImport(*this, components_);
-  });
+  guarded(this, [this] { changeImport(*this, components_); });
 }
 
 void TForm1::Button2Click(QObject*) {
-  guarded(this, [this] {
-    uploadRun(*this, components_);
-  });
+  guarded(this, [this] { uploadRun(*this, components_); });
 }
 
 void TForm1::Button3Click(QObject*) {
@@ -134,18 +129,21 @@ void TForm1::Button3Click(QObject*) {
 }
 
 void TForm1::Button4Click(QObject*) {
-  guarded(this, [this] {
-    versionCheckButton(*this, currentUpdateContext());
-  });
+  guarded(this, [this] { versionCheckButton(*this, currentUpdateContext()); });
 }
 
 QPushButton* TForm1::button(int number) const {
   switch (number) {
-    case 1: return Button1;
-    case 2: return Button2;
-    case 3: return Button3;
-    case 4: return Button4;
-    default: return nullptr;
+    case 1:
+      return Button1;
+    case 2:
+      return Button2;
+    case 3:
+      return Button3;
+    case 4:
+      return Button4;
+    default:
+      return nullptr;
   }
 }
 
@@ -179,8 +177,7 @@ BoxAnswer TForm1::messageBox(BoxKind kind, const std::string& text) {
       QMessageBox::critical(this, title, toQString(text), QMessageBox::Ok);
       return BoxAnswer::Ok;
     case BoxKind::Confirmation:
-      return QMessageBox::question(this, title, toQString(text), QMessageBox::Yes | QMessageBox::No) ==
-                     QMessageBox::Yes
+      return QMessageBox::question(this, title, toQString(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
                  ? BoxAnswer::Yes
                  : BoxAnswer::No;
   }

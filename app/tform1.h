@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/program_settings.h"
-#include "shell/shell.h"
 #include "db/components.h"
+#include "shell/shell.h"
 
 class QLabel;
 class QPushButton;

@@ -7,8 +7,8 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include "base/cp1250.h"
 #include "app/fonts.h"
+#include "base/cp1250.h"
 
 namespace {
 
@@ -41,9 +41,10 @@ QToolButton* titleButton(QWidget* parent, const QPixmap& glyph) {
   button->setIcon(QIcon(glyph));
   button->setIconSize(glyph.size());
   button->setFixedSize(kButtonSize, kButtonSize);
-  button->setStyleSheet(QStringLiteral("QToolButton { background: rgb(231,231,231); border: 1px solid rgb(90,90,90); }"
-                                       "QToolButton:hover { background: rgb(245,245,245); }"
-                                       "QToolButton:pressed { background: rgb(200,200,200); }"));
+  button->setStyleSheet(
+      QStringLiteral("QToolButton { background: rgb(231,231,231); border: 1px solid rgb(90,90,90); }"
+                     "QToolButton:hover { background: rgb(245,245,245); }"
+                     "QToolButton:pressed { background: rgb(200,200,200); }"));
   return button;
 }
 
@@ -76,8 +77,7 @@ void TitleBar::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::white);
   painter.setFont(tahomaFont(13, true));
   const int left = menuButton_->geometry().right() + 8;
-  painter.drawText(QRect(left, 0, closeButton_->x() - left - 4, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   caption_);
+  painter.drawText(QRect(left, 0, closeButton_->x() - left - 4, height()), Qt::AlignVCenter | Qt::AlignLeft, caption_);
 }
 
 void TitleBar::mousePressEvent(QMouseEvent* event) {

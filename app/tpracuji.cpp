@@ -41,8 +41,7 @@ void AnimationStrip::paintEvent(QPaintEvent*) {
   painter.fillRect(band, gradient);
 }
 
-Tpracuji::Tpracuji(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+Tpracuji::Tpracuji(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setFixedSize(245, 65);
   setFont(tahomaFont(11));
 

@@ -30,6 +30,4 @@ AppError AppError::fileOpen(std::string_view fileName, int errnoValue) {
   return AppError("Cannot open file \"" + std::string(fileName) + "\". " + std::strerror(errnoValue));
 }
 
-AppError AppError::listIndex(int index) {
-  return AppError("List index out of bounds (" + std::to_string(index) + ")");
-}
+AppError AppError::listIndex(int index) { return AppError("List index out of bounds (" + std::to_string(index) + ")"); }

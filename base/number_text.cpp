@@ -5,7 +5,8 @@
 #include <cstdlib>
 
 std::string generalNumber(std::string_view plain) {
-  if (plain.find_first_of("eE") != std::string_view::npos) return generalNumber(std::strtod(std::string(plain).c_str(), nullptr));
+  if (plain.find_first_of("eE") != std::string_view::npos)
+    return generalNumber(std::strtod(std::string(plain).c_str(), nullptr));
   std::string text(plain);
   const auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};

@@ -32,7 +32,8 @@ bool findEntry(const std::string& path, const std::string& section, const std::s
     if (!text.empty() && text.front() == '[') {
       if (inSection) return false;  // the first section of that name ended without the key; later ones don't count
       const auto close = text.find(']');
-      const std::string name = trimmed(std::string_view(text).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      const std::string name =
+          trimmed(std::string_view(text).substr(1, close == std::string::npos ? std::string::npos : close - 1));
       inSection = sameNoCase(name, section);
       continue;
     }
@@ -79,7 +80,8 @@ bool parseWholeNumber(const std::string& text, std::int32_t& result) {
     return true;
   }
   if (negative ? magnitude > 2147483648ull : magnitude > 2147483647ull) return false;
-  result = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude));
+  result = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
+                                              : static_cast<std::int64_t>(magnitude));
   return true;
 }
 

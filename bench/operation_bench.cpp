@@ -27,10 +27,10 @@
 
 #include "base/cp1250.h"
 #include "base/error.h"
-#include "support/recording_shell.h"
 #include "bench/statement_capture.h"
 #include "db/components.h"
 #include "import/change_import.h"
+#include "support/recording_shell.h"
 #include "upload/upload_run.h"
 
 namespace {
@@ -49,7 +49,8 @@ class TimingShell : public RecordingShell {
 
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "lunvera-bench: " << problem << "\n"
-            << "usage: lunvera-bench import|upload|capture-web|capture-canteen --web-host H --web-port P --web-user U --web-password W "
+            << "usage: lunvera-bench import|upload|capture-web|capture-canteen --web-host H --web-port P --web-user U "
+               "--web-password W "
                "--web-db D --canteen-port P [--canteen-host H] [--canteen-user U] [--canteen-password W] "
                "[--canteen-db D]\n";
   std::exit(2);
@@ -116,11 +117,13 @@ static int run(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage);
   const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  std::printf("operation=%s wall_s=%.3f cpu_s=%.3f maxrss_kb=%ld web_thread=%lu\n", operation.c_str(),
-              wall.count(), cpu, usage.ru_maxrss, webThread);
+  std::printf("operation=%s wall_s=%.3f cpu_s=%.3f maxrss_kb=%ld web_thread=%lu\n", operation.c_str(), wall.count(),
+              cpu, usage.ru_maxrss, webThread);
   // Seconds from each status text to the next one (the last to the end of the operation).
   for (size_t i = 0; i < shell.statuses.size(); ++i) {
-    const auto until = i + 1 < shell.statuses.size() ? shell.statuses[i + 1].first : start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(wall);
+    const auto until = i + 1 < shell.statuses.size()
+                           ? shell.statuses[i + 1].first
+                           : start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(wall);
     const std::chrono::duration<double> spent = until - shell.statuses[i].first;
     std::printf("status %.3f s: %s\n", spent.count(), utf8FromCp1250(shell.statuses[i].second).c_str());
   }

@@ -28,8 +28,7 @@ CaptureSummary captureWebStatements(const WebSettings& server, unsigned long thr
   const size_t limit = std::stoull(column.cells[0]);
   // The connection reads in cp1250, so each argument comes back as the bytes the program sent.
   const ResultSet rows = connection.execute(
-      "SELECT argument FROM mysql.general_log WHERE command_type='Query' AND thread_id=" +
-      std::to_string(threadId));
+      "SELECT argument FROM mysql.general_log WHERE command_type='Query' AND thread_id=" + std::to_string(threadId));
   CaptureSummary summary;
   std::string script;
   for (const std::string& statement : rows.cells) {

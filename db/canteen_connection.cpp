@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/date_time.h"
 #include "base/error.h"
+#include "base/number_text.h"
 #include "db/busy.h"
 #include "db/connection.h"
-#include "base/date_time.h"
-#include "base/number_text.h"
 
 namespace {
 
@@ -152,8 +152,8 @@ std::string valueOf(DBPROCESS* proc, int type, ColumnKind kind, const BYTE* data
   }
   if (isCharType(type)) return trimTrailingBlanks(reinterpret_cast<const char*>(data), length);
   std::string buf(static_cast<size_t>(length) * 2 + 64, '\0');
-  const DBINT n = dbconvert(proc, type, data, length, SYBCHAR, reinterpret_cast<BYTE*>(buf.data()),
-                            static_cast<DBINT>(buf.size()));
+  const DBINT n =
+      dbconvert(proc, type, data, length, SYBCHAR, reinterpret_cast<BYTE*>(buf.data()), static_cast<DBINT>(buf.size()));
   if (n < 0) return {};
   return trimTrailingBlanks(buf.data(), n);
 }

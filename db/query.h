@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/connection.h"
 #include "base/date_time.h"
+#include "db/connection.h"
 
 class Query {
  public:

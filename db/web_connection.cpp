@@ -1,9 +1,9 @@
 #include <mysql.h>
 
 #include "base/error.h"
+#include "base/number_text.h"
 #include "db/busy.h"
 #include "db/connection.h"
-#include "base/number_text.h"
 
 namespace {
 

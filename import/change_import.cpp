@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "base/cp1250.h"
-#include "shell/shell.h"
-#include "db/components.h"
 #include "base/date_time.h"
+#include "db/components.h"
 #include "db/sql_literal.h"
 #include "import/change_protocol.h"
+#include "shell/shell.h"
 
 namespace {
 

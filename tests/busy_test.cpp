@@ -1,9 +1,9 @@
 // The busy pointer: only the outermost of nested busy scopes switches it.
+#include "db/busy.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "db/busy.h"
 
 namespace {
 
@@ -18,9 +18,7 @@ TEST(Busy, NestedScopesSwitchOnceEachWay) {
     }
     events += "| ";
   }
-  {
-    BusyScope again;
-  }
+  { BusyScope again; }
   setBusyHandler(nullptr);
   { BusyScope withoutHandler; }
   EXPECT_EQ(events, "on | off on off ");

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/cp1250.h"
+#include "base/date_time.h"
 #include "base/error.h"
 #include "db/connection.h"
-#include "base/date_time.h"
 #include "db/query.h"
 #include "db/script_runner.h"
 #include "db/sql_literal.h"
@@ -64,11 +64,11 @@ TEST_F(CanteenConnectionTest, RowsReadBackInEveryKind) {
             " [" + query.asString("text") + "] " + std::to_string(query.asInteger("ident")) +
             (query.isNull("jmeno") ? " null" : "") + "\n";
   }
-  EXPECT_EQ(rows,
-            "1: [" + cz("Novák") + "] 25,5 2,5 4.1.2016 7:05:09 2016-01-04 07:05:09 [a] 1\n"
-            "2: [] 30 30 29.12.1899 6:00:00 1899-12-29 06:00:00 [] 2\n"
-            "3: []    1899-12-30 00:00:00 [] 3 null\n"
-            "4: [x] 1234,56 -0,125 29.2.2024 0:00:00 2024-02-29 00:00:00 [b] 4\n");
+  EXPECT_EQ(rows, "1: [" + cz("Novák") +
+                      "] 25,5 2,5 4.1.2016 7:05:09 2016-01-04 07:05:09 [a] 1\n"
+                      "2: [] 30 30 29.12.1899 6:00:00 1899-12-29 06:00:00 [] 2\n"
+                      "3: []    1899-12-30 00:00:00 [] 3 null\n"
+                      "4: [x] 1234,56 -0,125 29.2.2024 0:00:00 2024-02-29 00:00:00 [b] 4\n");
   query.first();
   EXPECT_EQ(query.asDateTime("kdy"), encodeDateTime({2016, 1, 4, 7, 5, 9, 997}));
   EXPECT_EQ(errorOf([&] { query.asInteger("nic"); }), "ZQuery22: Field 'nic' not found");
@@ -127,8 +127,9 @@ TEST_F(CanteenConnectionTest, LoginErrors) {
 
 TEST_F(CanteenConnectionTest, HostileAndCzechTextsArriveExactlyAsTheyWere) {
   const std::vector<std::string> texts = {
-      "O'Neil", "x'); DELETE FROM dba.pokus; --", "C:\\", "x\\'); DELETE FROM dba.pokus; --", "]; [",
-      cz("Žluťoučký kůň"),
+      "O'Neil", "x'); DELETE FROM dba.pokus; --",
+      "C:\\",   "x\\'); DELETE FROM dba.pokus; --",
+      "]; [",   cz("Žluťoučký kůň"),
   };
   int id = 0;
   for (const std::string& text : texts)

@@ -1,5 +1,7 @@
 // The change import against the throwaway web database (with its general query log) and the TDS test server
 // (with its log of batches), in a temporary working directory, with the boxes answered by a RecordingShell.
+#include "import/change_import.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,14 +14,13 @@
 #include <vector>
 
 #include "base/cp1250.h"
+#include "base/date_time.h"
 #include "base/error.h"
-#include "support/recording_shell.h"
 #include "db/busy.h"
 #include "db/components.h"
-#include "base/date_time.h"
-#include "import/change_import.h"
 #include "import/change_protocol.h"
 #include "support/files.h"
+#include "support/recording_shell.h"
 #include "support/scoped_work_dir.h"
 #include "support/tds_server.h"
 #include "support/web_server.h"
@@ -37,8 +38,10 @@ const char* const kSchools =
     "INSERT INTO skola (ICO, poslzmena, precteno) VALUES ('60418273', '2026-03-03 13:00:00', '2026-03-01 10:00:00'),"
     " ('12345678', '2026-03-03 13:00:00', '2026-03-01 10:00:00');"
     "INSERT INTO zmeny (ident, ICO, ID, JIDLO, SKUPINA, dentx, OBJ_P, OBJ_N, DATUM, DATCAS, TYP, precteno) VALUES"
-    " (90, '12345678', '901', 'oběd', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 07:00:00', 'M', NULL),"
-    " (91, '12345678', '902', 'oběd', '3.A', 'čtvrtek 5.3.2026', '0', '1', '2026-03-05', '2026-03-03 07:00:00', 'M', NULL),"
+    " (90, '12345678', '901', 'oběd', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 07:00:00', 'M', "
+    "NULL),"
+    " (91, '12345678', '902', 'oběd', '3.A', 'čtvrtek 5.3.2026', '0', '1', '2026-03-05', '2026-03-03 07:00:00', 'M', "
+    "NULL),"
     " (92, '60418273', '101', 'oběd', '3.A', 'středa 4.3.2026', '1', '0', '2026-03-04', '2026-02-28 07:00:00', 'M',"
     " '2026-03-01 10:00:00');";
 
@@ -55,7 +58,8 @@ const char* const kChanges =
     " (7, '60418273', '107', 'oběd', '4.B', 'čtvrtek 5.3.2026', '2', '0', '2026-03-05', '2026-03-03 09:00:00', 'M'),"
     " (8, '60418273', '108', 'oběd', '4.B', 'čtvrtek 5.3.2026', '2', '0', '2026-03-05', '2026-03-03 09:01:00', 'M'),"
     " (9, '60418273', '109', 'svačina', '3.a', 'čtvrtek 5.3.2026', '0', '1', '2026-03-05', '2026-03-03 10:00:00', 'M'),"
-    " (10, '60418273', '110', 'svačina', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 10:01:00', 'M'),"
+    " (10, '60418273', '110', 'svačina', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 10:01:00', "
+    "'M'),"
     " (11, '60418273', '111', 'oběd''2', '1.C', 'pátek 6.3.2026', '0', '1', '2026-03-06', '2026-03-03 11:00:00', 'M'),"
     " (12, '60418273', '112', 'oběd''2', '1.C', 'pátek 6.3.2026', '0', '2', '2026-03-06', '2026-03-03 11:01:00', 'M'),"
     " (13, '60418273', '113', 'oběd''2', '1.C', 'pátek 6.3.2026', '0', '2', '2026-03-06', '2026-03-03 11:02:00', 'x'),"
@@ -155,43 +159,171 @@ TEST_F(ChangeImportTest, ImportsEveryUnreadChangeWritesTheProtocolAndStampsWithO
 
   EXPECT_EQ(runImport(), "");
 
-  EXPECT_EQ(readFile(kChangeProtocolFile),
-            readFile(std::string(LUNVERA_SOURCE_DIR) + "/tests/data/izmeny_golden.txt"));
+  EXPECT_EQ(readFile(kChangeProtocolFile), readFile(std::string(LUNVERA_SOURCE_DIR) + "/tests/data/izmeny_golden.txt"));
 
-  const std::vector<std::string> insert = {
-      "INSERT INTO dba.kqzmeny", " ([ICO],[ID],[DATUM],[SKUPINA],", " [JIDLO],[OBJ_P],[OBJ_N],[DATCAS],[TYP])",
-      "VALUES ",
-      "('60418273',", "'101',", "'2026-03-05',", "'3.A',", "'oběd',", "'1',", "'0',", "'2026-03-03 07:10:00',", "'m')",
-      ",",
-      "('60418273',", "'102',", "'2026-03-05',", "'3.A',", "'oběd',", "'1',", "'0',", "'2026-03-03 07:11:00',", "'i')",
-      ",",
-      "('60418273',", "'103',", "'2026-03-05',", "'3.A',", "'oběd',", "'1',", "'0',", "'2026-03-03 07:12:00',", "'m')",
-      ",",
-      "('60418273',", "'104',", "'2026-03-05',", "'3.A',", "'oběd',", "'0',", "'1',", "'2026-03-03 08:00:00',", "'m')",
-      ",",
-      "('60418273',", "'105',", "'2026-03-05',", "'3.A',", "'oběd',", "'0',", "'1',", "'2026-03-03 08:01:00',", "'m')",
-      ",",
-      "('60418273',", "'106',", "'2026-03-05',", "'3.A',", "'oběd',", "'0',", "'1',", "'2026-03-03 08:02:00',", "'m')",
-      ",",
-      "('60418273',", "'107',", "'2026-03-05',", "'4.B',", "'oběd',", "'2',", "'0',", "'2026-03-03 09:00:00',", "'m')",
-      ",",
-      "('60418273',", "'108',", "'2026-03-05',", "'4.B',", "'oběd',", "'2',", "'0',", "'2026-03-03 09:01:00',", "'m')",
-      ",",
-      "('60418273',", "'109',", "'2026-03-05',", "'3.a',", "'svačina',", "'0',", "'1',", "'2026-03-03 10:00:00',", "'m')",
-      ",",
-      "('60418273',", "'110',", "'2026-03-05',", "'3.A',", "'svačina',", "'1',", "'0',", "'2026-03-03 10:01:00',", "'m')",
-      ",",
-      "('60418273',", "'111',", "'2026-03-06',", "'1.C',", "'oběd''2',", "'0',", "'1',", "'2026-03-03 11:00:00',", "'m')",
-      ",",
-      "('60418273',", "'112',", "'2026-03-06',", "'1.C',", "'oběd''2',", "'0',", "'2',", "'2026-03-03 11:01:00',", "'m')",
-      ",",
-      "('60418273',", "'113',", "'2026-03-06',", "'1.C',", "'oběd''2',", "'0',", "'2',", "'2026-03-03 11:02:00',", "'m')",
-      ",",
-      "('60418273',", "'114',", "'1899-12-30',", "'2.D',", "'oběd',", "'0',", "'3',", "'2026-03-03 12:00:00',", "'m')",
-      ",",
-      "('60418273',", "'115',", "'2026-03-06',", "'2.D',", "'oběd',", "'1',", "'2',", "'1899-12-30 00:00:00',", "'i')",
-      ",",
-      "('60418273',", "'116',", "'2026-03-06',", "'4.B',", "'oběd',", "'0',", "'4',", "'2026-03-03 13:00:00',", "'m')"};
+  const std::vector<std::string> insert = {"INSERT INTO dba.kqzmeny",
+                                           " ([ICO],[ID],[DATUM],[SKUPINA],",
+                                           " [JIDLO],[OBJ_P],[OBJ_N],[DATCAS],[TYP])",
+                                           "VALUES ",
+                                           "('60418273',",
+                                           "'101',",
+                                           "'2026-03-05',",
+                                           "'3.A',",
+                                           "'oběd',",
+                                           "'1',",
+                                           "'0',",
+                                           "'2026-03-03 07:10:00',",
+                                           "'m')",
+                                           ",",
+                                           "('60418273',",
+                                           "'102',",
+                                           "'2026-03-05',",
+                                           "'3.A',",
+                                           "'oběd',",
+                                           "'1',",
+                                           "'0',",
+                                           "'2026-03-03 07:11:00',",
+                                           "'i')",
+                                           ",",
+                                           "('60418273',",
+                                           "'103',",
+                                           "'2026-03-05',",
+                                           "'3.A',",
+                                           "'oběd',",
+                                           "'1',",
+                                           "'0',",
+                                           "'2026-03-03 07:12:00',",
+                                           "'m')",
+                                           ",",
+                                           "('60418273',",
+                                           "'104',",
+                                           "'2026-03-05',",
+                                           "'3.A',",
+                                           "'oběd',",
+                                           "'0',",
+                                           "'1',",
+                                           "'2026-03-03 08:00:00',",
+                                           "'m')",
+                                           ",",
+                                           "('60418273',",
+                                           "'105',",
+                                           "'2026-03-05',",
+                                           "'3.A',",
+                                           "'oběd',",
+                                           "'0',",
+                                           "'1',",
+                                           "'2026-03-03 08:01:00',",
+                                           "'m')",
+                                           ",",
+                                           "('60418273',",
+                                           "'106',",
+                                           "'2026-03-05',",
+                                           "'3.A',",
+                                           "'oběd',",
+                                           "'0',",
+                                           "'1',",
+                                           "'2026-03-03 08:02:00',",
+                                           "'m')",
+                                           ",",
+                                           "('60418273',",
+                                           "'107',",
+                                           "'2026-03-05',",
+                                           "'4.B',",
+                                           "'oběd',",
+                                           "'2',",
+                                           "'0',",
+                                           "'2026-03-03 09:00:00',",
+                                           "'m')",
+                                           ",",
+                                           "('60418273',",
+                                           "'108',",
+                                           "'2026-03-05',",
+                                           "'4.B',",
+                                           "'oběd',",
+                                           "'2',",
+                                           "'0',",
+                                           "'2026-03-03 09:01:00',",
+                                           "'m')",
+                                           ",",
+                                           "('60418273',",
+                                           "'109',",
+                                           "'2026-03-05',",
+                                           "'3.a',",
+                                           "'svačina',",
+                                           "'0',",
+                                           "'1',",
+                                           "'2026-03-03 10:00:00',",
+                                           "'m')",
+                                           ",",
+                                           "('60418273',",
+                                           "'110',",
+                                           "'2026-03-05',",
+                                           "'3.A',",
+                                           "'svačina',",
+                                           "'1',",
+                                           "'0',",
+                                           "'2026-03-03 10:01:00',",
+                                           "'m')",
+                                           ",",
+                                           "('60418273',",
+                                           "'111',",
+                                           "'2026-03-06',",
+                                           "'1.C',",
+                                           "'oběd''2',",
+                                           "'0',",
+                                           "'1',",
+                                           "'2026-03-03 11:00:00',",
+                                           "'m')",
+                                           ",",
+                                           "('60418273',",
+                                           "'112',",
+                                           "'2026-03-06',",
+                                           "'1.C',",
+                                           "'oběd''2',",
+                                           "'0',",
+                                           "'2',",
+                                           "'2026-03-03 11:01:00',",
+                                           "'m')",
+                                           ",",
+                                           "('60418273',",
+                                           "'113',",
+                                           "'2026-03-06',",
+                                           "'1.C',",
+                                           "'oběd''2',",
+                                           "'0',",
+                                           "'2',",
+                                           "'2026-03-03 11:02:00',",
+                                           "'m')",
+                                           ",",
+                                           "('60418273',",
+                                           "'114',",
+                                           "'1899-12-30',",
+                                           "'2.D',",
+                                           "'oběd',",
+                                           "'0',",
+                                           "'3',",
+                                           "'2026-03-03 12:00:00',",
+                                           "'m')",
+                                           ",",
+                                           "('60418273',",
+                                           "'115',",
+                                           "'2026-03-06',",
+                                           "'2.D',",
+                                           "'oběd',",
+                                           "'1',",
+                                           "'2',",
+                                           "'1899-12-30 00:00:00',",
+                                           "'i')",
+                                           ",",
+                                           "('60418273',",
+                                           "'116',",
+                                           "'2026-03-06',",
+                                           "'4.B',",
+                                           "'oběd',",
+                                           "'0',",
+                                           "'4',",
+                                           "'2026-03-03 13:00:00',",
+                                           "'m')"};
   EXPECT_EQ(canteenInserts(), std::vector<std::string>{joined(insert, "\r\n")});
   EXPECT_EQ(tds.query("SELECT count(*) AS n FROM dba.kqzmeny WHERE ICO='60418273'"), "n\n16\n");
 
@@ -229,7 +361,8 @@ TEST_F(ChangeImportTest, YesShowsTheProtocolAndWaitsForTheViewer) {
   EXPECT_EQ(shell.eventText(),
             "Button1 disabled\nButton3 hidden\nButton4 hidden\n"
             "box confirmation: Změny zapsány. Zobrazit protokol?\n"
-            "start: " + protocolViewerCommand() + " wait\nButton1 enabled\n");
+            "start: " +
+                protocolViewerCommand() + " wait\nButton1 enabled\n");
   EXPECT_FALSE(button1EnabledWhileShown);
 }
 
@@ -261,8 +394,9 @@ TEST_F(ChangeImportTest, RejectedInsertStampsNothingAndKeepsTheProtocol) {
 
 TEST_F(ChangeImportTest, FailingReadMarkRollsBackAndSendsNothingToTheCanteen) {
   web.exec(kOneChange);
-  web.exec("CREATE TRIGGER skola_locked BEFORE UPDATE ON skola FOR EACH ROW"
-           " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'skola is locked'");
+  web.exec(
+      "CREATE TRIGGER skola_locked BEFORE UPDATE ON skola FOR EACH ROW"
+      " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'skola is locked'");
 
   EXPECT_EQ(runImport(), "SQL Error: skola is locked");
 
@@ -280,9 +414,10 @@ TEST_F(ChangeImportTest, FailingReadMarkRollsBackAndSendsNothingToTheCanteen) {
 
 TEST_F(ChangeImportTest, UnwritableProtocolSendsNothingToTheCanteen) {
   web.exec(kOneChange);
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                               std::filesystem::perms::others_write,
-                               std::filesystem::perm_options::remove);
+  std::filesystem::permissions(
+      dir.path(),
+      std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+      std::filesystem::perm_options::remove);
   // Root writes into read-only folders; the import runs as an ordinary user for as long as it takes.
   const bool root = geteuid() == 0;
   if (root) ASSERT_EQ(seteuid(65534), 0);

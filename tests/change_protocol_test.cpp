@@ -1,5 +1,7 @@
 // The change protocol "izmeny.txt": its layout where values overflow and counters wrap, its date-time line, its
 // failures, and the viewer that shows it. The realistic whole file is checked by the change import's test.
+#include "import/change_protocol.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,10 +13,9 @@
 #include <vector>
 
 #include "base/cp1250.h"
+#include "base/date_time.h"
 #include "base/error.h"
 #include "db/components.h"
-#include "base/date_time.h"
-#include "import/change_protocol.h"
 #include "support/files.h"
 #include "support/scoped_work_dir.h"
 #include "support/web_server.h"
@@ -23,9 +24,7 @@ namespace {
 
 class ChangeProtocolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    c = std::make_unique<Components>(web.settings(), CanteenSettings{});
-  }
+  void SetUp() override { c = std::make_unique<Components>(web.settings(), CanteenSettings{}); }
   void TearDown() override { setClockForTesting(-1); }
 
   WebDb web;

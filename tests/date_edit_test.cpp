@@ -1,5 +1,7 @@
 // The date field: empty is the date 0, dates show as d.M.yyyy, typed text that is no date is refused on leaving,
 // and a date picked from the drop-down calendar lands in the field.
+#include "app/date_edit.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,7 +15,6 @@
 
 #include "app/error_box.h"
 #include "base/date_time.h"
-#include "app/date_edit.h"
 
 namespace {
 
@@ -49,9 +50,12 @@ TEST(DateEdit, TypedText) {
     DateTime read;
     bool acceptable;
   } cases[] = {
-      {"8.1.2016", day(2016, 1, 8), true},   {"08.01.2016", day(2016, 1, 8), true},
-      {" 8.1.2016 ", day(2016, 1, 8), true}, {"   ", 0, true},
-      {"31.2.2016", 0, false},               {"2016-01-08", 0, false},
+      {"8.1.2016", day(2016, 1, 8), true},
+      {"08.01.2016", day(2016, 1, 8), true},
+      {" 8.1.2016 ", day(2016, 1, 8), true},
+      {"   ", 0, true},
+      {"31.2.2016", 0, false},
+      {"2016-01-08", 0, false},
       {"8.1.", 0, false},
   };
   DateEdit edit;

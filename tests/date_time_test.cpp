@@ -1,9 +1,9 @@
 // Date-time values: the day count, the literals and the display form.
+#include "base/date_time.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "base/date_time.h"
 
 namespace {
 
@@ -23,21 +23,18 @@ TEST(DateTime, Formats) {
       {"noon of day 2", 2.5, "1900-01-01 | 1900-01-01 12:00:00 | 1.1.1900 12:00:00"},
       {"negative day with time", -1.25, "1899-12-29 | 1899-12-29 06:00:00 | 29.12.1899 06:00:00"},
       {"a leap day", 36585, "2000-02-29 | 2000-02-29 00:00:00 | 29.2.2000 00:00:00"},
-      {"seconds", 42373 + (7 * 3600 + 5 * 60 + 9) / 86400.0,
-       "2016-01-04 | 2016-01-04 07:05:09 | 4.1.2016 07:05:09"},
+      {"seconds", 42373 + (7 * 3600 + 5 * 60 + 9) / 86400.0, "2016-01-04 | 2016-01-04 07:05:09 | 4.1.2016 07:05:09"},
       {"a hair before midnight rounds to the next day", 42373 + 1 - 1e-10,
        "2016-01-05 | 2016-01-05 00:00:00 | 5.1.2016 00:00:00"},
-      {"999 ms stay in their second", 42373 + 59.999 / 86400.0,
-       "2016-01-04 | 2016-01-04 00:00:59 | 4.1.2016 00:00:59"},
-      {"negative value a hair before its day", -1.9999999999,
-       "1899-12-28 | 1899-12-28 00:00:00 | 28.12.1899 00:00:00"},
+      {"999 ms stay in their second", 42373 + 59.999 / 86400.0, "2016-01-04 | 2016-01-04 00:00:59 | 4.1.2016 00:00:59"},
+      {"negative value a hair before its day", -1.9999999999, "1899-12-28 | 1899-12-28 00:00:00 | 28.12.1899 00:00:00"},
   };
   for (const Case& c : cases) EXPECT_EQ(allForms(c.value), c.expected) << c.name;
 }
 
 TEST(DateTime, EncodeDecodeRoundTrip) {
   const DateTimeParts samples[] = {
-      {1899, 12, 30, 0, 0, 0, 0}, {2016, 1, 4, 7, 5, 9, 0},   {1899, 12, 29, 6, 0, 0, 0},
+      {1899, 12, 30, 0, 0, 0, 0}, {2016, 1, 4, 7, 5, 9, 0},        {1899, 12, 29, 6, 0, 0, 0},
       {1753, 1, 1, 0, 0, 0, 3},   {9999, 12, 31, 23, 59, 59, 997}, {2024, 2, 29, 12, 30, 45, 500},
   };
   for (const DateTimeParts& p : samples) {

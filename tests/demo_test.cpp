@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/recording_shell.h"
 #include "app/program_settings.h"
 #include "db/components.h"
 #include "import/change_import.h"
+#include "support/recording_shell.h"
 #include "support/scoped_work_dir.h"
 #include "update/update_settings.h"
 #include "update/version_check.h"
@@ -67,7 +67,8 @@ TEST(Demo, ImportUploadAndVersionCheckOnTheSampleSchool) {
   RecordingShell versionShell;
   versionShell.onStartProgram = [](const std::string&, bool, bool) { return true; };
   versionCheckButton(versionShell, update);
-  EXPECT_EQ(versionShell.boxText(), "dotaz information: Nyní bude aktualizován program.\rBude proveden restart programu!\n");
+  EXPECT_EQ(versionShell.boxText(),
+            "dotaz information: Nyní bude aktualizován program.\rBude proveden restart programu!\n");
   EXPECT_TRUE(versionShell.terminated);
 
   c.ZConnection1.close();

@@ -68,11 +68,8 @@ TEST_F(DownloadTest, FailedTransfersLeaveTheTargetAsItWas) {
   };
   const std::string body(3000, 'x');
   const Case cases[] = {
-      {"not found", {404, "<html>missing</html>"}},
-      {"server error", {500, "oops"}},
-      {"no content", {204, ""}},
-      {"cut mid-body", {200, body, 1500}},
-      {"cut before the body", {200, body, 0}},
+      {"not found", {404, "<html>missing</html>"}}, {"server error", {500, "oops"}},         {"no content", {204, ""}},
+      {"cut mid-body", {200, body, 1500}},          {"cut before the body", {200, body, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

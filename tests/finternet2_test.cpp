@@ -1,6 +1,8 @@
 // The web service settings dialog against a throwaway web database: what each showing reads, what "Zapsat"
 // writes (trace file "a.txt" and the statement the server logged), the error paths, the time field's refusal,
 // and the dialog's layout and tab order.
+#include "app/finternet2.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,13 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "base/cp1250.h"
-#include "app/error_box.h"
-#include "db/connection.h"
 #include "app/date_edit.h"
-#include "app/finternet2.h"
+#include "app/error_box.h"
 #include "app/mask_edit.h"
 #include "app/title_bar.h"
+#include "base/cp1250.h"
+#include "db/connection.h"
 #include "support/files.h"
 #include "support/scoped_work_dir.h"
 #include "support/web_server.h"
@@ -73,7 +74,8 @@ class Finternet2Test : public ::testing::Test {
   }
 
   std::string rows() {
-    return db.query("SELECT ICO,poslzmena,precteno,ZAPSANO,STOP_OD,STOP_DO,VYLUKA_OD,VYLUKA_DO FROM skola ORDER BY ICO");
+    return db.query(
+        "SELECT ICO,poslzmena,precteno,ZAPSANO,STOP_OD,STOP_DO,VYLUKA_OD,VYLUKA_DO FROM skola ORDER BY ICO");
   }
   std::string traceFile() const { return readFile(dir.file("a.txt")); }
   std::vector<std::string> statements() { return db.statementsOf(connection.threadId()); }
@@ -107,8 +109,9 @@ const std::string kStoredFields =
 
 TEST_F(Finternet2Test, EachShowingReadsTheSchoolRow) {
   EXPECT_EQ(dialog.ZQuery2.sql(), std::vector<std::string>{"select * from skola"}) << "the lines at creation";
-  storeSchoolRow("'2016-01-04 07:05:09','2016-01-05 12:00:00','2016-01-06 23:59:59',' 7:30','13:30',"
-                 "'2016-01-04','2016-01-08'");
+  storeSchoolRow(
+      "'2016-01-04 07:05:09','2016-01-05 12:00:00','2016-01-06 23:59:59',' 7:30','13:30',"
+      "'2016-01-04','2016-01-08'");
   showDialog();
   EXPECT_EQ(fields(), kStoredFields);
   EXPECT_EQ(traceFile(), "select * from skola WHERE ICO='60418273';\r\n");
@@ -122,8 +125,9 @@ TEST_F(Finternet2Test, EachShowingReadsTheSchoolRow) {
   typeInto(dialog.suiMaskEdit2, "1400");
   click(dialog.suiButton1);
   ASSERT_FALSE(dialog.isVisible());
-  db.exec("UPDATE skola SET poslzmena='2017-02-03 04:05:06',STOP_OD=NULL,VYLUKA_OD=NULL,VYLUKA_DO='2017-03-31' "
-          "WHERE ICO='60418273'");
+  db.exec(
+      "UPDATE skola SET poslzmena='2017-02-03 04:05:06',STOP_OD=NULL,VYLUKA_OD=NULL,VYLUKA_DO='2017-03-31' "
+      "WHERE ICO='60418273'");
   showDialog();
   EXPECT_EQ(fields(),
             "suiEdit1: 3.2.2017 04:05:06\n"
@@ -137,8 +141,9 @@ TEST_F(Finternet2Test, EachShowingReadsTheSchoolRow) {
 }
 
 TEST_F(Finternet2Test, NoRowForTheSchool) {
-  storeSchoolRow("'2016-01-04 07:05:09','2016-01-05 12:00:00','2016-01-06 23:59:59',' 7:30','13:30',"
-                 "'2016-01-04','2016-01-08'");
+  storeSchoolRow(
+      "'2016-01-04 07:05:09','2016-01-05 12:00:00','2016-01-06 23:59:59',' 7:30','13:30',"
+      "'2016-01-04','2016-01-08'");
   showDialog();
   click(dialog.suiButton1);
   db.exec("DELETE FROM skola WHERE ICO='60418273'");
@@ -196,7 +201,7 @@ TEST_F(Finternet2Test, ZapsatWritesOneUpdate) {
 TEST_F(Finternet2Test, TypedAndUntouchedFieldsAreWrittenAsTheyRead) {
   storeSchoolRow("NULL,NULL,NULL,'09:00',NULL,NULL,NULL");
   showDialog();
-  typeInto(dialog.suiMaskEdit1, " 7:30");      // a blank in front stays
+  typeInto(dialog.suiMaskEdit1, " 7:30");  // a blank in front stays
   QTest::mouseClick(dialog.suiCheckBox1, Qt::LeftButton);
   typeInto(dialog.DateEdit2, "08.01.2016");  // DateEdit1 stays empty, suiMaskEdit2 untouched
   click(dialog.suiButton2);
@@ -223,8 +228,9 @@ TEST_F(Finternet2Test, AStoredTimeGoesBackUnchanged) {
 }
 
 TEST_F(Finternet2Test, DatabaseErrorsAreShownAndTheDialogStays) {
-  storeSchoolRow("'2016-01-04 07:05:09','2016-01-05 12:00:00','2016-01-06 23:59:59',' 7:30','13:30',"
-                 "'2016-01-04','2016-01-08'");
+  storeSchoolRow(
+      "'2016-01-04 07:05:09','2016-01-05 12:00:00','2016-01-06 23:59:59',' 7:30','13:30',"
+      "'2016-01-04','2016-01-08'");
   showDialog();
   click(dialog.suiButton1);
   db.exec("DROP TABLE skola");

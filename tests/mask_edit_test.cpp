@@ -1,5 +1,7 @@
 // The masked time field: its text keeps every place of "!90:00;1;_", typing fills places, leaving a field with a
 // required place unfilled is refused until Escape abandons the changes.
+#include "app/mask_edit.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "app/error_box.h"
-#include "app/mask_edit.h"
 
 namespace {
 

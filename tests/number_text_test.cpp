@@ -1,17 +1,18 @@
 // Numbers read as text: the general form with a decimal comma.
+#include "base/number_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "base/number_text.h"
 
 namespace {
 
 TEST(NumberText, DecimalText) {
   const std::pair<std::string, std::string> cases[] = {
-      {"25.50", "25,5"},    {"30.00", "30"},   {"1234.56", "1234,56"}, {"0.00", "0"},     {"-0.00", "0"},
-      {".50", "0,5"},       {"-.5", "-0,5"},   {"-12.30", "-12,3"},    {"100", "100"},    {"007.50", "7,5"},
-      {"1.5e20", "1,5E+20"}, {"+3.10", "3,1"}, {"0", "0"},
+      {"25.50", "25,5"}, {"30.00", "30"},   {"1234.56", "1234,56"}, {"0.00", "0"},
+      {"-0.00", "0"},    {".50", "0,5"},    {"-.5", "-0,5"},        {"-12.30", "-12,3"},
+      {"100", "100"},    {"007.50", "7,5"}, {"1.5e20", "1,5E+20"},  {"+3.10", "3,1"},
+      {"0", "0"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(generalNumber(std::string_view(text)), expected) << text;
 }

@@ -1,12 +1,12 @@
 #include "base/platform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
 #include <chrono>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -35,7 +35,8 @@ TEST(Platform, SplitCommandLine) {
       {"p \\\\\\\"a", "[p][\\\"a]"},
       {"p a\\\\b", "[p][a\\\\b]"},
       {"p \"\"", "[p][]"},
-      {"p \"a\"\"b\" c", "[p][a\"b c]"},  // "" inside quotes: a quote, and the grouping ends (the next quote opens it again)
+      {"p \"a\"\"b\" c",
+       "[p][a\"b c]"},  // "" inside quotes: a quote, and the grouping ends (the next quote opens it again)
       {"p \"a\"\"b c\"", "[p][a\"b][c]"},
       {"p \"unterminated arg", "[p][unterminated arg]"},
       {"", ""},
@@ -106,8 +107,8 @@ TEST(Platform, FileTimeDosRoundsOddSecondsDown) {
   struct Case {
     int second;
     const char* expected;
-  } cases[] = {{9, "2016-01-04 07:05:08"}, {8, "2016-01-04 07:05:08"}, {59, "2016-01-04 07:05:58"},
-               {1, "2016-01-04 07:05:00"}};
+  } cases[] = {
+      {9, "2016-01-04 07:05:08"}, {8, "2016-01-04 07:05:08"}, {59, "2016-01-04 07:05:58"}, {1, "2016-01-04 07:05:00"}};
   for (const auto& c : cases) {
     local.tm_sec = c.second;
     std::tm copy = local;

@@ -1,10 +1,9 @@
-#include "app/program_settings.h"
-
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <fstream>
 
+#include "app/program_settings.h"
 #include "base/cp1250.h"
 
 namespace {
@@ -78,8 +77,8 @@ TEST(SettingsFile, WholeNumbers) {
   struct Case {
     const char* key;
     std::int32_t expected;
-  } cases[] = {{"hex", 1433},         {"dollar", 1433},   {"negHex", -16}, {"allBits", -1}, {"max", 2147483647},
-               {"min", INT32_MIN},    {"over", 7},        {"sign", 7},     {"hexJunk", 7},  {"missing", 7}};
+  } cases[] = {{"hex", 1433},      {"dollar", 1433}, {"negHex", -16}, {"allBits", -1}, {"max", 2147483647},
+               {"min", INT32_MIN}, {"over", 7},      {"sign", 7},     {"hexJunk", 7},  {"missing", 7}};
   for (const auto& c : cases) EXPECT_EQ(f.readInteger("S", c.key, 7), c.expected) << c.key;
 }
 

@@ -58,8 +58,7 @@ TEST(SignatureTest, AcceptsOnlyTheKeysSignatureOfTheseBytes) {
       {"short signature", message, sig.substr(0, 63), pk, false},
       {"base64 of a short signature", message, base64(sig.substr(0, 63)), pk, false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(verifySignature(c.message, c.signature, c.publicKey), c.valid) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(verifySignature(c.message, c.signature, c.publicKey), c.valid) << c.name;
 }
 
 }  // namespace

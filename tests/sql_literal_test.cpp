@@ -1,9 +1,9 @@
 // Text literals of both databases.
+#include "db/sql_literal.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "db/sql_literal.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Cutting scripts into statements: quotes, escapes, brackets and comments of each dialect.
+#include "db/statement_splitter.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "db/statement_splitter.h"
 
 namespace {
 
@@ -53,11 +53,12 @@ TEST(StatementSplitter, Cases) {
       {"block comment over lines", Dialect::Web, {"select /* a;", "b; */ 1;x"}, "[select /* a;\r\nb; */ 1][x]"},
       {"hash comment on the web", Dialect::Web, {"select 1 # a;b", "from t;x"}, "[select 1 # a;b\r\nfrom t][x]"},
       {"hash is plain on the canteen", Dialect::Canteen, {"select #t;x"}, "[select #t][x]"},
-      {"quote inside a comment opens nothing", Dialect::Web, {"select 1 -- it's", "from t;x"},
+      {"quote inside a comment opens nothing",
+       Dialect::Web,
+       {"select 1 -- it's", "from t;x"},
        "[select 1 -- it's\r\nfrom t][x]"},
       {"unclosed quote runs to the end", Dialect::Web, {"select 'a;b", "c;d"}, "[select 'a;b\r\nc;d]"},
-      {"blanks and line breaks trimmed", Dialect::Web, {"  ", "\t update t set a=1 ;  ", ""},
-       "[update t set a=1]"},
+      {"blanks and line breaks trimmed", Dialect::Web, {"  ", "\t update t set a=1 ;  ", ""}, "[update t set a=1]"},
   };
   for (const Case& c : cases) EXPECT_EQ(split(c.lines, c.dialect), c.expected) << c.name;
 }

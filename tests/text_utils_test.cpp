@@ -38,9 +38,9 @@ TEST(TextUtils, FieldAt) {
     int index;
     std::string expected;
   } cases[] = {
-      {"a|b|c", 0, "a"}, {"a|b|c", 1, "b"}, {"a|b|c", 2, "c"},  {"a|b|c", 3, ""},
-      {"a|b|c", -1, ""}, {"a||c", 1, ""},   {"a||c", 2, "c"},   {"|b", 0, ""},
-      {"|b", 1, "b"},    {"", 0, ""},       {"", 5, ""},        {"20160104|setup.exe|", 1, "setup.exe"},
+      {"a|b|c", 0, "a"}, {"a|b|c", 1, "b"}, {"a|b|c", 2, "c"}, {"a|b|c", 3, ""},
+      {"a|b|c", -1, ""}, {"a||c", 1, ""},   {"a||c", 2, "c"},  {"|b", 0, ""},
+      {"|b", 1, "b"},    {"", 0, ""},       {"", 5, ""},       {"20160104|setup.exe|", 1, "setup.exe"},
       {"ab|cd|", 2, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(FieldAt(c.text, '|', c.index), c.expected) << c.text << " field " << c.index;
@@ -58,8 +58,8 @@ TEST(TextUtils, FindFrom) {
     std::string needle, text;
     int start, expected;
   } cases[] = {
-      {"b", "abcb", 3, 4}, {"b", "abcb", 5, 0}, {"b", "abcb", 0, 2},  {"b", "abcb", 1, 2},
-      {"b", "abcb", -7, 2}, {"b", "abcb", 4, 4}, {"", "abcb", 1, 0},  {"x", "abcb", 1, 0},
+      {"b", "abcb", 3, 4},  {"b", "abcb", 5, 0},     {"b", "abcb", 0, 2}, {"b", "abcb", 1, 2},
+      {"b", "abcb", -7, 2}, {"b", "abcb", 4, 4},     {"", "abcb", 1, 0},  {"x", "abcb", 1, 0},
       {"cb", "abcb", 2, 3}, {"abcbz", "abcb", 1, 0}, {"a", "", 1, 0},
   };
   for (const auto& c : cases)

@@ -13,12 +13,12 @@
 #include <fstream>
 #include <functional>
 
-#include "base/cp1250.h"
 #include "app/dotaz.h"
 #include "app/error_box.h"
-#include "base/platform.h"
 #include "app/progress_bar.h"
 #include "app/tpracuji.h"
+#include "base/cp1250.h"
+#include "base/platform.h"
 #include "db/busy.h"
 
 namespace {
@@ -108,13 +108,14 @@ TEST(TForm1, ProgressText) {
     int minimum, maximum, position;
     const char* expected;
   } cases[] = {
-      {0, 100, 50, "50%"},  {0, 0, 0, "0%"},     {5, 5, 5, "0%"},     {0, 8, 1, "12%"},  // 12.5 -> even 12
-      {0, 8, 3, "38%"},     {0, 8, 5, "62%"},    {0, 8, 7, "88%"},    {0, 200, 1, "0%"},  // 0.5 -> even 0
-      {0, 200, 3, "2%"},    {0, 3, 1, "33%"},    {0, 3, 2, "67%"},    {10, 20, 15, "50%"},
-      {0, 1000000, 999995, "100%"}, {-10, 10, 0, "50%"}, {0, 7, 7, "100%"},
+      {0, 100, 50, "50%"}, {0, 0, 0, "0%"},   {5, 5, 5, "0%"},  {0, 8, 1, "12%"},   // 12.5 -> even 12
+      {0, 8, 3, "38%"},    {0, 8, 5, "62%"},  {0, 8, 7, "88%"}, {0, 200, 1, "0%"},  // 0.5 -> even 0
+      {0, 200, 3, "2%"},   {0, 3, 1, "33%"},  {0, 3, 2, "67%"}, {10, 20, 15, "50%"}, {0, 1000000, 999995, "100%"},
+      {-10, 10, 0, "50%"}, {0, 7, 7, "100%"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(progressText(c.minimum, c.maximum, c.position), c.expected) << c.minimum << ".." << c.maximum << " @" << c.position;
+    EXPECT_EQ(progressText(c.minimum, c.maximum, c.position), c.expected)
+        << c.minimum << ".." << c.maximum << " @" << c.position;
 }
 
 TEST(TForm1, ShellServices) {
@@ -161,9 +162,11 @@ TEST(TForm1, ErrorBox) {
   struct Case {
     std::string message, shown;
   } cases[] = {
-      {"Chyba", "Chyba."}, {"Chyba.", "Chyba."}, {"Chyba ", "Chyba "}, {"", ""},
-      {"a-", "a-"},        {"a/", "a/."},        {"1", "1."},         {cz("změna"), cz("změna.")},
-      {"x\r", "x\r"},      {cz("čeština ž"), cz("čeština ž.")},
+      {"Chyba", "Chyba."},  {"Chyba.", "Chyba."},
+      {"Chyba ", "Chyba "}, {"", ""},
+      {"a-", "a-"},         {"a/", "a/."},
+      {"1", "1."},          {cz("změna"), cz("změna.")},
+      {"x\r", "x\r"},       {cz("čeština ž"), cz("čeština ž.")},
   };
   for (const auto& c : cases) EXPECT_EQ(errorBoxText(c.message), c.shown) << c.message;
 
@@ -209,9 +212,10 @@ class ScopedSettingsFile {
 };
 
 TEST(TForm1, FormShowReadsSettingsOnce) {
-  ScopedSettingsFile file(cz("[LogONms]\r\nIP=10.0.0.7\r\nUser=jídelna\r\nPassword=Kpt#5093\r\nSQLport=$5A0\r\n"
-                             "Database=\"TORAS\"\r\n[Web]\r\nHost=127.0.0.1\r\nPort=3310\r\nPassword=web\r\n"
-                             "Compress=0\r\n"));
+  ScopedSettingsFile file(
+      cz("[LogONms]\r\nIP=10.0.0.7\r\nUser=jídelna\r\nPassword=Kpt#5093\r\nSQLport=$5A0\r\n"
+         "Database=\"TORAS\"\r\n[Web]\r\nHost=127.0.0.1\r\nPort=3310\r\nPassword=web\r\n"
+         "Compress=0\r\n"));
   TForm1 form;
   EXPECT_EQ(form.schoolIco(), "");
   form.show();

@@ -1,4 +1,6 @@
 // Trace files: written in CR LF, read back line by line, owner-only, file errors.
+#include "db/trace_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "base/error.h"
-#include "db/trace_file.h"
 
 namespace {
 

@@ -13,47 +13,46 @@
 
 namespace {
 
-const char *const ico = "'60418273'";
+const char* const ico = "'60418273'";
 
-std::string dayTexts(const std::string &table, const std::string &end)
-{
-    static const char *const days[][2] = {{"1", "pondělí"}, {"2", "úterý"},  {"3", "středa"}, {"4", "čtvrtek"},
-                                          {"5", "pátek"},   {"6", "sobota"}, {"0", "neděle"}};
-    std::string lines;
-    for (const auto &day : days)
-        lines += "update " + table + " set dentx=CONCAT(DATE_FORMAT(datum,\"%d.%m.%y\"),\" " + day[1] +
-                 "\") where DATE_FORMAT(datum,\"%w\")=" + day[0] + " and ico=" + ico + end + "\n";
-    return lines;
+std::string dayTexts(const std::string& table, const std::string& end) {
+  static const char* const days[][2] = {{"1", "pondělí"}, {"2", "úterý"},  {"3", "středa"}, {"4", "čtvrtek"},
+                                        {"5", "pátek"},   {"6", "sobota"}, {"0", "neděle"}};
+  std::string lines;
+  for (const auto& day : days)
+    lines += "update " + table + " set dentx=CONCAT(DATE_FORMAT(datum,\"%d.%m.%y\"),\" " + day[1] +
+             "\") where DATE_FORMAT(datum,\"%w\")=" + day[0] + " and ico=" + ico + end + "\n";
+  return lines;
 }
 
 // ---- pre-check ----
 
 struct PreCheckCase {
-    const char *name;
-    const char *skola;  // the school's skola row, or "" for none
-    bool refused;
+  const char* name;
+  const char* skola;  // the school's skola row, or "" for none
+  bool refused;
 };
 
 class PreCheckTest : public UploadTest, public ::testing::WithParamInterface<PreCheckCase> {};
 
-TEST_P(PreCheckTest, RefusesOnlyWhileChangesAreUnread)
-{
-    const PreCheckCase &tc = GetParam();
-    start(*tc.skola ? std::string("INSERT INTO skola (ICO, poslzmena, precteno) VALUES ") + tc.skola + ";" : "", "");
+TEST_P(PreCheckTest, RefusesOnlyWhileChangesAreUnread) {
+  const PreCheckCase& tc = GetParam();
+  start(*tc.skola ? std::string("INSERT INTO skola (ICO, poslzmena, precteno) VALUES ") + tc.skola + ";" : "", "");
 
-    EXPECT_EQ(runUpload(), "");
+  EXPECT_EQ(runUpload(), "");
 
-    if (tc.refused) {
-        EXPECT_EQ(joinLines(shell.events), "Button1 disabled\nButton2 disabled\nButton3 hidden\nButton4 hidden\n"
-                                           "box error: Na serveru jsou změny, proveďte příjem dat.\n"
-                                           "Button1 enabled\nButton2 enabled\n");
-        EXPECT_EQ(joinLines(webStatements()), "select * from skola WHERE ICO='60418273'\n");
-        EXPECT_EQ(joinLines(canteen->batches()), "");
-    } else {
-        EXPECT_EQ(shell.status, "hotovo");
-        EXPECT_EQ(shell.boxText(), "box information: Přeneseno na server.\n");
-        EXPECT_FALSE(shell.buttonEnabled[1] || shell.buttonEnabled[2] || shell.buttonVisible[3] || shell.buttonVisible[4]);
-    }
+  if (tc.refused) {
+    EXPECT_EQ(joinLines(shell.events),
+              "Button1 disabled\nButton2 disabled\nButton3 hidden\nButton4 hidden\n"
+              "box error: Na serveru jsou změny, proveďte příjem dat.\n"
+              "Button1 enabled\nButton2 enabled\n");
+    EXPECT_EQ(joinLines(webStatements()), "select * from skola WHERE ICO='60418273'\n");
+    EXPECT_EQ(joinLines(canteen->batches()), "");
+  } else {
+    EXPECT_EQ(shell.status, "hotovo");
+    EXPECT_EQ(shell.boxText(), "box information: Přeneseno na server.\n");
+    EXPECT_FALSE(shell.buttonEnabled[1] || shell.buttonEnabled[2] || shell.buttonVisible[3] || shell.buttonVisible[4]);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,82 +65,85 @@ INSTANTIATE_TEST_SUITE_P(
         PreCheckCase{"NoChange", "('60418273', NULL, '2024-01-10 10:00:00')", false},
         PreCheckCase{"OtherSchoolOnly", "('11111111', '2024-01-10 10:00:01', '2024-01-10 10:00:00')", false},
         PreCheckCase{"NoRow", "", false}),
-    [](const ::testing::TestParamInfo<PreCheckCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PreCheckCase>& info) { return std::string(info.param.name); });
 
 // ---- empty views: every stage runs its frame and sends no INSERT ----
 
-TEST_F(UploadTest, EmptyViewsRunEveryFrame)
-{
-    setClockForTesting(encodeDateTime({2024, 2, 19, 9, 0, 0, 0}));
-    start("", "");
+TEST_F(UploadTest, EmptyViewsRunEveryFrame) {
+  setClockForTesting(encodeDateTime({2024, 2, 19, 9, 0, 0, 0}));
+  start("", "");
 
-    EXPECT_EQ(runUpload(), "");
+  EXPECT_EQ(runUpload(), "");
 
-    const std::string web1 = "START TRANSACTION\nSET @ted=NOW()\n";
-    EXPECT_EQ(joinLines(webStatements()),
-              "select * from skola WHERE ICO='60418273'\n" +
-                  web1 + "commit\n" + web1 + "commit\n"  // stage 1: deletion and insert scripts
-                  + web1 + "commit\n"                    // stage 2
-                  + web1 + "delete from prehled WHERE ICO='60418273'\n" + dayTexts("prehled", "") +
-                  "update prehled set TEXT_A=\"jídlo\", TEXT_B=\"jídlo\" where ico='60418273'\ncommit\n" +
-                  web1 + "delete from objed WHERE ICO='60418273'\n" + dayTexts("objed", "") +
-                  "update objed set TEXT_A=\"jídlo\" where ico='60418273'\ncommit\n"
-                  "START TRANSACTION\n"
-                  "UPDATE objed SET DATUM_UZ='1899-12-29',DATUM_UZ2='1899-12-28' where DATUM='1899-12-30' and ICO = "
-                  "'60418273'\n"
-                  "commit\n" +
-                  web1 + "delete from uhrady WHERE ICO='60418273'\ncommit\n" +
-                  web1 + "commit\n" + web1 + "commit\n"  // stages 7 and 8
-                  "CALL `jidelnicek_dopln`('60418273')\n"
-                  "UPDATE skola SET ZAPSANO=NOW() WHERE ICO='60418273'\n"
-                  "commit\n");
-    EXPECT_EQ(joinLines(canteenBatches()),
-              "select * from dba.kqzaci WHERE PRECTENO IS NULL\n"
-              "select * from dba.kqzaci WHERE PRECTENO<DATCAS\n"
-              "select * from dba.kqprehled\r\n where datum > '2024-01-29'\n"
-              "select max(datum) as ddd from dba.kqobjed\n"
-              "select * from dba.kqobjed\r\n where datum > '1899-12-16'\n"
-              "select max(datum) mxdat from dba.kqobjed\n"
-              "select max(datum) mxdat from dba.kqobjed where jine=space(0) and datum < '1899-12-30'\n"
-              "select * from dba.kquhrady\n"
-              "select * from dba.kqjidelnicek WHERE PRECTENO=null\n"
-              "select * from dba.kqjidelnicek WHERE PRECTENO<DATCAS\n");
-    EXPECT_EQ(joinLines(shell.events),
-              "Button1 disabled\nButton2 disabled\nButton3 hidden\nButton4 hidden\n"
-              "status: nový strávníci\nprogress shown\nprogress maximum 0\nstatus: nový strávníci - odesílám data\n"
-              "status: oprava strávníků\nprogress maximum 0\nstatus: oprava strávníků - odesílám data\n"
-              "status: historie výdejů\nprogress maximum 0\nstatus: historie výdejů - odesílám data\n"
-              "status: objednávky\nprogress maximum 0\nstatus: objednávky - odesílám data\n"
-              "status: objednávky, datumy\nprogress maximum 20\nstatus: objednávky, datumy - odesílám data\n"
-              "status: úhrady\nprogress maximum 0\nstatus: úhrady - odesílám data\n"
-              "status: jídelníček\nprogress maximum 0\nstatus: jídelníček - odesílám data\n"
-              "status: jídelníček\nprogress maximum 0\nstatus: jídelníček - odesílám data\n"
-              "status: hotovo\nbox information: Přeneseno na server.\n");
-    // Every status change and the one deadline pass let the window repaint.
-    EXPECT_EQ(shell.processMessagesCalls, 17 + 1);
-    EXPECT_EQ(shell.progressPosition, 0);
-    EXPECT_EQ(workDirFiles(), std::vector<std::string>{});
+  const std::string web1 = "START TRANSACTION\nSET @ted=NOW()\n";
+  EXPECT_EQ(joinLines(webStatements()),
+            "select * from skola WHERE ICO='60418273'\n" + web1 + "commit\n" + web1 +
+                "commit\n"           // stage 1: deletion and insert scripts
+                + web1 + "commit\n"  // stage 2
+                + web1 + "delete from prehled WHERE ICO='60418273'\n" + dayTexts("prehled", "") +
+                "update prehled set TEXT_A=\"jídlo\", TEXT_B=\"jídlo\" where ico='60418273'\ncommit\n" + web1 +
+                "delete from objed WHERE ICO='60418273'\n" + dayTexts("objed", "") +
+                "update objed set TEXT_A=\"jídlo\" where ico='60418273'\ncommit\n"
+                "START TRANSACTION\n"
+                "UPDATE objed SET DATUM_UZ='1899-12-29',DATUM_UZ2='1899-12-28' where DATUM='1899-12-30' and ICO = "
+                "'60418273'\n"
+                "commit\n" +
+                web1 + "delete from uhrady WHERE ICO='60418273'\ncommit\n" + web1 + "commit\n" + web1 +
+                "commit\n"  // stages 7 and 8
+                "CALL `jidelnicek_dopln`('60418273')\n"
+                "UPDATE skola SET ZAPSANO=NOW() WHERE ICO='60418273'\n"
+                "commit\n");
+  EXPECT_EQ(joinLines(canteenBatches()),
+            "select * from dba.kqzaci WHERE PRECTENO IS NULL\n"
+            "select * from dba.kqzaci WHERE PRECTENO<DATCAS\n"
+            "select * from dba.kqprehled\r\n where datum > '2024-01-29'\n"
+            "select max(datum) as ddd from dba.kqobjed\n"
+            "select * from dba.kqobjed\r\n where datum > '1899-12-16'\n"
+            "select max(datum) mxdat from dba.kqobjed\n"
+            "select max(datum) mxdat from dba.kqobjed where jine=space(0) and datum < '1899-12-30'\n"
+            "select * from dba.kquhrady\n"
+            "select * from dba.kqjidelnicek WHERE PRECTENO=null\n"
+            "select * from dba.kqjidelnicek WHERE PRECTENO<DATCAS\n");
+  EXPECT_EQ(joinLines(shell.events),
+            "Button1 disabled\nButton2 disabled\nButton3 hidden\nButton4 hidden\n"
+            "status: nový strávníci\nprogress shown\nprogress maximum 0\nstatus: nový strávníci - odesílám data\n"
+            "status: oprava strávníků\nprogress maximum 0\nstatus: oprava strávníků - odesílám data\n"
+            "status: historie výdejů\nprogress maximum 0\nstatus: historie výdejů - odesílám data\n"
+            "status: objednávky\nprogress maximum 0\nstatus: objednávky - odesílám data\n"
+            "status: objednávky, datumy\nprogress maximum 20\nstatus: objednávky, datumy - odesílám data\n"
+            "status: úhrady\nprogress maximum 0\nstatus: úhrady - odesílám data\n"
+            "status: jídelníček\nprogress maximum 0\nstatus: jídelníček - odesílám data\n"
+            "status: jídelníček\nprogress maximum 0\nstatus: jídelníček - odesílám data\n"
+            "status: hotovo\nbox information: Přeneseno na server.\n");
+  // Every status change and the one deadline pass let the window repaint.
+  EXPECT_EQ(shell.processMessagesCalls, 17 + 1);
+  EXPECT_EQ(shell.progressPosition, 0);
+  EXPECT_EQ(workDirFiles(), std::vector<std::string>{});
 }
 
 // ---- a sample that exercises every stage ----
 
-const char *const sampleWeb =
+const char* const sampleWeb =
     "INSERT INTO skola (ICO, poslzmena, precteno, ZAPSANO) VALUES "
     "('60418273', '2024-02-19 08:00:00', '2024-02-19 08:00:00', '2024-01-01 00:00:00');"
-    "INSERT INTO zaci VALUES ('60418273', 127, 'Starý', '7.C', 'ZS1', 'old'), ('60418273', 128, 'Dvorak', '8.D', 'ZS1', "
+    "INSERT INTO zaci VALUES ('60418273', 127, 'Starý', '7.C', 'ZS1', 'old'), ('60418273', 128, 'Dvorak', '8.D', "
+    "'ZS1', "
     "'h4');"
-    "INSERT INTO prehled (ICO, ID, DATUM) VALUES ('60418273', 'old', '2024-01-02'), ('11111111', 'other', '2024-02-12');"
+    "INSERT INTO prehled (ICO, ID, DATUM) VALUES ('60418273', 'old', '2024-01-02'), ('11111111', 'other', "
+    "'2024-02-12');"
     "INSERT INTO objed (ICO, ID, DATUM) VALUES ('60418273', 'old', '2024-01-02'), ('11111111', 'other', '2024-02-16');"
     "INSERT INTO uhrady (ICO, ID, CASTKA) VALUES ('60418273', 'old', 1), ('11111111', 'other', 2);"
     "INSERT INTO jidelnicek VALUES ('60418273', '2024-02-19', '2', 'Nudle', 'B', 'C', 'D', 'a', 'b', 'c', 'd'),"
     " ('60418273', '2024-02-20', '1', 'Web verze', '', '', '', '', '', '', ''),"
     " ('11111111', '2024-02-19', '2', 'Jiná škola', '', '', '', '', '', '', '');";
 
-const char *const sampleCanteen =
+const char* const sampleCanteen =
     // a new diner, a corrected one, one up to date
     "INSERT INTO dba.kqzaci VALUES (1, 125, 'Nováková Jana', '5.A', 'ZS1', 'h1', NULL, '2024-02-01 00:00:00')\n"
-    "INSERT INTO dba.kqzaci VALUES (2, 127, 'Čermák Jiří', '7.C', 'ZS1', 'h3', '2024-02-01 00:00:00', '2024-02-05 00:00:00')\n"
-    "INSERT INTO dba.kqzaci VALUES (3, 128, 'Dvořák Aleš', '8.D', 'ZS1', 'h4', '2024-02-06 00:00:00', '2024-02-05 00:00:00')\n"
+    "INSERT INTO dba.kqzaci VALUES (2, 127, 'Čermák Jiří', '7.C', 'ZS1', 'h3', '2024-02-01 00:00:00', '2024-02-05 "
+    "00:00:00')\n"
+    "INSERT INTO dba.kqzaci VALUES (3, 128, 'Dvořák Aleš', '8.D', 'ZS1', 'h4', '2024-02-06 00:00:00', '2024-02-05 "
+    "00:00:00')\n"
     // servings: the window starts after 2024-01-29
     "INSERT INTO dba.kqprehled VALUES ('125', '1', '2024-01-29 00:00:00', '', 'V')\n"
     "INSERT INTO dba.kqprehled VALUES ('125', '1', '2024-02-12 00:00:00', '', 'V')\n"
@@ -155,108 +157,114 @@ const char *const sampleCanteen =
     "INSERT INTO dba.kquhrady VALUES ('O''Hara', 3, 2024, 1234.56, NULL, 0.00)\n"
     "INSERT INTO dba.kquhrady VALUES ('127', 2, 2024, NULL, '2024-02-10 00:00:00', NULL)\n"
     // menus: a new one with NULL texts, a corrected one, one up to date
-    "INSERT INTO dba.kqjidelnicek VALUES (1, '2024-02-19 00:00:00', '1', 'Polévka', 'Řízek', NULL, NULL, '1,3', '7', NULL, "
+    "INSERT INTO dba.kqjidelnicek VALUES (1, '2024-02-19 00:00:00', '1', 'Polévka', 'Řízek', NULL, NULL, '1,3', '7', "
+    "NULL, "
     "NULL, NULL, '2024-02-15 00:00:00')\n"
-    "INSERT INTO dba.kqjidelnicek VALUES (2, '2024-02-19 00:00:00', '2', 'Nudle opravené', 'B', 'C', 'D', 'a', 'b', 'c', "
+    "INSERT INTO dba.kqjidelnicek VALUES (2, '2024-02-19 00:00:00', '2', 'Nudle opravené', 'B', 'C', 'D', 'a', 'b', "
+    "'c', "
     "'d', '2024-02-10 00:00:00', '2024-02-16 00:00:00')\n"
     "INSERT INTO dba.kqjidelnicek VALUES (3, '2024-02-20 00:00:00', '1', 'Beze změny', '', '', '', '', '', '', '', "
     "'2024-02-16 00:00:00', '2024-02-10 00:00:00')\n";
 
-TEST_F(UploadTest, WholeUpload)
-{
-    setClockForTesting(encodeDateTime({2024, 2, 19, 9, 0, 0, 0}));
-    start(sampleWeb, sampleCanteen);
+TEST_F(UploadTest, WholeUpload) {
+  setClockForTesting(encodeDateTime({2024, 2, 19, 9, 0, 0, 0}));
+  start(sampleWeb, sampleCanteen);
 
-    EXPECT_EQ(runUpload(), "");
+  EXPECT_EQ(runUpload(), "");
 
-    EXPECT_EQ(web.query("SELECT ICO, ID, JMENO, TRIDA, SKUPINA, HESLO FROM zaci ORDER BY ICO, ID"),
-              "60418273|125|Nováková Jana|5.A|ZS1|h1\n"
-              "60418273|127|Čermák Jiří|7.C|ZS1|h3\n"
-              "60418273|128|Dvorak|8.D|ZS1|h4\n");
-    EXPECT_EQ(web.query("SELECT ICO, ID, JIDLO, DATUM, JINE, STAV, dentx, TEXT_A, TEXT_B FROM prehled ORDER BY ICO"),
-              "11111111|other|NULL|2024-02-12|NULL|NULL|NULL|NULL|NULL\n"
-              "60418273|125|1|2024-02-12||V|12.02.24 pondělí|jídlo|jídlo\n");
-    EXPECT_EQ(web.query("SELECT ICO, ID, JIDLO, DATUM, JINE, OBJ, dentx, TEXT_A, DATUM_UZ, DATUM_UZ2 FROM objed "
-                        "ORDER BY ICO, DATUM"),
-              "11111111|other|NULL|2024-02-16|NULL|NULL|NULL|NULL|NULL|NULL\n"
-              "60418273|125|1|2024-02-16||1|16.02.24 pátek|jídlo|2024-02-15|2024-02-14\n"
-              "60418273|128|1|2024-02-18|X||18.02.24 neděle|jídlo|2024-02-16|2024-02-15\n"
-              "60418273|125|2|2024-02-19||2|19.02.24 pondělí|jídlo|2024-02-16|2024-02-15\n");
-    EXPECT_EQ(web.query("SELECT ICO, ID, MESIC, ROK, CASTKA, DAT_UHRADY, UHRAZENO FROM uhrady ORDER BY ICO, ID, MESIC"),
-              "11111111|other|NULL|NULL|2.00|NULL|NULL\n"
-              "60418273|125|1|2024|30.00|2024-01-15|30.00\n"
-              "60418273|125|2|2024|25.50|2024-02-15|25.50\n"
-              "60418273|127|2|2024|NULL|2024-02-10|NULL\n"
-              "60418273|O'Hara|3|2024|1234.56|1899-12-30|0.00\n");
-    EXPECT_EQ(web.query("SELECT * FROM jidelnicek ORDER BY ICO, DATUM, JIDLO"),
-              "11111111|2024-02-19|2|Jiná škola|||||||\n"
-              "60418273|2024-02-19|1|Polévka|Řízek|||1,3|7||\n"
-              "60418273|2024-02-19|2|Nudle opravené|B|C|D|a|b|c|d\n"
-              "60418273|2024-02-20|1|Web verze|||||||\n");
-    EXPECT_EQ(web.query("SELECT ZAPSANO > '2024-01-01 00:00:00' FROM skola"), "1\n");
+  EXPECT_EQ(web.query("SELECT ICO, ID, JMENO, TRIDA, SKUPINA, HESLO FROM zaci ORDER BY ICO, ID"),
+            "60418273|125|Nováková Jana|5.A|ZS1|h1\n"
+            "60418273|127|Čermák Jiří|7.C|ZS1|h3\n"
+            "60418273|128|Dvorak|8.D|ZS1|h4\n");
+  EXPECT_EQ(web.query("SELECT ICO, ID, JIDLO, DATUM, JINE, STAV, dentx, TEXT_A, TEXT_B FROM prehled ORDER BY ICO"),
+            "11111111|other|NULL|2024-02-12|NULL|NULL|NULL|NULL|NULL\n"
+            "60418273|125|1|2024-02-12||V|12.02.24 pondělí|jídlo|jídlo\n");
+  EXPECT_EQ(web.query("SELECT ICO, ID, JIDLO, DATUM, JINE, OBJ, dentx, TEXT_A, DATUM_UZ, DATUM_UZ2 FROM objed "
+                      "ORDER BY ICO, DATUM"),
+            "11111111|other|NULL|2024-02-16|NULL|NULL|NULL|NULL|NULL|NULL\n"
+            "60418273|125|1|2024-02-16||1|16.02.24 pátek|jídlo|2024-02-15|2024-02-14\n"
+            "60418273|128|1|2024-02-18|X||18.02.24 neděle|jídlo|2024-02-16|2024-02-15\n"
+            "60418273|125|2|2024-02-19||2|19.02.24 pondělí|jídlo|2024-02-16|2024-02-15\n");
+  EXPECT_EQ(web.query("SELECT ICO, ID, MESIC, ROK, CASTKA, DAT_UHRADY, UHRAZENO FROM uhrady ORDER BY ICO, ID, MESIC"),
+            "11111111|other|NULL|NULL|2.00|NULL|NULL\n"
+            "60418273|125|1|2024|30.00|2024-01-15|30.00\n"
+            "60418273|125|2|2024|25.50|2024-02-15|25.50\n"
+            "60418273|127|2|2024|NULL|2024-02-10|NULL\n"
+            "60418273|O'Hara|3|2024|1234.56|1899-12-30|0.00\n");
+  EXPECT_EQ(web.query("SELECT * FROM jidelnicek ORDER BY ICO, DATUM, JIDLO"),
+            "11111111|2024-02-19|2|Jiná škola|||||||\n"
+            "60418273|2024-02-19|1|Polévka|Řízek|||1,3|7||\n"
+            "60418273|2024-02-19|2|Nudle opravené|B|C|D|a|b|c|d\n"
+            "60418273|2024-02-20|1|Web verze|||||||\n");
+  EXPECT_EQ(web.query("SELECT ZAPSANO > '2024-01-01 00:00:00' FROM skola"), "1\n");
 
-    const std::vector<std::string> statements = webStatements();
-    const std::vector<std::string> payments(std::find_if(statements.begin(), statements.end(),
-                                                         [](const std::string &s) { return s.rfind("INSERT into uhrady", 0) == 0; }),
-                                            statements.end());
-    ASSERT_FALSE(payments.empty());
-    EXPECT_EQ(payments.front(), "INSERT into uhrady (ICO,ID,MESIC,ROK,CASTKA,DAT_UHRADY,UHRAZENO) VALUES \r\n"
-                                "('60418273','125','1','2024',30,'2024-01-15',30)\r\n,\r\n"
-                                "('60418273','125','2','2024',25.5,'2024-02-15',25.5)\r\n,\r\n"
-                                "('60418273','O''Hara','3','2024',1234.56,'1899-12-30',0)\r\n,\r\n"
-                                "('60418273','127','2','2024',NULL,'2024-02-10',NULL)");
+  const std::vector<std::string> statements = webStatements();
+  const std::vector<std::string> payments(
+      std::find_if(statements.begin(), statements.end(),
+                   [](const std::string& s) { return s.rfind("INSERT into uhrady", 0) == 0; }),
+      statements.end());
+  ASSERT_FALSE(payments.empty());
+  EXPECT_EQ(payments.front(),
+            "INSERT into uhrady (ICO,ID,MESIC,ROK,CASTKA,DAT_UHRADY,UHRAZENO) VALUES \r\n"
+            "('60418273','125','1','2024',30,'2024-01-15',30)\r\n,\r\n"
+            "('60418273','125','2','2024',25.5,'2024-02-15',25.5)\r\n,\r\n"
+            "('60418273','O''Hara','3','2024',1234.56,'1899-12-30',0)\r\n,\r\n"
+            "('60418273','127','2','2024',NULL,'2024-02-10',NULL)");
 
-    // Stages 7 and 8 and the closing script, text for text.
-    const auto menus = std::find_if(statements.begin(), statements.end(),
-                                    [](const std::string &s) { return s.rfind("INSERT into jidelnicek (", 0) == 0; });
-    EXPECT_EQ(joinLines(std::vector<std::string>(menus, statements.end())),
-              "INSERT into jidelnicek (ICO,DATUM,JIDLO,TEXT_A,TEXT_B,TEXT_C,TEXT_D,ALERGEN_A,ALERGEN_B,ALERGEN_C,ALERGEN_D) "
-              "values\r\n('60418273','2024-02-19','1','Polévka','Řízek','','','1,3','7','','')\n"
-              "commit\n"
-              "START TRANSACTION\n"
-              "SET @ted=NOW()\n"
-              "DELETE from jidelnicek WHERE ICO='60418273' and DATUM='2024-02-19' and JIDLO='2'\n"
-              "INSERT into jidelnicek SET ICO='60418273',DATUM='2024-02-19',JIDLO='2',TEXT_A='Nudle opravené',TEXT_B='B',"
-              "TEXT_C='C',TEXT_D='D',ALERGEN_A='a',ALERGEN_B='b',ALERGEN_C='c',ALERGEN_D='d'\n"
-              "commit\n"
-              "CALL `jidelnicek_dopln`('60418273')\n"
-              "UPDATE skola SET ZAPSANO=NOW() WHERE ICO='60418273'\n"
-              "commit\n");
-    const std::vector<std::string> batches = canteenBatches();
-    const auto menuQuery = std::find(batches.begin(), batches.end(), "select * from dba.kqjidelnicek WHERE PRECTENO=null");
-    EXPECT_EQ(joinLines(std::vector<std::string>(menuQuery, batches.end())),
-              "select * from dba.kqjidelnicek WHERE PRECTENO=null\n"
-              "UPDATE dba.kqjidelnicek SET PRECTENO=GETDATE() WHERE ident=1\n"
-              "select * from dba.kqjidelnicek WHERE PRECTENO<DATCAS\n"
-              "UPDATE dba.kqjidelnicek SET PRECTENO=GETDATE() WHERE ident=2\n");
+  // Stages 7 and 8 and the closing script, text for text.
+  const auto menus = std::find_if(statements.begin(), statements.end(),
+                                  [](const std::string& s) { return s.rfind("INSERT into jidelnicek (", 0) == 0; });
+  EXPECT_EQ(
+      joinLines(std::vector<std::string>(menus, statements.end())),
+      "INSERT into jidelnicek (ICO,DATUM,JIDLO,TEXT_A,TEXT_B,TEXT_C,TEXT_D,ALERGEN_A,ALERGEN_B,ALERGEN_C,ALERGEN_D) "
+      "values\r\n('60418273','2024-02-19','1','Polévka','Řízek','','','1,3','7','','')\n"
+      "commit\n"
+      "START TRANSACTION\n"
+      "SET @ted=NOW()\n"
+      "DELETE from jidelnicek WHERE ICO='60418273' and DATUM='2024-02-19' and JIDLO='2'\n"
+      "INSERT into jidelnicek SET ICO='60418273',DATUM='2024-02-19',JIDLO='2',TEXT_A='Nudle opravené',TEXT_B='B',"
+      "TEXT_C='C',TEXT_D='D',ALERGEN_A='a',ALERGEN_B='b',ALERGEN_C='c',ALERGEN_D='d'\n"
+      "commit\n"
+      "CALL `jidelnicek_dopln`('60418273')\n"
+      "UPDATE skola SET ZAPSANO=NOW() WHERE ICO='60418273'\n"
+      "commit\n");
+  const std::vector<std::string> batches = canteenBatches();
+  const auto menuQuery =
+      std::find(batches.begin(), batches.end(), "select * from dba.kqjidelnicek WHERE PRECTENO=null");
+  EXPECT_EQ(joinLines(std::vector<std::string>(menuQuery, batches.end())),
+            "select * from dba.kqjidelnicek WHERE PRECTENO=null\n"
+            "UPDATE dba.kqjidelnicek SET PRECTENO=GETDATE() WHERE ident=1\n"
+            "select * from dba.kqjidelnicek WHERE PRECTENO<DATCAS\n"
+            "UPDATE dba.kqjidelnicek SET PRECTENO=GETDATE() WHERE ident=2\n");
 
-    EXPECT_EQ(canteen->query("SELECT ident FROM dba.kqzaci WHERE PRECTENO > '2025-01-01' ORDER BY ident"), "ident\n1\n2\n");
-    EXPECT_EQ(canteen->query("SELECT ident FROM dba.kqjidelnicek WHERE PRECTENO > '2025-01-01' ORDER BY ident"),
-              "ident\n1\n2\n");
-    EXPECT_EQ(shell.status, "hotovo");
-    EXPECT_EQ(shell.boxText(), "box information: Přeneseno na server.\n");
-    // 17 status changes, 12 source rows, 4 deadline passes.
-    EXPECT_EQ(shell.processMessagesCalls, 17 + 12 + 4);
-    // A position per row and per deadline pass, stage 1's 0 before its rows, 0 after each of stages 1 to 6;
-    // stages 7 and 8 leave their last row's number.
-    EXPECT_EQ(shell.progressUpdates, 1 + 12 + 4 + 6);
-    EXPECT_EQ(shell.progressPosition, 1);
-    EXPECT_EQ(workDirFiles(), std::vector<std::string>{});
+  EXPECT_EQ(canteen->query("SELECT ident FROM dba.kqzaci WHERE PRECTENO > '2025-01-01' ORDER BY ident"),
+            "ident\n1\n2\n");
+  EXPECT_EQ(canteen->query("SELECT ident FROM dba.kqjidelnicek WHERE PRECTENO > '2025-01-01' ORDER BY ident"),
+            "ident\n1\n2\n");
+  EXPECT_EQ(shell.status, "hotovo");
+  EXPECT_EQ(shell.boxText(), "box information: Přeneseno na server.\n");
+  // 17 status changes, 12 source rows, 4 deadline passes.
+  EXPECT_EQ(shell.processMessagesCalls, 17 + 12 + 4);
+  // A position per row and per deadline pass, stage 1's 0 before its rows, 0 after each of stages 1 to 6;
+  // stages 7 and 8 leave their last row's number.
+  EXPECT_EQ(shell.progressUpdates, 1 + 12 + 4 + 6);
+  EXPECT_EQ(shell.progressPosition, 1);
+  EXPECT_EQ(workDirFiles(), std::vector<std::string>{});
 }
 
 // ---- failures ----
 
 struct FailureCase {
-    const char *name;
-    const char *breakWeb;       // run on the web database before the upload
-    const char *status;         // the status label when the run ended
-    const char *traceFile;      // the trace file left behind, or ""
-    const char *webAfter;       // zaci | prehled | objed | uhrady | jidelnicek | ZAPSANO
-    const char *markedDiners;   // canteen marks afterwards
-    const char *markedMenus;
+  const char* name;
+  const char* breakWeb;      // run on the web database before the upload
+  const char* status;        // the status label when the run ended
+  const char* traceFile;     // the trace file left behind, or ""
+  const char* webAfter;      // zaci | prehled | objed | uhrady | jidelnicek | ZAPSANO
+  const char* markedDiners;  // canteen marks afterwards
+  const char* markedMenus;
 };
 
-const char *const failureWeb =
+const char* const failureWeb =
     "INSERT INTO skola (ICO, poslzmena, precteno, ZAPSANO) VALUES "
     "('60418273', '2024-02-19 08:00:00', '2024-02-19 08:00:00', '2024-01-01 00:00:00');"
     "INSERT INTO zaci VALUES ('60418273', 127, 'Starý', '7.C', 'ZS1', 'old');"
@@ -264,95 +272,97 @@ const char *const failureWeb =
     "INSERT INTO objed (ICO, ID, DATUM) VALUES ('60418273', 'old', '2024-01-02');"
     "INSERT INTO uhrady (ICO, ID, CASTKA) VALUES ('60418273', 'old', 1);";
 
-const char *const failureCanteen =
+const char* const failureCanteen =
     "INSERT INTO dba.kqzaci VALUES (1, 125, 'Nová', '5.A', 'ZS1', 'h1', NULL, '2024-02-01 00:00:00')\n"
-    "INSERT INTO dba.kqzaci VALUES (2, 127, 'Opravený', '7.C', 'ZS1', 'h3', '2024-02-01 00:00:00', '2024-02-05 00:00:00')\n"
+    "INSERT INTO dba.kqzaci VALUES (2, 127, 'Opravený', '7.C', 'ZS1', 'h3', '2024-02-01 00:00:00', '2024-02-05 "
+    "00:00:00')\n"
     "INSERT INTO dba.kqprehled VALUES ('125', '1', '2024-02-12 00:00:00', '', 'V')\n"
     "INSERT INTO dba.kqobjed VALUES ('125', '1', '2024-02-16 00:00:00', '', '1')\n"
     "INSERT INTO dba.kquhrady VALUES ('125', 1, 2024, 30.00, '2024-01-15 00:00:00', 30.00)\n"
-    "INSERT INTO dba.kqjidelnicek VALUES (1, '2024-02-19 00:00:00', '1', 'Polévka', NULL, NULL, NULL, NULL, NULL, NULL, "
+    "INSERT INTO dba.kqjidelnicek VALUES (1, '2024-02-19 00:00:00', '1', 'Polévka', NULL, NULL, NULL, NULL, NULL, "
+    "NULL, "
     "NULL, NULL, '2024-02-15 00:00:00')\n";
 
 class UploadFailureTest : public UploadTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(UploadFailureTest, EndsTheRunWhereItFails)
-{
-    const FailureCase &tc = GetParam();
-    setClockForTesting(encodeDateTime({2024, 2, 19, 9, 0, 0, 0}));
-    start(failureWeb, failureCanteen);
-    web.exec(tc.breakWeb);
+TEST_P(UploadFailureTest, EndsTheRunWhereItFails) {
+  const FailureCase& tc = GetParam();
+  setClockForTesting(encodeDateTime({2024, 2, 19, 9, 0, 0, 0}));
+  start(failureWeb, failureCanteen);
+  web.exec(tc.breakWeb);
 
-    EXPECT_EQ(runUpload(), "SQL Error: web table locked");
+  EXPECT_EQ(runUpload(), "SQL Error: web table locked");
 
-    EXPECT_EQ(utf8FromCp1250(shell.status), tc.status);
-    EXPECT_EQ(shell.boxText(), "");
-    EXPECT_FALSE(shell.buttonEnabled[1] || shell.buttonEnabled[2] || shell.buttonVisible[3] || shell.buttonVisible[4]);
-    EXPECT_EQ(workDirFiles(), *tc.traceFile ? std::vector<std::string>{tc.traceFile} : std::vector<std::string>{});
-    // The failing script's transaction was rolled back and nothing was sent after it.
-    EXPECT_EQ(webStatements().back(), "ROLLBACK");
-    EXPECT_EQ(web.query("SELECT (SELECT GROUP_CONCAT(CONCAT(ID, ':', JMENO) ORDER BY ID) FROM zaci),"
-                        " (SELECT GROUP_CONCAT(ID) FROM prehled), (SELECT GROUP_CONCAT(ID) FROM objed),"
-                        " (SELECT GROUP_CONCAT(ID) FROM uhrady), (SELECT GROUP_CONCAT(TEXT_A) FROM jidelnicek),"
-                        " (SELECT ZAPSANO FROM skola)"),
-              std::string(tc.webAfter) + "\n");
-    EXPECT_EQ(canteen->query("SELECT ident FROM dba.kqzaci WHERE PRECTENO > '2025-01-01' ORDER BY ident"),
-              std::string("ident\n") + tc.markedDiners);
-    EXPECT_EQ(canteen->query("SELECT ident FROM dba.kqjidelnicek WHERE PRECTENO > '2025-01-01' ORDER BY ident"),
-              std::string("ident\n") + tc.markedMenus);
+  EXPECT_EQ(utf8FromCp1250(shell.status), tc.status);
+  EXPECT_EQ(shell.boxText(), "");
+  EXPECT_FALSE(shell.buttonEnabled[1] || shell.buttonEnabled[2] || shell.buttonVisible[3] || shell.buttonVisible[4]);
+  EXPECT_EQ(workDirFiles(), *tc.traceFile ? std::vector<std::string>{tc.traceFile} : std::vector<std::string>{});
+  // The failing script's transaction was rolled back and nothing was sent after it.
+  EXPECT_EQ(webStatements().back(), "ROLLBACK");
+  EXPECT_EQ(web.query("SELECT (SELECT GROUP_CONCAT(CONCAT(ID, ':', JMENO) ORDER BY ID) FROM zaci),"
+                      " (SELECT GROUP_CONCAT(ID) FROM prehled), (SELECT GROUP_CONCAT(ID) FROM objed),"
+                      " (SELECT GROUP_CONCAT(ID) FROM uhrady), (SELECT GROUP_CONCAT(TEXT_A) FROM jidelnicek),"
+                      " (SELECT ZAPSANO FROM skola)"),
+            std::string(tc.webAfter) + "\n");
+  EXPECT_EQ(canteen->query("SELECT ident FROM dba.kqzaci WHERE PRECTENO > '2025-01-01' ORDER BY ident"),
+            std::string("ident\n") + tc.markedDiners);
+  EXPECT_EQ(canteen->query("SELECT ident FROM dba.kqjidelnicek WHERE PRECTENO > '2025-01-01' ORDER BY ident"),
+            std::string("ident\n") + tc.markedMenus);
 }
 
-#define LOCKED(table, event) \
-    "CREATE TRIGGER locked BEFORE " event " ON " table " FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'web table locked'"
+#define LOCKED(table, event)                         \
+  "CREATE TRIGGER locked BEFORE " event " ON " table \
+  " FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'web table locked'"
 
 INSTANTIATE_TEST_SUITE_P(
     Stages, UploadFailureTest,
-    ::testing::Values(
-        FailureCase{"NewDiners", LOCKED("zaci", "INSERT"), "nový strávníci - odesílám data", "a1z12.txt",
-                    "127:Starý|old|old|old|NULL|2024-01-01 00:00:00", "", ""},
-        FailureCase{"CorrectedDiners", LOCKED("zaci", "UPDATE"), "oprava strávníků - odesílám data", "",
-                    "125:Nová,127:Starý|old|old|old|NULL|2024-01-01 00:00:00", "1\n", ""},
-        FailureCase{"ServingsHistory", LOCKED("prehled", "INSERT"), "historie výdejů - odesílám data", "a1p.txt",
-                    "125:Nová,127:Opravený|old|old|old|NULL|2024-01-01 00:00:00", "1\n2\n", ""},
-        FailureCase{"Orders", LOCKED("objed", "INSERT"), "objednávky - odesílám data", "a1o.txt",
-                    "125:Nová,127:Opravený|125|old|old|NULL|2024-01-01 00:00:00", "1\n2\n", ""},
-        FailureCase{"Payments", LOCKED("uhrady", "INSERT"), "úhrady - odesílám data", "a1u.txt",
-                    "125:Nová,127:Opravený|125|125|old|NULL|2024-01-01 00:00:00", "1\n2\n", ""},
-        FailureCase{"NewMenus", LOCKED("jidelnicek", "INSERT"), "jídelníček - odesílám data", "",
-                    "125:Nová,127:Opravený|125|125|125|NULL|2024-01-01 00:00:00", "1\n2\n", ""},
-        FailureCase{"ClosingScript", "DROP PROCEDURE jidelnicek_dopln; CREATE PROCEDURE jidelnicek_dopln(ico varchar(8)) "
-                                     "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'web table locked'",
-                    "jídelníček - odesílám data", "",
-                    "125:Nová,127:Opravený|125|125|125|Polévka|2024-01-01 00:00:00", "1\n2\n", "1\n"}),
-    [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+    ::testing::Values(FailureCase{"NewDiners", LOCKED("zaci", "INSERT"), "nový strávníci - odesílám data", "a1z12.txt",
+                                  "127:Starý|old|old|old|NULL|2024-01-01 00:00:00", "", ""},
+                      FailureCase{"CorrectedDiners", LOCKED("zaci", "UPDATE"), "oprava strávníků - odesílám data", "",
+                                  "125:Nová,127:Starý|old|old|old|NULL|2024-01-01 00:00:00", "1\n", ""},
+                      FailureCase{"ServingsHistory", LOCKED("prehled", "INSERT"), "historie výdejů - odesílám data",
+                                  "a1p.txt", "125:Nová,127:Opravený|old|old|old|NULL|2024-01-01 00:00:00", "1\n2\n",
+                                  ""},
+                      FailureCase{"Orders", LOCKED("objed", "INSERT"), "objednávky - odesílám data", "a1o.txt",
+                                  "125:Nová,127:Opravený|125|old|old|NULL|2024-01-01 00:00:00", "1\n2\n", ""},
+                      FailureCase{"Payments", LOCKED("uhrady", "INSERT"), "úhrady - odesílám data", "a1u.txt",
+                                  "125:Nová,127:Opravený|125|125|old|NULL|2024-01-01 00:00:00", "1\n2\n", ""},
+                      FailureCase{"NewMenus", LOCKED("jidelnicek", "INSERT"), "jídelníček - odesílám data", "",
+                                  "125:Nová,127:Opravený|125|125|125|NULL|2024-01-01 00:00:00", "1\n2\n", ""},
+                      FailureCase{"ClosingScript",
+                                  "DROP PROCEDURE jidelnicek_dopln; CREATE PROCEDURE jidelnicek_dopln(ico varchar(8)) "
+                                  "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'web table locked'",
+                                  "jídelníček - odesílám data", "",
+                                  "125:Nová,127:Opravený|125|125|125|Polévka|2024-01-01 00:00:00", "1\n2\n", "1\n"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // The trace file left by a failing stage holds exactly the script that failed.
-TEST_F(UploadTest, FailedServingsHistoryLeavesItsScript)
-{
-    setClockForTesting(encodeDateTime({2024, 2, 19, 9, 0, 0, 0}));
-    start(failureWeb, failureCanteen);
-    web.exec(LOCKED("prehled", "INSERT"));
+TEST_F(UploadTest, FailedServingsHistoryLeavesItsScript) {
+  setClockForTesting(encodeDateTime({2024, 2, 19, 9, 0, 0, 0}));
+  start(failureWeb, failureCanteen);
+  web.exec(LOCKED("prehled", "INSERT"));
 
-    EXPECT_EQ(runUpload(), "SQL Error: web table locked");
+  EXPECT_EQ(runUpload(), "SQL Error: web table locked");
 
-    EXPECT_EQ(joinLines(traceFile("a1p.txt")),
-              "START TRANSACTION;\n"
-              "SET @ted=NOW();\n"
-              "delete from prehled WHERE ICO='60418273';\n"
-              "INSERT into prehled (ICO,ID,JIDLO,DATUM,JINE,STAV) VALUES \n"
-              "('60418273','125','1','2024-02-12','','V')\n"
-              ";\n" +
-                  dayTexts("prehled", ";") +
-                  "update prehled set TEXT_A=\"jídlo\", TEXT_B=\"jídlo\" where ico='60418273';\n"
-                  "commit;\n");
-    // The failing INSERT is the script's last statement sent (the server logs the trigger's SIGNAL under it);
-    // then only the rollback.
-    const std::vector<std::string> statements = webStatements();
-    const auto failing = std::find(statements.begin(), statements.end(),
-                                   "INSERT into prehled (ICO,ID,JIDLO,DATUM,JINE,STAV) VALUES \r\n"
-                                   "('60418273','125','1','2024-02-12','','V')");
-    ASSERT_NE(failing, statements.end());
-    EXPECT_EQ(joinLines(std::vector<std::string>(failing + 1, statements.end())),
-              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'web table locked'\nROLLBACK\n");
+  EXPECT_EQ(joinLines(traceFile("a1p.txt")),
+            "START TRANSACTION;\n"
+            "SET @ted=NOW();\n"
+            "delete from prehled WHERE ICO='60418273';\n"
+            "INSERT into prehled (ICO,ID,JIDLO,DATUM,JINE,STAV) VALUES \n"
+            "('60418273','125','1','2024-02-12','','V')\n"
+            ";\n" +
+                dayTexts("prehled", ";") +
+                "update prehled set TEXT_A=\"jídlo\", TEXT_B=\"jídlo\" where ico='60418273';\n"
+                "commit;\n");
+  // The failing INSERT is the script's last statement sent (the server logs the trigger's SIGNAL under it);
+  // then only the rollback.
+  const std::vector<std::string> statements = webStatements();
+  const auto failing = std::find(statements.begin(), statements.end(),
+                                 "INSERT into prehled (ICO,ID,JIDLO,DATUM,JINE,STAV) VALUES \r\n"
+                                 "('60418273','125','1','2024-02-12','','V')");
+  ASSERT_NE(failing, statements.end());
+  EXPECT_EQ(joinLines(std::vector<std::string>(failing + 1, statements.end())),
+            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'web table locked'\nROLLBACK\n");
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // file "lunvera" whose time the test sets; the setup program is a shell script that really runs.
 #include "update/version_check.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,9 +18,9 @@
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/platform.h"
-#include "support/recording_shell.h"
 #include "support/files.h"
 #include "support/http_server.h"
+#include "support/recording_shell.h"
 
 namespace fs = std::filesystem;
 
@@ -107,23 +107,20 @@ TEST_F(VersionCheckTest, ComparesTheReleaseTimeWithTheProgramFileTime) {
       {"equal", "lunvera.exe 2016-01-04 07:05:10.000", 10, 'N', "2016-01-04 07:05:10", "2016-01-04 07:05:10"},
       {"one second later", "lunvera.exe 2016-01-04 07:05:11.000", 10, 'A', "2016-01-04 07:05:10",
        "2016-01-04 07:05:11"},
-      {"older release", "lunvera.exe 2016-01-04 07:05:08.000", 10, 'N', "2016-01-04 07:05:10",
-       "2016-01-04 07:05:08"},
-      {"odd second reads as the even one below", "lunvera.exe 2016-01-04 07:05:11.000", 11, 'A',
-       "2016-01-04 07:05:10", "2016-01-04 07:05:11"},
+      {"older release", "lunvera.exe 2016-01-04 07:05:08.000", 10, 'N', "2016-01-04 07:05:10", "2016-01-04 07:05:08"},
+      {"odd second reads as the even one below", "lunvera.exe 2016-01-04 07:05:11.000", 11, 'A', "2016-01-04 07:05:10",
+       "2016-01-04 07:05:11"},
       {"odd second, same release", "lunvera.exe 2016-01-04 07:05:10.000", 11, 'N', "2016-01-04 07:05:10",
        "2016-01-04 07:05:10"},
       {"name in capitals", "LUNVERA.EXE 2016-01-04 07:05:12.000", 10, 'A', "2016-01-04 07:05:10",
        "2016-01-04 07:05:12"},
-      {"without .000", "lunvera.exe   2016-01-04 07:05:12 \t", 10, 'A', "2016-01-04 07:05:10",
-       "2016-01-04 07:05:12"},
+      {"without .000", "lunvera.exe   2016-01-04 07:05:12 \t", 10, 'A', "2016-01-04 07:05:10", "2016-01-04 07:05:12"},
       {"blanks and tabs around", "lunvera.exe\t 2016-01-04 07:05:10 .000", 10, 'N', "2016-01-04 07:05:10",
        "2016-01-04 07:05:10"},
       {"neither marker", "2016-01-04 07:05:12", 10, 'N', "2016-01-04 07:05:10", ""},
-      {"prefix of the local version sorts first", "lunvera.exe 2016-01-04 07:05:1.000", 10, 'N',
-       "2016-01-04 07:05:10", "2016-01-04 07:05:1"},
-      {"no program file", "lunvera.exe 2016-01-04 07:05:10.000", -1, 'A', "1899-12-30 00:00:00",
-       "2016-01-04 07:05:10"},
+      {"prefix of the local version sorts first", "lunvera.exe 2016-01-04 07:05:1.000", 10, 'N', "2016-01-04 07:05:10",
+       "2016-01-04 07:05:1"},
+      {"no program file", "lunvera.exe 2016-01-04 07:05:10.000", -1, 'A', "1899-12-30 00:00:00", "2016-01-04 07:05:10"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,7 +199,8 @@ TEST_F(VersionCheckTest, NewVersionIsFetchedVerifiedStartedAndTheProgramEnds) {
   EXPECT_EQ(shell.eventText(),
             "working shown: Kontrola nové verze\nworking hidden\n"
             "dotaz information: Nyní bude aktualizován program.\rBude proveden restart programu!\n"
-            "start: \"" + context.programDirectory + "revivazoz.exe\"\nterminate\nworking freed\n");
+            "start: \"" +
+                context.programDirectory + "revivazoz.exe\"\nterminate\nworking freed\n");
   EXPECT_TRUE(shell.terminated);
   EXPECT_GE(shell.processMessagesCalls, 1);
   struct stat st {};

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/cp1250.h"
+#include "base/date_time.h"
 #include "base/error.h"
 #include "db/connection.h"
-#include "base/date_time.h"
 #include "db/query.h"
 #include "db/script_runner.h"
 #include "db/sql_literal.h"
@@ -88,8 +88,7 @@ TEST_F(WebConnectionTest, FailingStatementEndsTheScriptAndRollsBack) {
   script.add("INSERT INTO nic SET a=1;");
   script.add("INSERT INTO zaci SET ICO='1', ID=3;");
   script.add("commit;");
-  EXPECT_EQ(errorOf([&] { script.execute(); }),
-            "SQL Error: Table '" + db.database() + ".nic' doesn't exist");
+  EXPECT_EQ(errorOf([&] { script.execute(); }), "SQL Error: Table '" + db.database() + ".nic' doesn't exist");
   EXPECT_EQ(lines(db.statementsOf(connection.threadId())),
             "SET CHARACTER SET cp1250\nINSERT INTO zaci SET ICO='1', ID=1\nSTART TRANSACTION\n"
             "INSERT INTO zaci SET ICO='1', ID=2\nINSERT INTO nic SET a=1\nROLLBACK\n");

@@ -100,8 +100,8 @@ bool downloadFile(const std::string& address, const std::string& targetPath) {
   curl_off_t announced = -1;
   curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
 
-  bool ok = rc == CURLE_OK && !t.badStatus && t.fileErrno == 0 && status == 200 &&
-            (announced < 0 || announced == t.written);
+  bool ok =
+      rc == CURLE_OK && !t.badStatus && t.fileErrno == 0 && status == 200 && (announced < 0 || announced == t.written);
   // An empty body never reaches the callback; the file is still created.
   if (ok && t.fd < 0 && !createTemp(t)) ok = false;
   if (t.fd >= 0 && ::close(t.fd) != 0 && t.fileErrno == 0 && ok) {

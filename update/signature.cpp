@@ -14,8 +14,8 @@ std::optional<std::string> decodeBase64(const std::string& text, size_t size) {
     std::string out(size + 1, '\0');  // one spare byte: a longer value must not decode
     size_t length = 0;
     const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
-                          " \t\r\n", &length, &end, variant) == 0 &&
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), " \t\r\n",
+                          &length, &end, variant) == 0 &&
         end == text.data() + text.size() && length == size) {
       out.resize(size);
       return out;

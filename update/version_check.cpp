@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "base/cp1250.h"
+#include "base/date_time.h"
 #include "base/error.h"
 #include "base/platform.h"
-#include "shell/shell.h"
 #include "base/text_utils.h"
-#include "base/date_time.h"
 #include "db/trace_file.h"
+#include "shell/shell.h"
 #include "update/download.h"
 #include "update/signature.h"
 

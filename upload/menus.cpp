@@ -7,7 +7,8 @@
 
 namespace {
 
-const char* const menuTexts[] = {"TEXT_A", "TEXT_B", "TEXT_C", "TEXT_D", "ALERGEN_A", "ALERGEN_B", "ALERGEN_C", "ALERGEN_D"};
+const char* const menuTexts[] = {"TEXT_A",    "TEXT_B",    "TEXT_C",    "TEXT_D",
+                                 "ALERGEN_A", "ALERGEN_B", "ALERGEN_C", "ALERGEN_D"};
 
 }  // namespace
 
@@ -16,7 +17,8 @@ void uploadNewMenus(UploadContext& run) {
   body.status = cz("jídelníček");
   body.source = [] { return std::vector<std::string>{"select * from dba.kqjidelnicek WHERE PRECTENO=null"}; };
   body.insertHeader =
-      "INSERT into jidelnicek (ICO,DATUM,JIDLO,TEXT_A,TEXT_B,TEXT_C,TEXT_D,ALERGEN_A,ALERGEN_B,ALERGEN_C,ALERGEN_D) values";
+      "INSERT into jidelnicek (ICO,DATUM,JIDLO,TEXT_A,TEXT_B,TEXT_C,TEXT_D,ALERGEN_A,ALERGEN_B,ALERGEN_C,ALERGEN_D) "
+      "values";
   body.values = [&run](const Query& row, std::string& line) {
     line += run.ico;
     line += ',';

@@ -1,10 +1,10 @@
 #include "upload/orders.h"
 
 #include "base/cp1250.h"
-#include "shell/shell.h"
-#include "db/components.h"
 #include "base/date_time.h"
+#include "db/components.h"
 #include "db/sql_literal.h"
+#include "shell/shell.h"
 #include "upload/servings_history.h"
 #include "upload/stage_frame.h"
 

@@ -1,8 +1,8 @@
 #include "upload/servings_history.h"
 
 #include "base/cp1250.h"
-#include "db/components.h"
 #include "base/date_time.h"
+#include "db/components.h"
 #include "db/sql_literal.h"
 #include "upload/stage_frame.h"
 

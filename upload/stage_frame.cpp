@@ -1,11 +1,11 @@
 #include "upload/stage_frame.h"
 
 #include "base/cp1250.h"
-#include "shell/shell.h"
-#include "db/components.h"
 #include "base/date_time.h"
+#include "db/components.h"
 #include "db/sql_literal.h"
 #include "db/trace_file.h"
+#include "shell/shell.h"
 
 UploadContext::UploadContext(Shell& shell, Components& c) : shell(shell), c(c), ico(webText(shell.schoolIco())) {}
 

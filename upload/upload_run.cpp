@@ -1,9 +1,9 @@
 #include "upload/upload_run.h"
 
 #include "base/cp1250.h"
-#include "shell/shell.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
+#include "shell/shell.h"
 #include "upload/diners.h"
 #include "upload/menus.h"
 #include "upload/orders.h"

@@ -11,7 +11,7 @@ int dayOf(int year, int month, int day);
 int today();
 
 /// Parses "yyyy-mm-dd"; false when it is not a valid date.
-bool parseDay(const std::string &text, int &day);
+bool parseDay(const std::string& text, int& day);
 
 /// 0 for Sunday to 6 for Saturday.
 int weekday(int day);
@@ -26,4 +26,4 @@ std::string isoDateTime(int day, int seconds = 0);
 std::string dayText(int day);
 
 /// Year and month of a day.
-void yearMonth(int day, int &year, int &month);
+void yearMonth(int day, int& year, int& month);

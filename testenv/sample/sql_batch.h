@@ -15,7 +15,7 @@ enum class Dialect { MariaDb, TSql };
 std::string quoted(Dialect dialect, std::string_view text);
 
 /// quoted(), or NULL for a missing value.
-std::string quotedOrNull(Dialect dialect, const std::optional<std::string> &text);
+std::string quotedOrNull(Dialect dialect, const std::optional<std::string>& text);
 
 /// A decimal with two places from a whole number of hundredths: 2550 gives 25.50.
 std::string decimal(long long hundredths);
@@ -24,20 +24,20 @@ std::string decimal(long long hundredths);
 /// with ";"; each T-SQL statement is a batch of its own, ended by a GO line. Rows are value fragments already
 /// written as SQL (quoted(), NULL, numbers). The destructor ends the last statement.
 class BatchedInsert {
-public:
-    BatchedInsert(std::ostream &out, Dialect dialect, std::string header, std::size_t batchRows = 1000);
-    ~BatchedInsert();
-    BatchedInsert(const BatchedInsert &) = delete;
-    BatchedInsert &operator=(const BatchedInsert &) = delete;
+ public:
+  BatchedInsert(std::ostream& out, Dialect dialect, std::string header, std::size_t batchRows = 1000);
+  ~BatchedInsert();
+  BatchedInsert(const BatchedInsert&) = delete;
+  BatchedInsert& operator=(const BatchedInsert&) = delete;
 
-    void row(const std::vector<std::string> &values);
+  void row(const std::vector<std::string>& values);
 
-private:
-    void endStatement();
+ private:
+  void endStatement();
 
-    std::ostream &m_out;
-    Dialect m_dialect;
-    std::string m_header;
-    std::size_t m_batchRows;
-    std::size_t m_inStatement = 0;
+  std::ostream& m_out;
+  Dialect m_dialect;
+  std::string m_header;
+  std::size_t m_batchRows;
+  std::size_t m_inStatement = 0;
 };

@@ -8,10 +8,13 @@
 // every login is accepted. --log appends every SQL batch received (see BatchLog). --init runs a file of
 // T-SQL batches separated by lines holding only GO before listening. SIGTERM or SIGINT ends the server.
 
-#include "sql_engine.h"
-#include "tds_connection.h"
-
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -20,30 +23,27 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <set>
 #include <sstream>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
+
+#include "sql_engine.h"
+#include "tds_connection.h"
 
 namespace {
 
 int g_wakeFd = -1;
 
-void onSignal(int)
-{
-    const char b = 1;
-    (void)!write(g_wakeFd, &b, 1);
+void onSignal(int) {
+  const char b = 1;
+  (void)!write(g_wakeFd, &b, 1);
 }
 
-[[noreturn]] void usage(const std::string& problem)
-{
-    std::cerr << "tds-test-server: " << problem << "\n"
-              << "usage: tds-test-server --port N --db FILE [--database NAME] [--user U --password P] [--log FILE] [--init FILE]\n";
-    std::exit(2);
+[[noreturn]] void usage(const std::string& problem) {
+  std::cerr << "tds-test-server: " << problem << "\n"
+            << "usage: tds-test-server --port N --db FILE [--database NAME] [--user U --password P] [--log FILE] "
+               "[--init FILE]\n";
+  std::exit(2);
 }
 
 // Connections in service: their sockets (shut down at exit) and a count to wait for.
@@ -51,124 +51,121 @@ std::mutex g_clientsMutex;
 std::condition_variable g_clientsDone;
 std::set<int> g_clients;
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
-    std::string portText, dbPath, database = "TORAS_RADAZAD_BRELO", logPath, initPath;
-    ServerConfig config;
-    bool haveUser = false, havePassword = false;
-    for (int k = 1; k < argc; ++k) {
-        std::string a = argv[k];
-        if (k + 1 >= argc)
-            usage("missing value after " + a);
-        std::string v = argv[++k];
-        if (a == "--port") portText = v;
-        else if (a == "--db") dbPath = v;
-        else if (a == "--database") database = v;
-        else if (a == "--user") { config.user = v; haveUser = true; }
-        else if (a == "--password") { config.password = v; havePassword = true; }
-        else if (a == "--log") logPath = v;
-        else if (a == "--init") initPath = v;
-        else usage("unknown option " + a);
-    }
-    if (portText.empty() || dbPath.empty())
-        usage("--port and --db are required");
-    if (haveUser != havePassword)
-        usage("--user and --password go together");
-    config.checkLogin = haveUser;
-    config.database = database;
-    if (!config.checkLogin)
-        std::cerr << "tds-test-server: no --user/--password given, accepting any login\n";
+int main(int argc, char** argv) {
+  std::string portText, dbPath, database = "TORAS_RADAZAD_BRELO", logPath, initPath;
+  ServerConfig config;
+  bool haveUser = false, havePassword = false;
+  for (int k = 1; k < argc; ++k) {
+    std::string a = argv[k];
+    if (k + 1 >= argc) usage("missing value after " + a);
+    std::string v = argv[++k];
+    if (a == "--port")
+      portText = v;
+    else if (a == "--db")
+      dbPath = v;
+    else if (a == "--database")
+      database = v;
+    else if (a == "--user") {
+      config.user = v;
+      haveUser = true;
+    } else if (a == "--password") {
+      config.password = v;
+      havePassword = true;
+    } else if (a == "--log")
+      logPath = v;
+    else if (a == "--init")
+      initPath = v;
+    else
+      usage("unknown option " + a);
+  }
+  if (portText.empty() || dbPath.empty()) usage("--port and --db are required");
+  if (haveUser != havePassword) usage("--user and --password go together");
+  config.checkLogin = haveUser;
+  config.database = database;
+  if (!config.checkLogin) std::cerr << "tds-test-server: no --user/--password given, accepting any login\n";
 
-    std::signal(SIGPIPE, SIG_IGN);
-    try {
-        Database db(dbPath, database);
-        BatchLog log(logPath);
+  std::signal(SIGPIPE, SIG_IGN);
+  try {
+    Database db(dbPath, database);
+    BatchLog log(logPath);
 
-        if (!initPath.empty()) {
-            std::ifstream in(initPath, std::ios::binary);
-            if (!in)
-                usage("cannot read " + initPath);
-            std::stringstream text;
-            text << in.rdbuf();
-            std::string script = text.str();
-            if (script.rfind("\xEF\xBB\xBF", 0) == 0)
-                script.erase(0, 3); // a byte order mark
-            Session init(db, 0);
-            for (const std::string& batch : splitBatches(script)) {
-                try {
-                    init.execute(batch, [](StatementResult&) {});
-                } catch (const SqlError& e) {
-                    std::cerr << "tds-test-server: " << initPath << ": Msg " << e.number << ", Level " << e.severity
-                              << ", State " << e.state << ", Line " << e.line << ": " << e.what() << "\nin batch:\n"
-                              << batch << "\n";
-                    return 1;
-                }
-            }
+    if (!initPath.empty()) {
+      std::ifstream in(initPath, std::ios::binary);
+      if (!in) usage("cannot read " + initPath);
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string script = text.str();
+      if (script.rfind("\xEF\xBB\xBF", 0) == 0) script.erase(0, 3);  // a byte order mark
+      Session init(db, 0);
+      for (const std::string& batch : splitBatches(script)) {
+        try {
+          init.execute(batch, [](StatementResult&) {});
+        } catch (const SqlError& e) {
+          std::cerr << "tds-test-server: " << initPath << ": Msg " << e.number << ", Level " << e.severity << ", State "
+                    << e.state << ", Line " << e.line << ": " << e.what() << "\nin batch:\n"
+                    << batch << "\n";
+          return 1;
         }
-
-        int wake[2];
-        if (pipe(wake) != 0)
-            throw std::runtime_error("pipe failed");
-        g_wakeFd = wake[1];
-        struct sigaction sa{};
-        sa.sa_handler = onSignal;
-        sigaction(SIGTERM, &sa, nullptr);
-        sigaction(SIGINT, &sa, nullptr);
-
-        int listener = socket(AF_INET, SOCK_STREAM, 0);
-        int yes = 1;
-        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(uint16_t(std::atoi(portText.c_str())));
-        if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 64) != 0)
-            throw std::runtime_error(std::string("cannot listen on 127.0.0.1:") + portText + ": " + std::strerror(errno));
-        socklen_t len = sizeof addr;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-        std::printf("listening on 127.0.0.1:%d\n", ntohs(addr.sin_port));
-        std::fflush(stdout);
-
-        std::atomic<int> nextId{1};
-        while (true) {
-            pollfd p[2] = {{listener, POLLIN, 0}, {wake[0], POLLIN, 0}};
-            if (poll(p, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
-                break;
-            }
-            if (p[1].revents)
-                break;
-            if (!(p[0].revents & POLLIN))
-                continue;
-            int fd = accept(listener, nullptr, nullptr);
-            if (fd < 0)
-                continue;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-            {
-                std::lock_guard<std::mutex> lock(g_clientsMutex);
-                g_clients.insert(fd);
-            }
-            const int id = nextId++;
-            std::thread([fd, id, &db, &config, &log] {
-                serveConnection(fd, id, db, config, log);
-                // Closed under the lock, so that accept cannot hand out the number while it is still listed.
-                std::lock_guard<std::mutex> lock(g_clientsMutex);
-                g_clients.erase(fd);
-                close(fd);
-                g_clientsDone.notify_all();
-            }).detach();
-        }
-        close(listener);
-        std::unique_lock<std::mutex> lock(g_clientsMutex);
-        for (int fd : g_clients)
-            shutdown(fd, SHUT_RDWR);
-        g_clientsDone.wait(lock, [] { return g_clients.empty(); });
-    } catch (const std::exception& e) {
-        std::cerr << "tds-test-server: " << e.what() << "\n";
-        return 1;
+      }
     }
-    return 0;
+
+    int wake[2];
+    if (pipe(wake) != 0) throw std::runtime_error("pipe failed");
+    g_wakeFd = wake[1];
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    int yes = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(uint16_t(std::atoi(portText.c_str())));
+    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 64) != 0)
+      throw std::runtime_error(std::string("cannot listen on 127.0.0.1:") + portText + ": " + std::strerror(errno));
+    socklen_t len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::printf("listening on 127.0.0.1:%d\n", ntohs(addr.sin_port));
+    std::fflush(stdout);
+
+    std::atomic<int> nextId{1};
+    while (true) {
+      pollfd p[2] = {{listener, POLLIN, 0}, {wake[0], POLLIN, 0}};
+      if (poll(p, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (p[1].revents) break;
+      if (!(p[0].revents & POLLIN)) continue;
+      int fd = accept(listener, nullptr, nullptr);
+      if (fd < 0) continue;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+      {
+        std::lock_guard<std::mutex> lock(g_clientsMutex);
+        g_clients.insert(fd);
+      }
+      const int id = nextId++;
+      std::thread([fd, id, &db, &config, &log] {
+        serveConnection(fd, id, db, config, log);
+        // Closed under the lock, so that accept cannot hand out the number while it is still listed.
+        std::lock_guard<std::mutex> lock(g_clientsMutex);
+        g_clients.erase(fd);
+        close(fd);
+        g_clientsDone.notify_all();
+      }).detach();
+    }
+    close(listener);
+    std::unique_lock<std::mutex> lock(g_clientsMutex);
+    for (int fd : g_clients) shutdown(fd, SHUT_RDWR);
+    g_clientsDone.wait(lock, [] { return g_clients.empty(); });
+  } catch (const std::exception& e) {
+    std::cerr << "tds-test-server: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
 }

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "sql_parser.h"
-#include "sql_types.h"
-
 #include <functional>
 #include <map>
 #include <mutex>
@@ -10,96 +7,99 @@
 #include <string>
 #include <vector>
 
+#include "sql_parser.h"
+#include "sql_types.h"
+
 struct sqlite3;
 
 /// An informational message of a statement (PRINT, change of database), sent as an INFO token.
 struct Message {
-    int number = 0;
-    int severity = 0;
-    int state = 1;
-    std::string text;
-    int line = 1;
+  int number = 0;
+  int severity = 0;
+  int state = 1;
+  std::string text;
+  int line = 1;
 };
 
 struct ResultColumn {
-    std::string name;
-    SqlType type;
-    bool nullable = true;
+  std::string name;
+  SqlType type;
+  bool nullable = true;
 };
 
 /// What one statement produced, in the order the server sends it: messages, then rows, then its DONE.
 struct StatementResult {
-    std::vector<Message> messages;
-    bool hasColumns = false; ///< a result set (possibly empty) follows
-    std::vector<ResultColumn> columns;
-    std::vector<std::vector<Value>> rows;
-    bool hasCount = false; ///< the DONE carries a row count
-    int64_t count = 0;
-    uint16_t curCmd = 0;      ///< TDS command code of the statement
-    std::string newDatabase; ///< USE: the database switched to
+  std::vector<Message> messages;
+  bool hasColumns = false;  ///< a result set (possibly empty) follows
+  std::vector<ResultColumn> columns;
+  std::vector<std::vector<Value>> rows;
+  bool hasCount = false;  ///< the DONE carries a row count
+  int64_t count = 0;
+  uint16_t curCmd = 0;      ///< TDS command code of the statement
+  std::string newDatabase;  ///< USE: the database switched to
 };
 
 struct TableInfo {
-    std::string schema, name; ///< as created
-    std::string sqlName;      ///< "schema.name", the SQLite table
-    std::vector<ColumnDef> columns;
-    int find(const std::string& column) const; ///< index without regard to case, -1 when missing
+  std::string schema, name;  ///< as created
+  std::string sqlName;       ///< "schema.name", the SQLite table
+  std::vector<ColumnDef> columns;
+  int find(const std::string& column) const;  ///< index without regard to case, -1 when missing
 };
 
 /// The one database the server serves: a SQLite file, its catalog of T-SQL tables and schemas, and the
 /// lock that makes every statement run alone.
 class Database {
-public:
-    /// Opens or creates the SQLite file. Throws std::runtime_error.
-    Database(const std::string& path, std::string name);
-    ~Database();
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
+ public:
+  /// Opens or creates the SQLite file. Throws std::runtime_error.
+  Database(const std::string& path, std::string name);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
 
-    const std::string& name() const { return name_; }
-    std::mutex& mutex() { return mutex_; }
-    sqlite3* handle() { return db_; }
+  const std::string& name() const { return name_; }
+  std::mutex& mutex() { return mutex_; }
+  sqlite3* handle() { return db_; }
 
-    /// REQUIRES: mutex held. Null when the table does not exist.
-    const TableInfo* table(const std::string& schema, const std::string& name) const;
-    bool hasSchema(const std::string& schema) const;
-    void addSchema(const std::string& schema);
-    void loadTable(const std::string& sqlName);
-    void dropTable(const std::string& sqlName);
+  /// REQUIRES: mutex held. Null when the table does not exist.
+  const TableInfo* table(const std::string& schema, const std::string& name) const;
+  bool hasSchema(const std::string& schema) const;
+  void addSchema(const std::string& schema);
+  void loadTable(const std::string& sqlName);
+  void dropTable(const std::string& sqlName);
 
-private:
-    sqlite3* db_ = nullptr;
-    std::string name_;
-    std::mutex mutex_;
-    std::map<std::string, TableInfo> tables_; ///< key: lower-case "schema.name"
-    std::set<std::string> schemas_;           ///< lower case
+ private:
+  sqlite3* db_ = nullptr;
+  std::string name_;
+  std::mutex mutex_;
+  std::map<std::string, TableInfo> tables_;  ///< key: lower-case "schema.name"
+  std::set<std::string> schemas_;            ///< lower case
 };
 
 /// Per-connection settings that change how statements are read and answered.
 struct SessionOptions {
-    bool ansiNulls = false; ///< off: "= NULL" is true for a NULL value, as on a DB-Library connection
-    bool quotedIdentifier = false;
-    bool nocount = false;
-    int64_t rowcount = 0; ///< @@ROWCOUNT
-    int spid = 51;
+  bool ansiNulls = false;  ///< off: "= NULL" is true for a NULL value, as on a DB-Library connection
+  bool quotedIdentifier = false;
+  bool nocount = false;
+  int64_t rowcount = 0;  ///< @@ROWCOUNT
+  int spid = 51;
 };
 
 /// Runs T-SQL batches of one connection against the database.
 class Session {
-public:
-    Session(Database& db, int spid) : db_(db) { options.spid = spid; }
-    /// Parses the whole batch first (a syntax error runs nothing), then runs its statements in order, each
-    /// committing by itself; onResult receives each statement's outcome. A statement failing on a constraint
-    /// or a too long text (515, 2601, 2627, 8152) goes to onStatementError and the batch goes on, as on SQL
-    /// Server; any other error ends the batch: its SqlError is thrown after the results before it were handed on.
-    void execute(const std::string& sql, const std::function<void(StatementResult&)>& onResult,
-                 const std::function<void(const SqlError&)>& onStatementError = {});
+ public:
+  Session(Database& db, int spid) : db_(db) { options.spid = spid; }
+  /// Parses the whole batch first (a syntax error runs nothing), then runs its statements in order, each
+  /// committing by itself; onResult receives each statement's outcome. A statement failing on a constraint
+  /// or a too long text (515, 2601, 2627, 8152) goes to onStatementError and the batch goes on, as on SQL
+  /// Server; any other error ends the batch: its SqlError is thrown after the results before it were handed on.
+  void execute(const std::string& sql, const std::function<void(StatementResult&)>& onResult,
+               const std::function<void(const SqlError&)>& onStatementError = {});
 
-    SessionOptions options;
+  SessionOptions options;
 
-private:
-    void run(Statement& s, const std::function<void(StatementResult&)>& onResult);
-    Database& db_;
+ private:
+  void run(Statement& s, const std::function<void(StatementResult&)>& onResult);
+  Database& db_;
 };
 
 /// Splits a script into batches at lines holding only GO (any case, blanks around it allowed).

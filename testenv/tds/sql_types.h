@@ -6,46 +6,70 @@
 
 /// A T-SQL error as the server reports it: number, severity (class), state and text.
 struct SqlError : std::runtime_error {
-    SqlError(int number, int severity, int state, const std::string& text)
-        : std::runtime_error(text), number(number), severity(severity), state(state) {}
-    int number;
-    int severity;
-    int state;
-    int line = 0; ///< line of the batch; 0 until the statement that raised it is known
+  SqlError(int number, int severity, int state, const std::string& text)
+      : std::runtime_error(text), number(number), severity(severity), state(state) {}
+  int number;
+  int severity;
+  int state;
+  int line = 0;  ///< line of the batch; 0 until the statement that raised it is known
 };
 
-SqlError syntaxError(const std::string& near);        ///< 102 Incorrect syntax near '...'.
-SqlError keywordSyntaxError(const std::string& word); ///< 156 Incorrect syntax near the keyword '...'.
+SqlError syntaxError(const std::string& near);         ///< 102 Incorrect syntax near '...'.
+SqlError keywordSyntaxError(const std::string& word);  ///< 156 Incorrect syntax near the keyword '...'.
 
 /// A column or expression type of the supported subset.
 struct SqlType {
-    enum Base { Null, Int, BigInt, SmallInt, TinyInt, Bit, VarChar, Char, DateTime, Decimal, Float };
-    Base base = Null;
-    int length = 0;    ///< VarChar and Char: the declared length in characters (= Windows-1250 bytes)
-    int precision = 0; ///< Decimal
-    int scale = 0;     ///< Decimal
+  enum Base { Null, Int, BigInt, SmallInt, TinyInt, Bit, VarChar, Char, DateTime, Decimal, Float };
+  Base base = Null;
+  int length = 0;     ///< VarChar and Char: the declared length in characters (= Windows-1250 bytes)
+  int precision = 0;  ///< Decimal
+  int scale = 0;      ///< Decimal
 
-    bool isText() const { return base == VarChar || base == Char; }
-    bool isInteger() const { return base == Int || base == BigInt || base == SmallInt || base == TinyInt || base == Bit; }
-    bool isNumeric() const { return isInteger() || base == Decimal || base == Float; }
-    /// The T-SQL spelling, e.g. "varchar(10)", "decimal(10,2)"; also what the SQLite table declares.
-    std::string name() const;
-    /// Parses a declared type as stored by name(); throws SqlError 2715 for an unknown type.
-    static SqlType parse(const std::string& declared);
-    static SqlType varchar(int n) { SqlType t; t.base = VarChar; t.length = n; return t; }
-    static SqlType of(Base b) { SqlType t; t.base = b; return t; }
+  bool isText() const { return base == VarChar || base == Char; }
+  bool isInteger() const { return base == Int || base == BigInt || base == SmallInt || base == TinyInt || base == Bit; }
+  bool isNumeric() const { return isInteger() || base == Decimal || base == Float; }
+  /// The T-SQL spelling, e.g. "varchar(10)", "decimal(10,2)"; also what the SQLite table declares.
+  std::string name() const;
+  /// Parses a declared type as stored by name(); throws SqlError 2715 for an unknown type.
+  static SqlType parse(const std::string& declared);
+  static SqlType varchar(int n) {
+    SqlType t;
+    t.base = VarChar;
+    t.length = n;
+    return t;
+  }
+  static SqlType of(Base b) {
+    SqlType t;
+    t.base = b;
+    return t;
+  }
 };
 
 /// A value as SQLite holds it: datetime as canonical text "yyyy-mm-dd hh:nn:ss.mmm", decimal as a real,
 /// text as UTF-8 (char(n) padded to its length).
 struct Value {
-    enum Kind { Null, Integer, Real, Text } kind = Null;
-    int64_t i = 0;
-    double r = 0;
-    std::string s;
-    static Value integer(int64_t v) { Value x; x.kind = Integer; x.i = v; return x; }
-    static Value real(double v) { Value x; x.kind = Real; x.r = v; return x; }
-    static Value text(std::string v) { Value x; x.kind = Text; x.s = std::move(v); return x; }
+  enum Kind { Null, Integer, Real, Text } kind = Null;
+  int64_t i = 0;
+  double r = 0;
+  std::string s;
+  static Value integer(int64_t v) {
+    Value x;
+    x.kind = Integer;
+    x.i = v;
+    return x;
+  }
+  static Value real(double v) {
+    Value x;
+    x.kind = Real;
+    x.r = v;
+    return x;
+  }
+  static Value text(std::string v) {
+    Value x;
+    x.kind = Text;
+    x.s = std::move(v);
+    return x;
+  }
 };
 
 namespace dateTime {
@@ -59,7 +83,7 @@ void toWire(const std::string& canonical, int32_t& days, uint32_t& ticks);
 std::string fromDays(int64_t days);
 /// The current local time as canonical text.
 std::string now();
-} // namespace dateTime
+}  // namespace dateTime
 
 /// Converts a value to the stored form of a column type (INSERT, UPDATE, CAST): a char(n) padded with blanks,
 /// a date-time canonical, a decimal rounded to its scale. Throws SqlError 241/242 (dates), 245 (text to

@@ -1,31 +1,31 @@
 #pragma once
 
-#include "sql_engine.h"
-
 #include <cstdio>
 #include <mutex>
 #include <string>
 
+#include "sql_engine.h"
+
 /// What every connection checks at login.
 struct ServerConfig {
-    std::string database;      ///< the one database served; also the default database after login
-    bool checkLogin = false;   ///< false: any user name and password are accepted
-    std::string user, password;
+  std::string database;     ///< the one database served; also the default database after login
+  bool checkLogin = false;  ///< false: any user name and password are accepted
+  std::string user, password;
 };
 
 /// The batch log: every SQL batch received, as UTF-8, each preceded by the line
 /// "=== batch N conn C bytes B ===" (B = the byte length of the batch text) and followed by a line feed.
 class BatchLog {
-public:
-    /// Appends to path; an empty path logs nothing. Throws std::runtime_error when the file cannot be opened.
-    explicit BatchLog(const std::string& path);
-    ~BatchLog();
-    void write(int connection, const std::string& batch);
+ public:
+  /// Appends to path; an empty path logs nothing. Throws std::runtime_error when the file cannot be opened.
+  explicit BatchLog(const std::string& path);
+  ~BatchLog();
+  void write(int connection, const std::string& batch);
 
-private:
-    std::FILE* file_ = nullptr;
-    std::mutex mutex_;
-    long counter_ = 0;
+ private:
+  std::FILE* file_ = nullptr;
+  std::mutex mutex_;
+  long counter_ = 0;
 };
 
 /// Serves one client socket with TDS 7.1 to 7.4 as SQL Server does toward FreeTDS: PRELOGIN (no encryption),

@@ -18,4 +18,4 @@ std::string cp1250ToUtf8(const std::string& cp1250);
 /// Number of characters of a UTF-8 text (its length in Windows-1250 bytes).
 size_t charCount(const std::string& utf8);
 
-} // namespace textCodec
+}  // namespace textCodec

@@ -8,8 +8,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -27,12 +27,18 @@ void sendAll(int fd, const char* data, size_t length) {
 
 const char* reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 302:
+      return "Found";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -149,10 +155,10 @@ void HttpServer::serve(int fd) {
       if (entry.first == pathOf(request.target)) reply = entry.second;
   }
 
-  const std::string header = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
-                             "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                             std::to_string(reply.body.size()) + "\r\nConnection: close\r\n" +
-                             (reply.extraHeaders.empty() ? "" : reply.extraHeaders + "\r\n") + "\r\n";
+  const std::string header =
+      "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
+      "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(reply.body.size()) +
+      "\r\nConnection: close\r\n" + (reply.extraHeaders.empty() ? "" : reply.extraHeaders + "\r\n") + "\r\n";
   sendAll(fd, header.data(), header.size());
   const size_t bodyLength =
       reply.cutAfter >= 0 ? std::min(reply.body.size(), static_cast<size_t>(reply.cutAfter)) : reply.body.size();

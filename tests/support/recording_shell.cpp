@@ -48,7 +48,9 @@ void RecordingShell::setProgressPosition(int position) {
 }
 
 BoxAnswer RecordingShell::messageBox(BoxKind kind, const std::string& text) {
-  const char* kindName = kind == BoxKind::Information ? "information" : kind == BoxKind::Error ? "error" : "confirmation";
+  const char* kindName = kind == BoxKind::Information ? "information"
+                         : kind == BoxKind::Error     ? "error"
+                                                      : "confirmation";
   events.push_back(std::string("box ") + kindName + ": " + utf8FromCp1250(text));
   if (kind != BoxKind::Confirmation) return BoxAnswer::Ok;
   if (answers.empty()) return BoxAnswer::No;

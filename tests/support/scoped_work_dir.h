@@ -6,17 +6,17 @@
 /// returns to the previous working directory and removes the folder with everything in it (also a folder made
 /// read-only by the test). Throws std::runtime_error when the folder cannot be made or entered.
 class ScopedWorkDir {
-public:
-    ScopedWorkDir();
-    ~ScopedWorkDir();
-    ScopedWorkDir(const ScopedWorkDir &) = delete;
-    ScopedWorkDir &operator=(const ScopedWorkDir &) = delete;
+ public:
+  ScopedWorkDir();
+  ~ScopedWorkDir();
+  ScopedWorkDir(const ScopedWorkDir&) = delete;
+  ScopedWorkDir& operator=(const ScopedWorkDir&) = delete;
 
-    const std::string &path() const { return m_path; }
-    /// The folder's path joined with a file name.
-    std::string file(const std::string &name) const { return m_path + "/" + name; }
+  const std::string& path() const { return m_path; }
+  /// The folder's path joined with a file name.
+  std::string file(const std::string& name) const { return m_path + "/" + name; }
 
-private:
-    std::string m_path;
-    std::string m_previous;
+ private:
+  std::string m_path;
+  std::string m_previous;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 #include "db/connection.h"
@@ -24,48 +25,48 @@
 /// the init text run at start is not logged. query() and exec() are clients too: their batches (the `use`
 /// that dbuse sends, then the statement) are logged like any other.
 class TdsServer {
-public:
-    /// REQUIRES: initSql is UTF-8 T-SQL, batches separated by lines holding only GO. Throws std::runtime_error
-    /// when the server does not start (the init text failing included, with the server's message).
-    explicit TdsServer(const std::string& initSql = "", std::string user = "sa", std::string password = "Kpt#5093",
-                       std::string database = "TORAS_RADAZAD_BRELO");
-    ~TdsServer();
-    TdsServer(const TdsServer&) = delete;
-    TdsServer& operator=(const TdsServer&) = delete;
+ public:
+  /// REQUIRES: initSql is UTF-8 T-SQL, batches separated by lines holding only GO. Throws std::runtime_error
+  /// when the server does not start (the init text failing included, with the server's message).
+  explicit TdsServer(const std::string& initSql = "", std::string user = "sa", std::string password = "Kpt#5093",
+                     std::string database = "TORAS_RADAZAD_BRELO");
+  ~TdsServer();
+  TdsServer(const TdsServer&) = delete;
+  TdsServer& operator=(const TdsServer&) = delete;
 
-    int port() const { return port_; }
-    const std::string& host() const { return host_; }
-    /// "127.0.0.1:PORT", the server name to give dbopen.
-    std::string address() const;
-    const std::string& database() const { return database_; }
-    const std::string& user() const { return user_; }
-    const std::string& password() const { return password_; }
-    const std::string& logPath() const { return logPath_; }
-    /// The program's canteen connection settings for this server.
-    CanteenSettings settings() const;
+  int port() const { return port_; }
+  const std::string& host() const { return host_; }
+  /// "127.0.0.1:PORT", the server name to give dbopen.
+  std::string address() const;
+  const std::string& database() const { return database_; }
+  const std::string& user() const { return user_; }
+  const std::string& password() const { return password_; }
+  const std::string& logPath() const { return logPath_; }
+  /// The program's canteen connection settings for this server.
+  CanteenSettings settings() const;
 
-    /// The raw log file: each batch as a line "=== batch N conn C bytes B ===" followed by exactly B bytes of
-    /// the batch (UTF-8) and a line feed.
-    std::string log() const;
-    /// The logged batches in order, each exactly as received (UTF-8).
-    std::vector<std::string> batches() const;
-    /// Forgets everything logged so far.
-    void clearLog();
+  /// The raw log file: each batch as a line "=== batch N conn C bytes B ===" followed by exactly B bytes of
+  /// the batch (UTF-8) and a line feed.
+  std::string log() const;
+  /// The logged batches in order, each exactly as received (UTF-8).
+  std::vector<std::string> batches() const;
+  /// Forgets everything logged so far.
+  void clearLog();
 
-    /// Runs UTF-8 T-SQL through DB-Library on a connection of its own and renders every result set as text:
-    /// a line of column names joined by "|", then one line per row with the values joined by "|", each line
-    /// ended by "\n"; result sets follow one another without a separator. Values: NULL as NULL, integers in
-    /// decimal, decimals with their scale ("12.50"), date-times as "yyyy-mm-dd hh:nn:ss.mmm", texts in UTF-8
-    /// as stored (a char(n) keeps its blanks). Throws std::runtime_error with the server's messages
-    /// ("Msg 208, Level 16, State 1: Invalid object name 'x'.") when the statement fails.
-    std::string query(const std::string& sql) const;
-    /// Like query(), discarding the rows.
-    void exec(const std::string& sql) const;
+  /// Runs UTF-8 T-SQL through DB-Library on a connection of its own and renders every result set as text:
+  /// a line of column names joined by "|", then one line per row with the values joined by "|", each line
+  /// ended by "\n"; result sets follow one another without a separator. Values: NULL as NULL, integers in
+  /// decimal, decimals with their scale ("12.50"), date-times as "yyyy-mm-dd hh:nn:ss.mmm", texts in UTF-8
+  /// as stored (a char(n) keeps its blanks). Throws std::runtime_error with the server's messages
+  /// ("Msg 208, Level 16, State 1: Invalid object name 'x'.") when the statement fails.
+  std::string query(const std::string& sql) const;
+  /// Like query(), discarding the rows.
+  void exec(const std::string& sql) const;
 
-private:
-    std::string host_ = "127.0.0.1";
-    std::string user_, password_, database_;
-    std::string dir_, logPath_;
-    int port_ = 0;
-    pid_t pid_ = -1;
+ private:
+  std::string host_ = "127.0.0.1";
+  std::string user_, password_, database_;
+  std::string dir_, logPath_;
+  int port_ = 0;
+  pid_t pid_ = -1;
 };

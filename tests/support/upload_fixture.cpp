@@ -6,79 +6,64 @@
 #include <stdexcept>
 
 #include "base/cp1250.h"
-#include "base/error.h"
 #include "base/date_time.h"
+#include "base/error.h"
 #include "db/trace_file.h"
 #include "upload/upload_run.h"
 
-std::vector<std::string> workDirFiles()
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::current_path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+std::vector<std::string> workDirFiles() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::current_path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-void UploadTest::start(const std::string &webSql, const std::string &canteenSql)
-{
-    if (!webSql.empty())
-        web.exec(webSql);
-    canteen = std::make_unique<TdsServer>(canteenSql);
-    c = std::make_unique<Components>(web.settings(), canteen->settings());
+void UploadTest::start(const std::string& webSql, const std::string& canteenSql) {
+  if (!webSql.empty()) web.exec(webSql);
+  canteen = std::make_unique<TdsServer>(canteenSql);
+  c = std::make_unique<Components>(web.settings(), canteen->settings());
 }
 
-std::string UploadTest::runUpload()
-{
-    try {
-        uploadRun(shell, *c);
-    } catch (const AppError &error) {
-        return utf8FromCp1250(error.message());
-    }
-    return "";
+std::string UploadTest::runUpload() {
+  try {
+    uploadRun(shell, *c);
+  } catch (const AppError& error) {
+    return utf8FromCp1250(error.message());
+  }
+  return "";
 }
 
-std::vector<std::string> UploadTest::webStatements()
-{
-    std::vector<std::string> statements;
-    bool started = false;
-    for (const std::string &statement : web.statementsOf(c->ZConnection1.threadId())) {
-        started = started || statement.rfind("select * from skola", 0) == 0;
-        if (started)
-            statements.push_back(utf8FromCp1250(statement));
-    }
-    return statements;
+std::vector<std::string> UploadTest::webStatements() {
+  std::vector<std::string> statements;
+  bool started = false;
+  for (const std::string& statement : web.statementsOf(c->ZConnection1.threadId())) {
+    started = started || statement.rfind("select * from skola", 0) == 0;
+    if (started) statements.push_back(utf8FromCp1250(statement));
+  }
+  return statements;
 }
 
-std::vector<std::string> UploadTest::canteenBatches()
-{
-    std::vector<std::string> batches;
-    bool started = false;
-    for (const std::string &batch : canteen->batches()) {
-        started = started || batch.rfind("select", 0) == 0;
-        if (started)
-            batches.push_back(batch);
-    }
-    return batches;
+std::vector<std::string> UploadTest::canteenBatches() {
+  std::vector<std::string> batches;
+  bool started = false;
+  for (const std::string& batch : canteen->batches()) {
+    started = started || batch.rfind("select", 0) == 0;
+    if (started) batches.push_back(batch);
+  }
+  return batches;
 }
 
-std::vector<std::string> UploadTest::traceFile(const std::string &name)
-{
-    std::vector<std::string> lines = loadLines(name);
-    for (std::string &line : lines)
-        line = utf8FromCp1250(line);
-    return lines;
+std::vector<std::string> UploadTest::traceFile(const std::string& name) {
+  std::vector<std::string> lines = loadLines(name);
+  for (std::string& line : lines) line = utf8FromCp1250(line);
+  return lines;
 }
 
-void UploadTest::TearDown()
-{
-    setClockForTesting(-1);
-}
+void UploadTest::TearDown() { setClockForTesting(-1); }
 
-std::string joinLines(const std::vector<std::string> &lines)
-{
-    std::string text;
-    for (const std::string &line : lines)
-        text += line + "\n";
-    return text;
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
 }

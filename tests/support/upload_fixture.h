@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/recording_shell.h"
 #include "db/components.h"
+#include "support/recording_shell.h"
 #include "support/scoped_work_dir.h"
 #include "support/tds_server.h"
 #include "support/web_server.h"
@@ -18,30 +18,30 @@
 std::vector<std::string> workDirFiles();
 
 class UploadTest : public ::testing::Test {
-protected:
-    /// Loads `webSql` (MariaDB, UTF-8) into the web database, starts the canteen server with `canteenSql`
-    /// (T-SQL, UTF-8, batches separated by GO lines) and creates the components on both.
-    void start(const std::string &webSql, const std::string &canteenSql);
+ protected:
+  /// Loads `webSql` (MariaDB, UTF-8) into the web database, starts the canteen server with `canteenSql`
+  /// (T-SQL, UTF-8, batches separated by GO lines) and creates the components on both.
+  void start(const std::string& webSql, const std::string& canteenSql);
 
-    /// Runs uploadRun; returns the message (UTF-8) of the AppError that ended it, "" when it returned normally.
-    std::string runUpload();
+  /// Runs uploadRun; returns the message (UTF-8) of the AppError that ended it, "" when it returned normally.
+  std::string runUpload();
 
-    /// The statements the run sent on the web connection, UTF-8, from the pre-check query on.
-    std::vector<std::string> webStatements();
-    /// The canteen batches of the run, UTF-8, from its first "select" on. Read them before querying the canteen.
-    std::vector<std::string> canteenBatches();
+  /// The statements the run sent on the web connection, UTF-8, from the pre-check query on.
+  std::vector<std::string> webStatements();
+  /// The canteen batches of the run, UTF-8, from its first "select" on. Read them before querying the canteen.
+  std::vector<std::string> canteenBatches();
 
-    /// The trace file's lines, in UTF-8 (loaded as the script runner loads it).
-    std::vector<std::string> traceFile(const std::string &name);
+  /// The trace file's lines, in UTF-8 (loaded as the script runner loads it).
+  std::vector<std::string> traceFile(const std::string& name);
 
-    void TearDown() override;
+  void TearDown() override;
 
-    ScopedWorkDir workDir;
-    WebDb web;
-    std::unique_ptr<TdsServer> canteen;
-    RecordingShell shell;
-    std::unique_ptr<Components> c;
+  ScopedWorkDir workDir;
+  WebDb web;
+  std::unique_ptr<TdsServer> canteen;
+  RecordingShell shell;
+  std::unique_ptr<Components> c;
 };
 
 /// The lines each followed by "\n": a whole list compared as one text shows every difference at once.
-std::string joinLines(const std::vector<std::string> &lines);
+std::string joinLines(const std::vector<std::string>& lines);
