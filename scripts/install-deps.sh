@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core
   python3 iproute2 procps
+  clang-format
 )
 
 missing=()

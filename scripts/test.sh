@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. CTest itself starts and stops the throwaway MariaDB server
-# the tests need; each canteen test starts its own TDS test server.
+# Installs what is missing, checks the code's formatting, builds, and runs every test. CTest itself starts and
+# stops the throwaway MariaDB server the tests need; each canteen test starts its own TDS test server.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
+"$root/scripts/check-format.sh"
 "$root/scripts/build.sh" "$root/build"
 cd "$root/build"
 ctest --output-on-failure -j2 --timeout 900
