@@ -1,15 +1,14 @@
 #include "app/dotaz.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/fonts.h"
+#include "app/look.h"
 #include "base/cp1250.h"
 
 Dotaz::Dotaz(QWidget* parent) : QDialog(parent) {
@@ -81,10 +80,7 @@ void Dotaz::setIcon(DotazIcon icon) {
 
 Dotaz::Result Dotaz::execute() {
   adjustSize();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-  }
+  centreOnScreen(this);
   buttons_[0]->setFocus();
   return exec() == Ok ? Ok : Cancel;
 }

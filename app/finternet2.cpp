@@ -13,6 +13,7 @@
 #include "app/date_edit.h"
 #include "app/error_box.h"
 #include "app/fonts.h"
+#include "app/look.h"
 #include "app/mask_edit.h"
 #include "app/title_bar.h"
 #include "base/cp1250.h"
@@ -74,7 +75,7 @@ TFinternet2::TFinternet2(WebConnection& connection, std::function<std::string()>
   setWindowTitle(caption);
   setFixedSize(kClientWidth + 2 * kFrameWidth, TitleBar::kHeight + kClientHeight + kFrameWidth);
   QPalette face = palette();
-  face.setColor(QPalette::Window, TitleBar::kFaceColor);
+  face.setColor(QPalette::Window, kFaceColor);
   setPalette(face);
   setFont(tahomaFont(16));
 
@@ -197,6 +198,6 @@ void TFinternet2::keyPressEvent(QKeyEvent* event) {
 // The frame around the client area, in the frame colour; the title bar paints itself.
 void TFinternet2::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), TitleBar::kFrameColor);
-  painter.fillRect(client->geometry(), TitleBar::kFaceColor);
+  painter.fillRect(rect(), kFrameColor);
+  painter.fillRect(client->geometry(), kFaceColor);
 }

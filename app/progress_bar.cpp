@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/look.h"
+
 namespace {
-const QColor kFace(231, 231, 231);
-const QColor kBorder(127, 127, 127);
 const QColor kBar(166, 202, 240);  // the filled part, light enough for the black text
 }  // namespace
 
@@ -54,14 +54,14 @@ void ProgressBar::setPosition(int position) {
 void ProgressBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect outer = rect();
-  painter.fillRect(outer, kFace);
+  painter.fillRect(outer, kFaceColor);
   if (maximum_ > minimum_) {
     const QRect inner = outer.adjusted(1, 1, -1, -1);
     const double share = double(position_ - minimum_) / double(maximum_ - minimum_);
     const int width = static_cast<int>(inner.width() * std::clamp(share, 0.0, 1.0));
     painter.fillRect(QRect(inner.left(), inner.top(), width, inner.height()), kBar);
   }
-  painter.setPen(kBorder);
+  painter.setPen(kFrameColor);
   painter.drawRect(outer.adjusted(0, 0, -1, -1));
   painter.setPen(Qt::black);
   painter.drawText(outer, Qt::AlignCenter, text());

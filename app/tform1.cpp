@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 
 #include "app/dotaz.h"
 #include "app/error_box.h"
 #include "app/fonts.h"
+#include "app/look.h"
 #include "app/progress_bar.h"
 #include "app/tpracuji.h"
 #include "base/cp1250.h"
@@ -100,10 +100,7 @@ void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (formShown_) return;
   formShown_ = true;
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-  }
+  centreOnScreen(this);
   guarded(this, [this] { FormShow(); });
 }
 

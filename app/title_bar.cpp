@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "app/fonts.h"
+#include "app/look.h"
 #include "base/cp1250.h"
 
 namespace {
@@ -41,10 +42,10 @@ QToolButton* titleButton(QWidget* parent, const QPixmap& glyph) {
   button->setIcon(QIcon(glyph));
   button->setIconSize(glyph.size());
   button->setFixedSize(kButtonSize, kButtonSize);
-  button->setStyleSheet(
-      QStringLiteral("QToolButton { background: rgb(231,231,231); border: 1px solid rgb(90,90,90); }"
-                     "QToolButton:hover { background: rgb(245,245,245); }"
-                     "QToolButton:pressed { background: rgb(200,200,200); }"));
+  button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid rgb(90,90,90); }"
+                                       "QToolButton:hover { background: rgb(245,245,245); }"
+                                       "QToolButton:pressed { background: rgb(200,200,200); }")
+                            .arg(kFaceColor.name()));
   return button;
 }
 

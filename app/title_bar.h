@@ -14,8 +14,6 @@ class TitleBar : public QWidget {
 
  public:
   static constexpr int kHeight = 24;
-  static inline const QColor kFrameColor{127, 127, 127};
-  static inline const QColor kFaceColor{231, 231, 231};
 
   TitleBar(const QString& caption, QWidget* parent);
 

@@ -1,12 +1,11 @@
 #include "app/tpracuji.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QScreen>
 
 #include "app/fonts.h"
+#include "app/look.h"
 
 namespace {
 const QColor kFace(240, 240, 240);
@@ -55,10 +54,7 @@ Tpracuji::Tpracuji(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWind
   strip = new AnimationStrip(this);
   strip->setGeometry(20, 45, 201, 10);
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-  }
+  centreOnScreen(this);
   FormCreate();
 }
 

@@ -2,17 +2,11 @@
 
 #include <cstring>
 
-namespace {
-std::string trimmed(std::string_view text) {
-  const char* blanks = " \t\r\n";
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(blanks);
-  return std::string(text.substr(first, last - first + 1));
-}
-}  // namespace
+#include "base/text_utils.h"
 
-AppError AppError::sql(std::string_view serverText) { return AppError("SQL Error: " + trimmed(serverText)); }
+AppError AppError::sql(std::string_view serverText) {
+  return AppError("SQL Error: " + std::string(TrimSet(serverText)));
+}
 
 AppError AppError::cannotConnect() { return AppError("Cannot connect to SQL server"); }
 

@@ -10,15 +10,8 @@ namespace {
 
 constexpr std::size_t kMaxValueLength = 2047;
 
-std::string trimmed(std::string_view text) {
-  const char* blanks = " \t";
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(blanks);
-  return std::string(text.substr(first, last - first + 1));
-}
-
-bool sameNoCase(std::string_view a, std::string_view b) { return UpperText(a) == UpperText(b); }
+// Blanks and tabs around names and values are not part of them.
+std::string trimmed(std::string_view text) { return std::string(TrimSet(text, " 	")); }
 
 // The raw value of the first `key` in the first section `section`; false when the file, section or key is missing.
 bool findEntry(const std::string& path, const std::string& section, const std::string& key, std::string& value) {
@@ -34,13 +27,13 @@ bool findEntry(const std::string& path, const std::string& section, const std::s
       const auto close = text.find(']');
       const std::string name =
           trimmed(std::string_view(text).substr(1, close == std::string::npos ? std::string::npos : close - 1));
-      inSection = sameNoCase(name, section);
+      inSection = SameTextNoCase(name, section);
       continue;
     }
     if (!inSection) continue;
     const auto eq = text.find('=');
     if (eq == std::string::npos) continue;
-    if (sameNoCase(trimmed(std::string_view(text).substr(0, eq)), key)) {
+    if (SameTextNoCase(trimmed(std::string_view(text).substr(0, eq)), key)) {
       value = trimmed(std::string_view(text).substr(eq + 1));
       return true;
     }

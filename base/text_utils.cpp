@@ -77,6 +77,21 @@ std::string UpperText(std::string_view text) { return mapBytes(text, caseTables(
 
 std::string LowerText(std::string_view text) { return mapBytes(text, caseTables().lower); }
 
+std::string_view TrimSet(std::string_view text, std::string_view blanks) {
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+bool SameTextNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto& upper = caseTables().upper;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])]) return false;
+  return true;
+}
+
 std::string ReplaceChar(std::string_view text, char ch, std::string_view replacement) {
   std::string out;
   out.reserve(text.size());

@@ -5,23 +5,9 @@
 #include <cstdlib>
 
 #include "base/error.h"
+#include "base/text_utils.h"
 #include "db/busy.h"
 #include "db/trace_file.h"
-
-namespace {
-
-bool sameNameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 Query::Query(std::string name, Connection& connection) : name_(std::move(name)), connection_(connection) {}
 
@@ -79,7 +65,7 @@ int Query::recNo() const { return result_.rowCount() == 0 ? 0 : row_ + 1; }
 
 int Query::columnIndex(std::string_view column) const {
   for (size_t c = 0; c < result_.columnNames.size(); ++c)
-    if (sameNameNoCase(result_.columnNames[c], column)) return static_cast<int>(c);
+    if (SameTextNoCase(result_.columnNames[c], column)) return static_cast<int>(c);
   throw AppError::fieldNotFound(name_, column);
 }
 

@@ -3,14 +3,13 @@
 #include <array>
 #include <cstring>
 
+#include "base/text_utils.h"
+
 namespace {
 
 void addTrimmed(std::vector<std::string>& out, std::string_view statement) {
-  const char* blanks = " \t\r\n";
-  const auto first = statement.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return;
-  const auto last = statement.find_last_not_of(blanks);
-  out.emplace_back(statement.substr(first, last - first + 1));
+  const std::string_view text = TrimSet(statement);
+  if (!text.empty()) out.emplace_back(text);
 }
 
 // The characters that may open quoted text or a comment or end a statement; everything else is skipped in bulk

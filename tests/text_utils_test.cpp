@@ -85,6 +85,27 @@ TEST(TextUtils, ReplaceAllNoCase) {
     EXPECT_EQ(ReplaceAllNoCase(c.text, c.needle, c.replacement), c.expected) << c.text << " / " << c.needle;
 }
 
+TEST(TextUtils, TrimSetAndSameTextNoCase) {
+  struct Trim {
+    const char* name;
+    std::string text;
+    std::string_view blanks;
+    std::string expected;
+  } trims[] = {
+      {"default set: blanks, tabs, CR LF", " \t\r\nab c\r\n", " \t\r\n", "ab c"},
+      {"only blanks", " \t ", " \t\r\n", ""},
+      {"own set keeps CR", " a\r ", " ", "a\r"},
+      {"control characters and NUL", std::string("\x01\0 v\x1f", 5), kBlankOrControl, "v"},
+      {"letters above the blank stay", cz(" čí "), kBlankOrControl, cz("čí")},
+  };
+  for (const auto& c : trims) EXPECT_EQ(std::string(TrimSet(c.text, c.blanks)), c.expected) << c.name;
+
+  EXPECT_TRUE(SameTextNoCase(cz("Jídelna"), cz("JÍDELNA")));
+  EXPECT_TRUE(SameTextNoCase("", ""));
+  EXPECT_FALSE(SameTextNoCase("LogONms", "LogONm"));
+  EXPECT_FALSE(SameTextNoCase(cz("ř"), "r"));
+}
+
 TEST(TextUtils, UpperTextCzechAndAscii) {
   EXPECT_EQ(UpperText(cz("příliš žluťoučký kůň úpěl ďábelské ódy")), cz("PŘÍLIŠ ŽLUŤOUČKÝ KŮŇ ÚPĚL ĎÁBELSKÉ ÓDY"));
   EXPECT_EQ(UpperText(cz("ľąśźłşż ß÷˙µ 09[]{}")), cz("ĽĄŚŹŁŞŻ ß÷˙µ 09[]{}"));

@@ -28,14 +28,6 @@ std::string updateAddress(const std::string& host, const std::string& fileName) 
   return "http://" + host + "/soubory/" + fileName;
 }
 
-// Blanks and control characters (every byte up to the blank) removed at both ends.
-std::string trimmed(const std::string& text) {
-  size_t first = 0, last = text.size();
-  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return text.substr(first, last - first);
-}
-
 // The file's bytes as they stand (a raw signature may hold any byte); "" when it cannot be read.
 std::string readWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -84,7 +76,7 @@ char versionCheck(const std::string& baseName, const std::string& programFileNam
   if (lines.size() < 2) throw AppError::listIndex(1);
   std::string line = ReplaceAllNoCase(lines[1], programFileName, "|");
   line = ReplaceAllNoCase(line, ".000", "|");
-  const std::string webVersion = trimmed(FieldAt(line, '|', 1));
+  const std::string webVersion = std::string(TrimSet(FieldAt(line, '|', 1), kBlankOrControl));
   const std::string localVersion = dateTimeLiteral(fileTimeDos(context.programFile));
 
   char result = webVersion > localVersion ? 'A' : 'N';

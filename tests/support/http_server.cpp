@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -12,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#include "base/text_utils.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ std::string pathOf(const std::string& target) {
 
 std::string HttpRequest::header(const std::string& name) const {
   for (const auto& [key, value] : headers)
-    if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+    if (SameTextNoCase(key, name)) return value;
   return {};
 }
 
