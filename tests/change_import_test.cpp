@@ -27,12 +27,6 @@
 
 namespace {
 
-std::string joined(const std::vector<std::string>& lines, const std::string& separator) {
-  std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) out += (i ? separator : "") + lines[i];
-  return out;
-}
-
 // The school's row, another school with unread changes of its own, and an old change already read.
 const char* const kSchools =
     "INSERT INTO skola (ICO, poslzmena, precteno) VALUES ('60418273', '2026-03-03 13:00:00', '2026-03-01 10:00:00'),"

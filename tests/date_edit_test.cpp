@@ -15,13 +15,11 @@
 
 #include "app/error_box.h"
 #include "base/date_time.h"
+#include "support/error_of.h"
 
 namespace {
 
 DateTime day(int year, int month, int d) { return encodeDateTime({year, month, d}); }
-
-std::vector<std::string> shownErrors;
-void recordError(const std::string& text) { shownErrors.push_back(text); }
 
 TEST(DateEdit, DateAndText) {
   struct Case {
@@ -68,9 +66,8 @@ TEST(DateEdit, TypedText) {
 
 class DateEditWindow : public ::testing::Test {
  protected:
+  ErrorBoxRecorder errorBoxes;  // the error boxes, recorded instead of shown
   void SetUp() override {
-    shownErrors.clear();
-    setErrorBoxHandler(&recordError);
     auto* layout = new QVBoxLayout(&window);
     edit = new DateEdit(&window);
     other = new QLineEdit(&window);
@@ -82,7 +79,6 @@ class DateEditWindow : public ::testing::Test {
     edit->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
   }
-  void TearDown() override { setErrorBoxHandler(nullptr); }
 
   void tabAway() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -103,14 +99,14 @@ TEST_F(DateEditWindow, LeavingTidiesADateAndRefusesOtherText) {
   edit->setFocus(Qt::TabFocusReason);
   QTest::keyClicks(edit, "31.2.2016");
   tabAway();
-  ASSERT_EQ(shownErrors, std::vector<std::string>{"'31.2.2016' is not a valid date."});
+  ASSERT_EQ(errorBoxes.shown(), std::vector<std::string>{"'31.2.2016' is not a valid date."});
   EXPECT_TRUE(edit->hasFocus());
 
   edit->clear();
   tabAway();
   EXPECT_TRUE(other->hasFocus()) << "an empty field may be left";
   EXPECT_EQ(edit->date(), 0);
-  EXPECT_EQ(shownErrors.size(), 1u);
+  EXPECT_EQ(errorBoxes.shown().size(), 1u);
 }
 
 TEST_F(DateEditWindow, PickingFromTheCalendar) {
@@ -129,7 +125,7 @@ TEST_F(DateEditWindow, PickingFromTheCalendar) {
   EXPECT_EQ(edit->text(), "12.1.2016");
   EXPECT_EQ(edit->date(), day(2016, 1, 12));
   EXPECT_TRUE(edit->hasFocus());
-  EXPECT_TRUE(shownErrors.empty());
+  EXPECT_TRUE(errorBoxes.shown().empty());
 }
 
 TEST_F(DateEditWindow, AnEmptyFieldOpensTheCalendarOnToday) {

@@ -26,6 +26,7 @@
 #include "app/title_bar.h"
 #include "base/cp1250.h"
 #include "db/connection.h"
+#include "support/error_of.h"
 #include "support/files.h"
 #include "support/scoped_work_dir.h"
 #include "support/web_server.h"
@@ -34,18 +35,13 @@ namespace {
 
 const std::string kIco = "60418273";
 
-std::vector<std::string> shownErrors;
-void recordError(const std::string& text) { shownErrors.push_back(text); }
-
 class Finternet2Test : public ::testing::Test {
  protected:
+  ErrorBoxRecorder errorBoxes;  // the error boxes, recorded instead of shown
   void SetUp() override {
-    shownErrors.clear();
-    setErrorBoxHandler(&recordError);
     // Another school's row, which the dialog never touches.
     db.exec("INSERT INTO skola VALUES ('12345678','2015-05-05 05:05:05',NULL,NULL,'06:00','14:00',NULL,NULL)");
   }
-  void TearDown() override { setErrorBoxHandler(nullptr); }
 
   void storeSchoolRow(const std::string& values) {
     db.exec("DELETE FROM skola WHERE ICO='" + kIco + "'");
@@ -117,7 +113,7 @@ TEST_F(Finternet2Test, EachShowingReadsTheSchoolRow) {
   EXPECT_EQ(traceFile(), "select * from skola WHERE ICO='60418273';\r\n");
   EXPECT_EQ(statements(),
             (std::vector<std::string>{"SET CHARACTER SET cp1250", "select * from skola WHERE ICO='60418273'"}));
-  EXPECT_TRUE(shownErrors.empty());
+  EXPECT_TRUE(errorBoxes.shown().empty());
   EXPECT_FALSE(dialog.ZQuery2.active());
 
   // The operator ticks the box and types a time, then leaves; the next showing overwrites all but the box.
@@ -161,7 +157,7 @@ TEST_F(Finternet2Test, NoRowForTheSchool) {
             "suiCheckBox1: not ticked\n");
 
   click(dialog.suiButton2);
-  EXPECT_TRUE(shownErrors.empty());
+  EXPECT_TRUE(errorBoxes.shown().empty());
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(traceFile(),
             "UPDATE skola SET STOP_OD='  :  ',STOP_DO='  :  '\r\n,VYLUKA_OD=NULL,VYLUKA_DO=NULL\r\n"
@@ -186,7 +182,7 @@ TEST_F(Finternet2Test, ZapsatWritesOneUpdate) {
     showDialog();
     dialog.suiCheckBox1->setChecked(c.ticked);
     click(dialog.suiButton2);
-    EXPECT_TRUE(shownErrors.empty()) << c.name;
+    EXPECT_TRUE(errorBoxes.shown().empty()) << c.name;
     EXPECT_FALSE(dialog.isVisible()) << c.name;
     EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.name;
     const std::string lines[] = {"UPDATE skola SET STOP_OD='07:30',STOP_DO='13:30'", c.secondLine,
@@ -205,7 +201,7 @@ TEST_F(Finternet2Test, TypedAndUntouchedFieldsAreWrittenAsTheyRead) {
   QTest::mouseClick(dialog.suiCheckBox1, Qt::LeftButton);
   typeInto(dialog.DateEdit2, "08.01.2016");  // DateEdit1 stays empty, suiMaskEdit2 untouched
   click(dialog.suiButton2);
-  EXPECT_TRUE(shownErrors.empty());
+  EXPECT_TRUE(errorBoxes.shown().empty());
   EXPECT_EQ(traceFile(),
             "UPDATE skola SET STOP_OD=' 7:30',STOP_DO='  :  '\r\n,VYLUKA_OD='1899-12-30',VYLUKA_DO='2016-01-08'\r\n"
             " WHERE ICO='60418273';\r\n");
@@ -219,7 +215,7 @@ TEST_F(Finternet2Test, AStoredTimeGoesBackUnchanged) {
   showDialog();
   EXPECT_EQ(dialog.suiMaskEdit1->maskedText(), "x\\:'0");
   click(dialog.suiButton2);
-  EXPECT_TRUE(shownErrors.empty());
+  EXPECT_TRUE(errorBoxes.shown().empty());
   EXPECT_EQ(traceFile(),
             "UPDATE skola SET STOP_OD='x\\\\:''0',STOP_DO=' 9: 3'\r\n,VYLUKA_OD=NULL,VYLUKA_DO=NULL\r\n"
             " WHERE ICO='60418273';\r\n");
@@ -237,12 +233,12 @@ TEST_F(Finternet2Test, DatabaseErrorsAreShownAndTheDialogStays) {
   const std::string error = "SQL Error: Table '" + db.database() + ".skola' doesn't exist.";
 
   showDialog();
-  EXPECT_EQ(shownErrors, std::vector<std::string>{error});
+  EXPECT_EQ(errorBoxes.shown(), std::vector<std::string>{error});
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(fields(), kStoredFields) << "the fields stay as they were";
 
   click(dialog.suiButton2);
-  EXPECT_EQ(shownErrors, (std::vector<std::string>{error, error}));
+  EXPECT_EQ(errorBoxes.shown(), (std::vector<std::string>{error, error}));
   EXPECT_TRUE(dialog.isVisible()) << "a failed write keeps the dialog open";
   EXPECT_EQ(traceFile(),
             "UPDATE skola SET STOP_OD=' 7:30',STOP_DO='13:30'\r\n,VYLUKA_OD=NULL,VYLUKA_DO=NULL\r\n"
@@ -254,8 +250,8 @@ TEST_F(Finternet2Test, AnUnwritableTraceFileStopsBeforeAnythingIsSent) {
   storeSchoolRow("NULL,NULL,NULL,'07:30','13:30',NULL,NULL");
   std::filesystem::create_directory(dir.file("a.txt"));  // a folder where the file should go
   showDialog();
-  ASSERT_EQ(shownErrors.size(), 1u);
-  EXPECT_EQ(shownErrors[0].rfind("Cannot create file \"a.txt\".", 0), 0u) << shownErrors[0];
+  ASSERT_EQ(errorBoxes.shown().size(), 1u);
+  EXPECT_EQ(errorBoxes.shown()[0].rfind("Cannot create file \"a.txt\".", 0), 0u) << errorBoxes.shown()[0];
   EXPECT_EQ(fields(),
             "suiEdit1: \nsuiEdit2: \nsuiEdit3: \nsuiMaskEdit1: [  :  ]\nsuiMaskEdit2: [  :  ]\n"
             "DateEdit1: []\nDateEdit2: []\nsuiCheckBox1: not ticked\n");
@@ -267,7 +263,7 @@ TEST_F(Finternet2Test, ATimeWithADigitMissingIsRefusedAndNothingWritten) {
   showDialog();
   typeInto(dialog.suiMaskEdit1, "7");
   click(dialog.suiButton2);  // the click takes the focus from the field, which refuses it
-  EXPECT_EQ(shownErrors, std::vector<std::string>{"Invalid input value.  Use escape key to abandon changes."});
+  EXPECT_EQ(errorBoxes.shown(), std::vector<std::string>{"Invalid input value.  Use escape key to abandon changes."});
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_TRUE(dialog.suiMaskEdit1->hasFocus());
   EXPECT_EQ(traceFile(), "select * from skola WHERE ICO='60418273';\r\n") << "nothing was written";
@@ -278,7 +274,7 @@ TEST_F(Finternet2Test, ATimeWithADigitMissingIsRefusedAndNothingWritten) {
   EXPECT_TRUE(dialog.isVisible()) << "the dialog has no cancel button: Escape does not close it";
   click(dialog.suiButton2);
   EXPECT_FALSE(dialog.isVisible());
-  EXPECT_EQ(shownErrors.size(), 1u);
+  EXPECT_EQ(errorBoxes.shown().size(), 1u);
   EXPECT_EQ(db.query("SELECT STOP_OD FROM skola WHERE ICO='60418273'"), "07:30\n");
 }
 
@@ -299,7 +295,7 @@ TEST_F(Finternet2Test, ZpetAndTheTitleBarCloseWithoutWriting) {
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(rows(), before);
   for (const std::string& statement : statements()) EXPECT_EQ(statement.find("UPDATE"), std::string::npos);
-  EXPECT_TRUE(shownErrors.empty());
+  EXPECT_TRUE(errorBoxes.shown().empty());
 }
 
 TEST_F(Finternet2Test, FrameControlsAndTabOrder) {
@@ -373,7 +369,7 @@ TEST_F(Finternet2Test, FrameControlsAndTabOrder) {
   EXPECT_EQ(walked.join(' ').toStdString(),
             "suiCheckBox1 DateEdit1 DateEdit2 suiEdit1 suiEdit2 suiEdit3 suiButton1 suiButton2 suiMaskEdit1 "
             "suiMaskEdit2 suiCheckBox1");
-  EXPECT_TRUE(shownErrors.empty());
+  EXPECT_TRUE(errorBoxes.shown().empty());
 }
 
 }  // namespace

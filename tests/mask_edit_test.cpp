@@ -12,20 +12,17 @@
 #include <vector>
 
 #include "app/error_box.h"
+#include "support/error_of.h"
 
 namespace {
 
 const QString kTimeMask = QStringLiteral("!90:00;1;_");
 
-std::vector<std::string> shownErrors;
-void recordError(const std::string& text) { shownErrors.push_back(text); }
-
 // Two time fields in an active window, the error box recorded instead of shown.
 class MaskEditWindow : public ::testing::Test {
  protected:
+  ErrorBoxRecorder errorBoxes;  // the error boxes, recorded instead of shown
   void SetUp() override {
-    shownErrors.clear();
-    setErrorBoxHandler(&recordError);
     auto* layout = new QVBoxLayout(&window);
     first = new MaskEdit(kTimeMask, &window);
     second = new MaskEdit(kTimeMask, &window);
@@ -35,7 +32,6 @@ class MaskEditWindow : public ::testing::Test {
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   }
-  void TearDown() override { setErrorBoxHandler(nullptr); }
 
   // Gives the first field the focus as the Tab key does (which selects all of it).
   void enterFirst() {
@@ -138,7 +134,7 @@ TEST_F(MaskEditWindow, LeavingWithARequiredDigitMissingIsRefused) {
   enterFirst();
   QTest::keyClicks(first, "7");
   tabAway();
-  ASSERT_EQ(shownErrors, std::vector<std::string>{"Invalid input value.  Use escape key to abandon changes."});
+  ASSERT_EQ(errorBoxes.shown(), std::vector<std::string>{"Invalid input value.  Use escape key to abandon changes."});
   EXPECT_TRUE(first->hasFocus()) << "the focus stays in the refused field";
   EXPECT_EQ(first->maskedText(), "7 :  ");
 
@@ -148,7 +144,7 @@ TEST_F(MaskEditWindow, LeavingWithARequiredDigitMissingIsRefused) {
   EXPECT_FALSE(first->edited());
   tabAway();
   EXPECT_TRUE(second->hasFocus());
-  EXPECT_EQ(shownErrors.size(), 1u);
+  EXPECT_EQ(errorBoxes.shown().size(), 1u);
 }
 
 TEST_F(MaskEditWindow, FieldsThatMayBeLeft) {
@@ -163,7 +159,7 @@ TEST_F(MaskEditWindow, FieldsThatMayBeLeft) {
   tabAway();
   EXPECT_TRUE(second->hasFocus());
   EXPECT_EQ(first->maskedText(), "13:45");
-  EXPECT_TRUE(shownErrors.empty());
+  EXPECT_TRUE(errorBoxes.shown().empty());
 }
 
 TEST_F(MaskEditWindow, EscapeWithoutChangesIsLeftToTheWindow) {

@@ -11,13 +11,9 @@
 #include <sstream>
 #include <thread>
 
-namespace {
+#include "support/files.h"
 
-std::string joined(const std::vector<std::string>& words) {
-  std::string out;
-  for (const auto& w : words) out += "[" + w + "]";
-  return out;
-}
+namespace {
 
 TEST(Platform, SplitCommandLine) {
   struct Case {
@@ -42,7 +38,7 @@ TEST(Platform, SplitCommandLine) {
       {"", ""},
       {"   ", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(joined(splitCommandLine(c.line)), c.expected) << c.line;
+  for (const auto& c : cases) EXPECT_EQ(bracketed(splitCommandLine(c.line)), c.expected) << c.line;
 }
 
 TEST(Platform, StartProgramWaitsForTheEnd) {
@@ -52,9 +48,7 @@ TEST(Platform, StartProgramWaitsForTheEnd) {
   const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(StartProgram("sh -c \"sleep 0.3; printf '%s|' \\\"$0\\\" > " + out + "\" \"two words\"", false, true));
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
-  std::stringstream text;
-  text << std::ifstream(out).rdbuf();
-  EXPECT_EQ(text.str(), "two words|");
+  EXPECT_EQ(readFile(out), "two words|");
 }
 
 TEST(Platform, StartProgramPassesNoOpenFiles) {

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace {
 
 // The script as the runner joins it (each line followed by CR LF), split, the statements rendered as [..][..].
 std::string split(const std::vector<std::string>& lines, Dialect dialect) {
   std::string script;
   for (const auto& line : lines) script += line + "\r\n";
-  std::string out;
-  for (const auto& statement : splitStatements(script, dialect)) out += "[" + statement + "]";
-  return out;
+  return bracketed(splitStatements(script, dialect));
 }
 
 struct Case {

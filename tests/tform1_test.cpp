@@ -20,6 +20,7 @@
 #include "base/cp1250.h"
 #include "base/platform.h"
 #include "db/busy.h"
+#include "support/error_of.h"
 
 namespace {
 
@@ -155,8 +156,6 @@ TEST(TForm1, ShellServices) {
 }
 
 // The error box's text and title, and the guard around every click.
-std::string shownError;
-void recordError(const std::string& text) { shownError = text; }
 
 TEST(TForm1, ErrorBox) {
   struct Case {
@@ -185,11 +184,9 @@ TEST(TForm1, ErrorBox) {
   };
   TForm1 form;
   form.Finternet2 = new FailingDialog(&form);
-  setErrorBoxHandler(recordError);
-  shownError.clear();
+  ErrorBoxRecorder errorBoxes;
   form.Button3->click();
-  setErrorBoxHandler(nullptr);
-  EXPECT_EQ(shownError, "SQL Error: Table 'stravne.skola' doesn't exist.");
+  EXPECT_EQ(errorBoxes.shown(), std::vector<std::string>{"SQL Error: Table 'stravne.skola' doesn't exist."});
   EXPECT_TRUE(form.Button3->isEnabled());
 }
 

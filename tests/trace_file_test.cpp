@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "support/files.h"
 
 namespace {
 
@@ -31,16 +32,6 @@ class TraceFile : public ::testing::Test {
   }
   static void writeRaw(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static std::string readRaw(const std::string& name) {
-    std::ostringstream s;
-    s << std::ifstream(name, std::ios::binary).rdbuf();
-    return s.str();
-  }
-  static std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& line : lines) out += "[" + line + "]";
-    return out;
   }
 
   QTemporaryDir dir_;
@@ -63,7 +54,7 @@ TEST_F(TraceFile, LineEndsWhenLoading) {
   };
   for (const Case& c : cases) {
     writeRaw("a.txt", c.bytes);
-    EXPECT_EQ(joined(loadLines("a.txt")), c.expected) << c.name;
+    EXPECT_EQ(bracketed(loadLines("a.txt")), c.expected) << c.name;
   }
 }
 
@@ -71,7 +62,7 @@ TEST_F(TraceFile, SavedInCrLfOverwrittenAndOwnerOnly) {
   writeRaw("a1u.txt", "old content that is longer than the new one\r\n");
   chmod("a1u.txt", 0644);
   saveLines({"START TRANSACTION;", "INSERT INTO zaci SET HESLO='tajn\xE9';", "commit;"}, "a1u.txt");
-  EXPECT_EQ(readRaw("a1u.txt"), "START TRANSACTION;\r\nINSERT INTO zaci SET HESLO='tajn\xE9';\r\ncommit;\r\n");
+  EXPECT_EQ(readFile("a1u.txt"), "START TRANSACTION;\r\nINSERT INTO zaci SET HESLO='tajn\xE9';\r\ncommit;\r\n");
   struct stat info {};
   ASSERT_EQ(stat("a1u.txt", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -84,7 +75,7 @@ TEST_F(TraceFile, SavedInCrLfOverwrittenAndOwnerOnly) {
 TEST_F(TraceFile, BareLineFeedInAValueComesBackAsALineBreak) {
   saveLines({"INSERT INTO t VALUES ('a\nb');"}, "a1z12.txt");
   const auto lines = loadLines("a1z12.txt");
-  EXPECT_EQ(joined(lines), "[INSERT INTO t VALUES ('a][b');]");
+  EXPECT_EQ(bracketed(lines), "[INSERT INTO t VALUES ('a][b');]");
   // Joined again as the script runner does, the value now holds CR LF.
   EXPECT_EQ(lines[0] + "\r\n" + lines[1], "INSERT INTO t VALUES ('a\r\nb');");
 }

@@ -1,5 +1,6 @@
 #include "support/error_of.h"
 
+#include "app/error_box.h"
 #include "base/error.h"
 
 std::string errorOf(const std::function<void()>& action) {
@@ -10,3 +11,22 @@ std::string errorOf(const std::function<void()>& action) {
   }
   return "(no error)";
 }
+
+namespace {
+std::vector<std::string>& recorded() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+void record(const std::string& text) { recorded().push_back(text); }
+}  // namespace
+
+ErrorBoxRecorder::ErrorBoxRecorder() {
+  recorded().clear();
+  setErrorBoxHandler(&record);
+}
+
+ErrorBoxRecorder::~ErrorBoxRecorder() { setErrorBoxHandler(nullptr); }
+
+const std::vector<std::string>& ErrorBoxRecorder::shown() const { return recorded(); }
+
+void ErrorBoxRecorder::clear() { recorded().clear(); }

@@ -61,9 +61,3 @@ std::vector<std::string> UploadTest::traceFile(const std::string& name) {
 }
 
 void UploadTest::TearDown() { setClockForTesting(-1); }
-
-std::string joinLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}

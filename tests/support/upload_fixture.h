@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "db/components.h"
+#include "support/files.h"
+#include "support/files.h"
 #include "support/recording_shell.h"
 #include "support/scoped_work_dir.h"
 #include "support/tds_server.h"
@@ -42,6 +44,3 @@ class UploadTest : public ::testing::Test {
   RecordingShell shell;
   std::unique_ptr<Components> c;
 };
-
-/// The lines each followed by "\n": a whole list compared as one text shows every difference at once.
-std::string joinLines(const std::vector<std::string>& lines);
