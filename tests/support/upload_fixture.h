@@ -10,7 +10,6 @@
 
 #include "db/components.h"
 #include "support/files.h"
-#include "support/files.h"
 #include "support/recording_shell.h"
 #include "support/scoped_work_dir.h"
 #include "support/tds_server.h"
