@@ -19,6 +19,8 @@ set -euo pipefail
 
 SIZE=${1:-large}
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=../testenv/tds-start.sh
+. "$ROOT/testenv/tds-start.sh"
 BUILD=${BENCH_BUILD:-$ROOT/build-bench}
 RUNS=${BENCH_RUNS:-7}
 ICO=60418273
@@ -76,18 +78,10 @@ export FREETDSCONF=$TMP/freetds.conf
 
 # Starts the TDS test server on DB file $1 with further options; sets TDS_PID and CANTEEN_PORT.
 startCanteen() {
-  local db=$1 out=$TMP/tds.out
+  local db=$1
   shift
-  : >"$out"
-  "$TDS" --port 0 --db "$db" --database "$CANTEEN_DB" "$@" >"$out" 2>&1 &
-  TDS_PID=$!
-  for _ in $(seq 1 6000); do
-    CANTEEN_PORT=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out")
-    [ -n "$CANTEEN_PORT" ] && return 0
-    kill -0 "$TDS_PID" 2>/dev/null || { cat "$out" >&2; die "TDS test server did not start"; }
-    sleep 0.05
-  done
-  die "TDS test server did not start in time"
+  tdsStart "$TDS" "$TMP/tds.out" --db "$db" --database "$CANTEEN_DB" "$@" || die "TDS test server did not start"
+  CANTEEN_PORT=$TDS_PORT
 }
 stopCanteen() {
   [ -n "$TDS_PID" ] || return 0

@@ -10,6 +10,8 @@ build=${LUNVERA_BUILD:-$root/build}
 [ $# -eq 2 ] || { echo "usage: demo-servers.sh start|stop DIR" >&2; exit 2; }
 action=$1
 dir=$2
+# shellcheck source=../testenv/tds-start.sh
+. "$root/testenv/tds-start.sh"
 
 stopAll() {
   [ -d "$dir" ] || return 0
@@ -49,12 +51,10 @@ start() {
 
   # Canteen database.
   cat "$root/testenv/canteen_schema.sql" "$dir/canteen.sql" >"$dir/canteen-init.sql"
-  "$build/testenv/tds-test-server" --port 0 --db "$dir/canteen.sqlite" --database TORAS_RADAZAD_BRELO \
-    --user sa --password demo-canteen --log "$dir/canteen.log" --init "$dir/canteen-init.sql" \
-    >"$dir/tds.out" 2>&1 &
-  echo $! >"$dir/tds.pid"
-  local tdsPort
-  tdsPort=$(waitForLine "$dir/tds.out" '^listening on ' | sed 's/.*://')
+  tdsStart "$build/testenv/tds-test-server" "$dir/tds.out" --db "$dir/canteen.sqlite" --database TORAS_RADAZAD_BRELO \
+    --user sa --password demo-canteen --log "$dir/canteen.log" --init "$dir/canteen-init.sql"
+  echo "$TDS_PID" >"$dir/tds.pid"
+  local tdsPort=$TDS_PORT
 
   # Update server: a newer release with a signed sample setup program that only shows a message.
   local publicKey
