@@ -16,10 +16,10 @@ struct Components {
   Components(const Components&) = delete;
   Components& operator=(const Components&) = delete;
 
-  WebConnection ZConnection1;
-  Query ZQuery1;
-  ScriptRunner ZSQLProcessor1;
-  CanteenConnection ZConnection22;
-  Query ZQuery22;
-  ScriptRunner ZSQLProcessor22;
+  WebConnection ZConnection1;       ///< web database (MySQL): the connection
+  Query ZQuery1;                    ///< web database: the import's queries, the upload's pre-check
+  ScriptRunner ZSQLProcessor1;      ///< web database: the web scripts of the import and the upload
+  CanteenConnection ZConnection22;  ///< canteen database (SQL Server): the connection
+  Query ZQuery22;                   ///< canteen database: the upload's source queries
+  ScriptRunner ZSQLProcessor22;     ///< canteen database: the import's INSERT, the upload's marking scripts
 };

@@ -3,65 +3,55 @@
 #include "base/cp1250.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
+#include "shell/shell.h"
 #include "upload/stage_frame.h"
 
 void uploadNewDiners(UploadContext& run) {
-  // The deletion script is built in ZSQLProcessor1 beside the insert script in the script buffer.
-  std::vector<std::string>& deletion = run.c.ZSQLProcessor1.lines();
-  startWebScript(deletion);
-  const std::string deletePrefix = "DELETE from zaci WHERE ICO=" + run.ico + " and id=";
+  const std::string status = cz("nový strávníci");
+  showStatus(run, status);
+  // Two web scripts: the insert script in the script buffer, the deletion script in ZSQLProcessor1.
+  std::vector<std::string>& inserts = startWebScript(run.scriptBuffer);
+  std::vector<std::string>& deletions = startWebScript(run.c.ZSQLProcessor1.lines());
+  Marking marking(run, "dba.kqzaci");
 
-  StageBody body;
-  body.status = cz("nový strávníci");
-  body.traceFile = "a1z12.txt";
-  body.source = [] { return std::vector<std::string>{"select * from dba.kqzaci WHERE PRECTENO IS NULL"}; };
-  body.insertHeader = "INSERT into zaci (ICO,ID,JMENO,TRIDA,SKUPINA,HESLO) values";
-  body.values = [&run](const Query& row, std::string& line) {
-    line += run.ico;
-    line += ',';
-    line += row.asString("id");
-    line += ',';
-    line += webText(row.asString("jmeno"));
-    line += ',';
-    line += webText(row.asString("trida"));
-    line += ',';
-    line += webText(row.asString("skupina"));
-    line += ',';
-    line += webText(row.asString("heslo"));
-  };
-  body.alsoPerRow = [&](const Query& row) {
-    std::string& line = deletion.emplace_back(deletePrefix);
-    line += row.asString("id");
-    line += ';';
-  };
-  body.beforeSend = [&] {
-    deletion.emplace_back("commit;");
-    executeWebScript(run);
-  };
-  body.markingTable = "dba.kqzaci";
-  body.progressFromZero = true;
-  runStage(run, body);
+  openSource(run, {"select * from dba.kqzaci WHERE PRECTENO IS NULL"});
+  run.shell.setProgressPosition(0);
+  showProgress(run, run.c.ZQuery22.recordCount());
+
+  const std::string deletePrefix = "DELETE from zaci WHERE ICO=" + run.ico + " and id=";
+  MultiRowInsert insert(inserts, "INSERT into zaci (ICO,ID,JMENO,TRIDA,SKUPINA,HESLO) values");
+  forEachRow(run, marking, [&](const Query& row) {
+    const std::string id = row.asString("id");
+    deletions.push_back(deletePrefix + id + ";");
+    std::string& values = insert.beginRow();
+    values += run.ico;
+    values += ',';
+    values += id;
+    appendQuoted(values, row, {"jmeno", "trida", "skupina", "heslo"});
+    values += ')';
+  });
+  deletions.emplace_back("commit;");
+  insert.finish();
+  inserts.emplace_back("commit;");
+
+  showSending(run, status);
+  // The deletions are committed first, so a diner that is already on the web (resent) ends up once.
+  executeWebScript(run);
+  executeTraced(run, "a1z12.txt");
+  marking.execute();
 }
 
 void uploadCorrectedDiners(UploadContext& run) {
   const std::string where = " WHERE ICO=" + run.ico + " and id=";
-
-  StageBody body;
-  body.status = cz("oprava strávníků");
-  body.source = [] { return std::vector<std::string>{"select * from dba.kqzaci WHERE PRECTENO<DATCAS"}; };
-  body.statements = [&](const Query& row, std::vector<std::string>& script) {
-    std::string& line = script.emplace_back("UPDATE zaci SET  JMENO=");
-    line += webText(row.asString("jmeno"));
-    line += " ,TRIDA=";
-    line += webText(row.asString("trida"));
-    line += " ,SKUPINA=";
-    line += webText(row.asString("skupina"));
-    line += " ,HESLO=";
-    line += webText(row.asString("heslo"));
-    line += where;
-    line += row.asString("id");
-    line += ';';
-  };
-  body.markingTable = "dba.kqzaci";
-  runStage(run, body);
+  Stage stage;
+  stage.status = cz("oprava strávníků");
+  stage.source = [] { return std::vector<std::string>{"select * from dba.kqzaci WHERE PRECTENO<DATCAS"}; };
+  // The ";" line after the statements forms an empty statement, which the script runner skips.
+  stage.trailing = {";"};
+  stage.markingTable = "dba.kqzaci";
+  runStatementStage(run, stage, [&](const Query& row, std::vector<std::string>& script) {
+    script.push_back("UPDATE zaci SET  JMENO=" + webText(row.asString("jmeno")) +
+                     " ,TRIDA=" + webText(row.asString("trida")) + " ,SKUPINA=" + webText(row.asString("skupina")) +
+                     " ,HESLO=" + webText(row.asString("heslo")) + where + row.asString("id") + ";");
+  });
 }

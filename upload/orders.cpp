@@ -4,41 +4,33 @@
 #include "base/date_time.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
-#include "shell/shell.h"
 #include "upload/servings_history.h"
 #include "upload/stage_frame.h"
 
 void uploadOrders(UploadContext& run) {
-  StageBody body;
-  body.status = cz("objednávky");
-  body.traceFile = "a1o.txt";
-  body.leading = {"delete from objed WHERE ICO=" + run.ico + ";"};
-  body.source = [&run] {
+  Stage stage;
+  stage.status = cz("objednávky");
+  stage.traceFile = "a1o.txt";
+  stage.leading = {"delete from objed WHERE ICO=" + run.ico + ";"};
+  stage.source = [&run] {
+    // The newest 14 days of the view, counted back from its newest date.
     openSource(run, {"select max(datum) as ddd from dba.kqobjed"});
     const DateTime bound = run.c.ZQuery22.asDateTime("ddd") - 14;
     return std::vector<std::string>{"select * from dba.kqobjed", " where datum > " + quotedDate(bound)};
   };
-  body.insertHeader = "INSERT into objed (ICO,ID,JIDLO,DATUM,JINE,OBJ) VALUES ";
-  body.values = [&run](const Query& row, std::string& line) {
-    line += run.ico;
-    line += ',';
-    line += webText(row.asString("ID"));
-    line += ',';
-    line += webText(row.asString("JIDLO"));
-    line += ',';
-    line += quotedDate(row.asDateTime("DATUM"));
-    line += ',';
-    line += webText(row.asString("JINE"));
-    line += ',';
-    line += webText(row.asString("OBJ"));
-  };
-  body.trailing = dayTextStatements("objed", run.ico);
-  body.trailing.push_back(cz("update objed set TEXT_A=\"jídlo\" where ico=") + run.ico + ";");
-  runStage(run, body);
+  stage.trailing = dayTextStatements("objed", run.ico);
+  stage.trailing.push_back(cz("update objed set TEXT_A=\"jídlo\" where ico=") + run.ico + ";");
+  runInsertStage(run, stage, "INSERT into objed (ICO,ID,JIDLO,DATUM,JINE,OBJ) VALUES ",
+                 [&run](const Query& row, std::string& values) {
+                   values += run.ico;
+                   appendQuoted(values, row, {"ID", "JIDLO"});
+                   values += ',';
+                   values += quotedDate(row.asDateTime("DATUM"));
+                   appendQuoted(values, row, {"JINE", "OBJ"});
+                 });
 }
 
 void uploadOrderDates(UploadContext& run) {
-  Shell& shell = run.shell;
   Query& query = run.c.ZQuery22;
   const std::string status = cz("objednávky, datumy");
   showStatus(run, status);
@@ -46,12 +38,12 @@ void uploadOrderDates(UploadContext& run) {
   openSource(run, {"select max(datum) mxdat from dba.kqobjed"});
   DateTime day = query.asDateTime("mxdat");
 
-  std::vector<std::string>& script = run.c.ZSQLProcessor1.lines();
-  startWebScript(script, false);
-  run.c.ZSQLProcessor22.clear();
-  shell.setProgressVisible(true);
-  shell.setProgressMaximum(20);
+  // No "SET @ted=NOW();" in this stage's script, and no marking.
+  std::vector<std::string>& script = startWebScript(run.c.ZSQLProcessor1.lines(), false);
+  Marking marking(run, {});
+  showProgress(run, 20);
 
+  // One pass per calendar day back from the newest one; the pass count may pass the progress maximum.
   const std::string icoCondition = " and ICO = " + run.ico + ";";
   for (int pass = 1;; ++pass) {
     showRowProgress(run, pass);
@@ -68,5 +60,4 @@ void uploadOrderDates(UploadContext& run) {
   script.emplace_back("commit;");
   showSending(run, status);
   executeWebScript(run);
-  shell.setProgressPosition(0);
 }

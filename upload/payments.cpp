@@ -8,9 +8,10 @@
 
 namespace {
 
-// N(x): the amount as a bare number with a decimal point; NULL for a missing amount, which would otherwise leave
-// an empty place in the value list and make the web database reject the whole INSERT.
+// Appends the amount as a bare number with a decimal point (25,5 -> 25.5); NULL for a missing amount, which
+// would otherwise leave an empty place in the value list and make the web database reject the whole INSERT.
 void appendAmount(std::string& line, const Query& row, const char* column) {
+  line += ',';
   if (row.isNull(column))
     line += "NULL";
   else
@@ -20,26 +21,18 @@ void appendAmount(std::string& line, const Query& row, const char* column) {
 }  // namespace
 
 void uploadPayments(UploadContext& run) {
-  StageBody body;
-  body.status = cz("úhrady");
-  body.traceFile = "a1u.txt";
-  body.leading = {"delete from uhrady WHERE ICO=" + run.ico + ";"};
-  body.source = [] { return std::vector<std::string>{"select * from dba.kquhrady"}; };
-  body.insertHeader = "INSERT into uhrady (ICO,ID,MESIC,ROK,CASTKA,DAT_UHRADY,UHRAZENO) VALUES ";
-  body.values = [&run](const Query& row, std::string& line) {
-    line += run.ico;
-    line += ',';
-    line += webText(row.asString("ID"));
-    line += ',';
-    line += webText(row.asString("MESIC"));
-    line += ',';
-    line += webText(row.asString("ROK"));
-    line += ',';
-    appendAmount(line, row, "CASTKA");
-    line += ',';
-    line += quotedDate(row.asDateTime("DAT_UHRADY"));
-    line += ',';
-    appendAmount(line, row, "UHRAZENO");
-  };
-  runStage(run, body);
+  Stage stage;
+  stage.status = cz("úhrady");
+  stage.traceFile = "a1u.txt";
+  stage.leading = {"delete from uhrady WHERE ICO=" + run.ico + ";"};
+  stage.source = [] { return std::vector<std::string>{"select * from dba.kquhrady"}; };
+  runInsertStage(run, stage, "INSERT into uhrady (ICO,ID,MESIC,ROK,CASTKA,DAT_UHRADY,UHRAZENO) VALUES ",
+                 [&run](const Query& row, std::string& values) {
+                   values += run.ico;
+                   appendQuoted(values, row, {"ID", "MESIC", "ROK"});
+                   appendAmount(values, row, "CASTKA");
+                   values += ',';
+                   values += quotedDate(row.asDateTime("DAT_UHRADY"));
+                   appendAmount(values, row, "UHRAZENO");
+                 });
 }

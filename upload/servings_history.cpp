@@ -30,29 +30,21 @@ std::vector<std::string> dayTextStatements(std::string_view table, const std::st
 }
 
 void uploadServingsHistory(UploadContext& run) {
-  StageBody body;
-  body.status = cz("historie výdejů");
-  body.traceFile = "a1p.txt";
-  body.leading = {"delete from prehled WHERE ICO=" + run.ico + ";"};
-  body.source = [] {
-    const DateTime bound = localToday() - 21;
-    return std::vector<std::string>{"select * from dba.kqprehled", " where datum > " + quotedDate(bound)};
+  Stage stage;
+  stage.status = cz("historie výdejů");
+  stage.traceFile = "a1p.txt";
+  stage.leading = {"delete from prehled WHERE ICO=" + run.ico + ";"};
+  stage.source = [] {
+    return std::vector<std::string>{"select * from dba.kqprehled", " where datum > " + quotedDate(localToday() - 21)};
   };
-  body.insertHeader = "INSERT into prehled (ICO,ID,JIDLO,DATUM,JINE,STAV) VALUES ";
-  body.values = [&run](const Query& row, std::string& line) {
-    line += run.ico;
-    line += ',';
-    line += webText(row.asString("ID"));
-    line += ',';
-    line += webText(row.asString("jidlo"));
-    line += ',';
-    line += quotedDate(row.asDateTime("DATUM"));
-    line += ',';
-    line += webText(row.asString("JINE"));
-    line += ',';
-    line += webText(row.asString("STAV"));
-  };
-  body.trailing = dayTextStatements("prehled", run.ico);
-  body.trailing.push_back(cz("update prehled set TEXT_A=\"jídlo\", TEXT_B=\"jídlo\" where ico=") + run.ico + ";");
-  runStage(run, body);
+  stage.trailing = dayTextStatements("prehled", run.ico);
+  stage.trailing.push_back(cz("update prehled set TEXT_A=\"jídlo\", TEXT_B=\"jídlo\" where ico=") + run.ico + ";");
+  runInsertStage(run, stage, "INSERT into prehled (ICO,ID,JIDLO,DATUM,JINE,STAV) VALUES ",
+                 [&run](const Query& row, std::string& values) {
+                   values += run.ico;
+                   appendQuoted(values, row, {"ID", "jidlo"});
+                   values += ',';
+                   values += quotedDate(row.asDateTime("DATUM"));
+                   appendQuoted(values, row, {"JINE", "STAV"});
+                 });
 }

@@ -9,6 +9,63 @@
 
 UploadContext::UploadContext(Shell& shell, Components& c) : shell(shell), c(c), ico(webText(shell.schoolIco())) {}
 
+namespace {
+
+// Steps 1 to 5 of a stage that walks a source query: status, web script with its leading lines, the emptied
+// marking script (by `marking`'s construction, before this), the source query under the progress bar.
+std::vector<std::string>& beginStage(UploadContext& run, const Stage& stage) {
+  showStatus(run, stage.status);
+  std::vector<std::string>& script =
+      startWebScript(stage.traceFile.empty() ? run.c.ZSQLProcessor1.lines() : run.scriptBuffer);
+  script.insert(script.end(), stage.leading.begin(), stage.leading.end());
+  return script;
+}
+
+void openStageSource(UploadContext& run, const Stage& stage, std::vector<std::string>& script) {
+  openSource(run, stage.source());
+  const int rows = run.c.ZQuery22.recordCount();
+  showProgress(run, rows);
+  // Reserve once: a value line and a "," line per row (or a few statements), plus the fixed lines.
+  script.reserve(script.size() + 2 * static_cast<size_t>(rows) + stage.trailing.size() + 4);
+  if (!stage.markingTable.empty()) run.c.ZSQLProcessor22.lines().reserve(rows);
+}
+
+// Steps 7 to 10: the trailing lines and "commit;", the second status text, the web script, the marking script.
+void endStage(UploadContext& run, const Stage& stage, std::vector<std::string>& script, Marking& marking) {
+  script.insert(script.end(), stage.trailing.begin(), stage.trailing.end());
+  script.emplace_back("commit;");
+  showSending(run, stage.status);
+  if (stage.traceFile.empty())
+    executeWebScript(run);
+  else
+    executeTraced(run, stage.traceFile);
+  marking.execute();
+}
+
+}  // namespace
+
+void runInsertStage(UploadContext& run, const Stage& stage, std::string_view header, const RowValues& values) {
+  std::vector<std::string>& script = beginStage(run, stage);
+  Marking marking(run, stage.markingTable);
+  openStageSource(run, stage, script);
+  MultiRowInsert insert(script, header);
+  forEachRow(run, marking, [&](const Query& row) {
+    std::string& line = insert.beginRow();
+    values(row, line);
+    line += ')';
+  });
+  insert.finish();
+  endStage(run, stage, script, marking);
+}
+
+void runStatementStage(UploadContext& run, const Stage& stage, const RowStatements& statements) {
+  std::vector<std::string>& script = beginStage(run, stage);
+  Marking marking(run, stage.markingTable);
+  openStageSource(run, stage, script);
+  forEachRow(run, marking, [&](const Query& row) { statements(row, script); });
+  endStage(run, stage, script, marking);
+}
+
 void showStatus(UploadContext& run, const std::string& status) {
   run.shell.setStatus(status);
   run.shell.processMessages();
@@ -19,10 +76,11 @@ void showSending(UploadContext& run, const std::string& status) {
   showStatus(run, status + sending);
 }
 
-void startWebScript(std::vector<std::string>& script, bool setTed) {
+std::vector<std::string>& startWebScript(std::vector<std::string>& script, bool setTed) {
   script.clear();
   script.emplace_back("START TRANSACTION;");
   if (setTed) script.emplace_back("SET @ted=NOW();");
+  return script;
 }
 
 void openSource(UploadContext& run, std::vector<std::string> sql) {
@@ -34,9 +92,47 @@ void openSource(UploadContext& run, std::vector<std::string> sql) {
   query.first();
 }
 
+void showProgress(UploadContext& run, int maximum) {
+  run.shell.setProgressVisible(true);
+  run.shell.setProgressMaximum(maximum);
+}
+
 void showRowProgress(UploadContext& run, int position) {
   run.shell.setProgressPosition(position);
   run.shell.processMessages();
+}
+
+Marking::Marking(UploadContext& run, std::string_view table) : run_(run), table_(table) {
+  run.c.ZSQLProcessor22.clear();
+}
+
+void Marking::add(const Query& row) {
+  if (table_.empty()) return;
+  const std::string ident = row.asString("ident");
+  std::string line;
+  line.reserve(table_.size() + ident.size() + 48);
+  line += "UPDATE ";
+  line += table_;
+  line += " SET PRECTENO=GETDATE() WHERE ident=";
+  line += ident;
+  line += ';';
+  run_.c.ZSQLProcessor22.add(std::move(line));
+}
+
+void Marking::execute() {
+  if (table_.empty()) return;
+  run_.c.ZSQLProcessor22.execute();
+  run_.c.ZSQLProcessor22.clear();
+}
+
+void forEachRow(UploadContext& run, Marking& marking, const std::function<void(const Query& row)>& perRow) {
+  Query& source = run.c.ZQuery22;
+  for (; !source.eof(); source.next()) {
+    showRowProgress(run, source.recNo());
+    perRow(source);
+    marking.add(source);
+  }
+  source.close();
 }
 
 void executeWebScript(UploadContext& run) {
@@ -53,22 +149,22 @@ void executeTraced(UploadContext& run, const std::string& fileName) {
   deleteFile(fileName);
 }
 
-void executeMarking(UploadContext& run) {
-  run.c.ZSQLProcessor22.execute();
-  run.c.ZSQLProcessor22.clear();
-}
-
 std::string quotedDate(DateTime value) { return "'" + dateLiteral(value) + "'"; }
 
-std::string markingStatement(std::string_view table, std::string_view ident) {
-  std::string line;
-  line.reserve(table.size() + ident.size() + 48);
-  line += "UPDATE ";
-  line += table;
-  line += " SET PRECTENO=GETDATE() WHERE ident=";
-  line += ident;
-  line += ';';
-  return line;
+void appendQuoted(std::string& line, const Query& row, std::initializer_list<const char*> columns) {
+  for (const char* column : columns) {
+    line += ',';
+    line += webText(row.asString(column));
+  }
+}
+
+void appendQuotedAssignments(std::string& line, const Query& row, std::initializer_list<const char*> columns) {
+  for (const char* column : columns) {
+    line += ',';
+    line += column;
+    line += '=';
+    line += webText(row.asString(column));
+  }
 }
 
 MultiRowInsert::MultiRowInsert(std::vector<std::string>& script, std::string_view header)
@@ -90,57 +186,3 @@ std::string& MultiRowInsert::beginRow() {
 }
 
 void MultiRowInsert::finish() { script_.emplace_back(";"); }
-
-void runStage(UploadContext& run, const StageBody& body) {
-  Shell& shell = run.shell;
-  Query& source = run.c.ZQuery22;
-  const bool traced = !body.traceFile.empty();
-  std::vector<std::string>& script = traced ? run.scriptBuffer : run.c.ZSQLProcessor1.lines();
-
-  showStatus(run, body.status);
-  startWebScript(script);
-  script.insert(script.end(), body.leading.begin(), body.leading.end());
-  run.c.ZSQLProcessor22.clear();
-  const bool marking = !body.markingTable.empty();
-
-  openSource(run, body.source());
-  const int rows = source.recordCount();
-  if (body.progressFromZero) shell.setProgressPosition(0);
-  shell.setProgressVisible(true);
-  shell.setProgressMaximum(rows);
-
-  // Reserve once: a value line and a "," line per row (or a few statements), plus the fixed lines.
-  script.reserve(script.size() + 2 * static_cast<size_t>(rows) + body.trailing.size() + 4);
-  if (marking) run.c.ZSQLProcessor22.lines().reserve(rows);
-
-  MultiRowInsert insert(script, body.insertHeader);
-  for (; !source.eof(); source.next()) {
-    showRowProgress(run, source.recNo());
-    if (!body.insertHeader.empty()) {
-      std::string& line = insert.beginRow();
-      body.values(source, line);
-      line += ')';
-    } else {
-      body.statements(source, script);
-    }
-    if (body.alsoPerRow) body.alsoPerRow(source);
-    if (marking) run.c.ZSQLProcessor22.add(markingStatement(body.markingTable, source.asString("ident")));
-  }
-  source.close();
-
-  if (!body.insertHeader.empty())
-    insert.finish();
-  else if (body.semicolonLine)
-    script.emplace_back(";");
-  script.insert(script.end(), body.trailing.begin(), body.trailing.end());
-  script.emplace_back("commit;");
-
-  showSending(run, body.status);
-  if (body.beforeSend) body.beforeSend();
-  if (traced)
-    executeTraced(run, body.traceFile);
-  else
-    executeWebScript(run);
-  if (marking) executeMarking(run);
-  if (body.resetProgress) shell.setProgressPosition(0);
-}

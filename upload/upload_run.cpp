@@ -56,12 +56,12 @@ void uploadRun(Shell& shell, Components& c) {
   }
 
   UploadContext run(shell, c);
-  uploadNewDiners(run);
-  uploadCorrectedDiners(run);
-  uploadServingsHistory(run);
-  uploadOrders(run);
-  uploadOrderDates(run);
-  uploadPayments(run);
+  // Stages 1 to 6 set the progress position back to 0 when done; the menu stages leave their last row's.
+  for (void (*stage)(UploadContext&) : {uploadNewDiners, uploadCorrectedDiners, uploadServingsHistory, uploadOrders,
+                                        uploadOrderDates, uploadPayments}) {
+    stage(run);
+    shell.setProgressPosition(0);
+  }
   uploadNewMenus(run);
   uploadCorrectedMenus(run);
   runClosingScript(run);
