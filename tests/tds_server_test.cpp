@@ -5,11 +5,13 @@
 #include <sybdb.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/cp1250.h"
@@ -243,18 +245,25 @@ TEST_F(TdsServerTest, UpdateMarksOneRowWithTheServerClock) {
 
 // The change import's statement: header lines, then nine value lines per change, "," between changes, CR LF
 // after every line and no ";".
-std::string changeImport(int rows) {
+std::string changeImport(int rows, int firstId = 0) {
   std::string sql =
       "INSERT INTO dba.kqzmeny\r\n ([ICO],[ID],[DATUM],[SKUPINA],\r\n "
       "[JIDLO],[OBJ_P],[OBJ_N],[DATCAS],[TYP])\r\nVALUES \r\n";
   for (int k = 0; k < rows; ++k) {
     if (k > 0) sql += ",\r\n";
-    sql += "('60418273',\r\n'" + std::to_string(k) + "',\r\n'2024-02-16',\r\n" + cz("'Třída'") +
+    sql += "('60418273',\r\n'" + std::to_string(firstId + k) + "',\r\n'2024-02-16',\r\n" + cz("'Třída'") +
            ",\r\n'1',\r\n'0',\r\n'1',\r\n"
            "'2024-02-15 10:11:12',\r\n'" +
            (k % 2 ? "m" : "i") + "')\r\n";
   }
   return sql;
+}
+
+// changeImport() rows in INSERTs of at most 1000 rows inside one transaction, as one batch.
+std::string chunkedChangeImport(int rows) {
+  std::string sql = "SET XACT_ABORT ON\r\nBEGIN TRANSACTION\r\n";
+  for (int done = 0; done < rows; done += 1000) sql += changeImport(std::min(1000, rows - done), done);
+  return sql + "COMMIT TRANSACTION";
 }
 
 TEST_F(TdsServerTest, ErrorsCarryTheServersNumbersAndTexts) {
@@ -291,20 +300,22 @@ TEST_F(TdsServerTest, ErrorsCarryTheServersNumbersAndTexts) {
     EXPECT_EQ(errors(), c.error) << c.sql;
   }
   g_messages.clear();
-  EXPECT_EQ(client.run(changeImport(2000) + "'"), "!\n") << "an unclosed quote after a big statement";
+  EXPECT_EQ(client.run(changeImport(1000) + "'"), "!\n") << "an unclosed quote after a big statement";
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0].number, 105);
   EXPECT_EQ(client.run("select count(*) from dba.kqzmeny"), "[]\n0\n(1)\n") << "failed inserts leave nothing";
 }
 
-TEST_F(TdsServerTest, TwentyThousandRowInsertInOneBatchIsLoggedExactly) {
+TEST_F(TdsServerTest, TwentyThousandRowsInOneBatchAreLoggedExactly) {
   TdsServer server;
   Client client(server);
   ASSERT_NE(client.proc(), nullptr);
   server.clearLog();
-  const std::string sql = changeImport(20000);
+  const std::string sql = chunkedChangeImport(20000);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(client.run(sql), "(20000)\n");
+  std::string counts;
+  for (int k = 0; k < 20; ++k) counts += "(1000)\n";
+  EXPECT_EQ(client.run(sql), counts);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   const std::vector<std::string> batches = server.batches();
   ASSERT_EQ(batches.size(), 1u);
@@ -314,6 +325,96 @@ TEST_F(TdsServerTest, TwentyThousandRowInsertInOneBatchIsLoggedExactly) {
             "n|mx|t\n20000|9999|i\n");
   EXPECT_EQ(server.query("select ICO, ID, DATUM, SKUPINA, TYP from dba.kqzmeny where ID = '19999'"),
             "ICO|ID|DATUM|SKUPINA|TYP\n60418273|19999|2024-02-16 00:00:00.000|Třída|m\n");
+}
+
+TEST_F(TdsServerTest, ValuesListTakesAtMostAThousandRowsAndAFailingBatchRunsNothing) {
+  TdsServer server;
+  Client client(server);
+  ASSERT_NE(client.proc(), nullptr);
+  EXPECT_EQ(client.run(changeImport(1000)), "(1000)\n");
+  EXPECT_EQ(errors(), "");
+  EXPECT_EQ(client.run("delete from dba.kqzmeny " + changeImport(1001)), "!\n");
+  EXPECT_EQ(errors(),
+            "10738/15: The number of row value expressions in the INSERT statement exceeds the maximum allowed "
+            "number of 1000 row values.\n");
+  EXPECT_EQ(client.run("select count(*) as n from dba.kqzmeny"), "[n]\n1000\n(1)\n")
+      << "the refused batch ran none of its statements";
+}
+
+TEST_F(TdsServerTest, EmptyTextIsZeroAsAnInteger) {
+  TdsServer server("INSERT INTO dba.kqzaci (ident, id, jmeno) VALUES (3, 3, ''), (4, 0, ' ')");
+  Client client(server);
+  ASSERT_NE(client.proc(), nullptr);
+  struct Case {
+    const char* sql;
+    const char* rows;
+  } cases[] = {
+      {"select cast('' as int) as a, cast('  ' as smallint) as b", "[a|b]\n0|0\n(1)\n"},
+      {"select count(*) as n from dba.kqzaci where 3 = ''", "[n]\n0\n(1)\n"},
+      {"select ident from dba.kqzaci where id = jmeno", "[ident]\n4\n(1)\n"},
+      {"select ident from dba.kqzaci where id = ''", "[ident]\n4\n(1)\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(client.run(c.sql), c.rows) << c.sql;
+  EXPECT_EQ(errors(), "");
+  EXPECT_EQ(client.run("select cast('x' as int) as a"), "!\n");
+  EXPECT_EQ(errors(), "245/16: Conversion failed when converting the varchar value 'x' to data type int.\n");
+}
+
+TEST_F(TdsServerTest, ExplicitTransactionsCommitOrRollBackAsAWhole) {
+  TdsServer server;
+  Client client(server);
+  ASSERT_NE(client.proc(), nullptr);
+  const std::string tooLong = "INSERT INTO dba.kqzmeny (TYP) VALUES ('ab')\r\n";
+  struct Case {
+    std::string name, sql, result, errors;
+    int rowsAfter;
+  } cases[] = {
+      {"committed", chunkedChangeImport(2500), "(1000)\n(1000)\n(500)\n", "", 2500},
+      {"XACT_ABORT ON: a failing statement rolls the transaction back and ends the batch",
+       "SET XACT_ABORT ON BEGIN TRANSACTION " + changeImport(1000) + tooLong + changeImport(5) + "COMMIT TRANSACTION",
+       "(1000)\n!\n", "8152/16: String or binary data would be truncated.\n", 0},
+      {"XACT_ABORT OFF: only the failing statement ends",
+       "SET XACT_ABORT OFF BEGIN TRAN " + changeImport(3) + tooLong + "COMMIT", "(3)\n!\n",
+       "8152/16: String or binary data would be truncated.\n", 3},
+      {"rolled back", "BEGIN TRANSACTION " + changeImport(3) + " ROLLBACK TRANSACTION", "(3)\n", "", 0},
+      {"commit without begin", "COMMIT TRANSACTION", "!\n",
+       "3902/16: The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.\n", 0},
+  };
+  for (const Case& c : cases) {
+    g_messages.clear();
+    EXPECT_EQ(client.run(c.sql), c.result) << c.name;
+    EXPECT_EQ(errors(), c.errors) << c.name;
+    EXPECT_EQ(client.run("select @@trancount as t, count(*) as n from dba.kqzmeny"),
+              "[t|n]\n0|" + std::to_string(c.rowsAfter) + "\n(1)\n")
+        << c.name;
+    client.run("delete from dba.kqzmeny");
+  }
+}
+
+TEST_F(TdsServerTest, OpenTransactionHoldsOthersOffAndEndsWithItsConnection) {
+  TdsServer server;
+  auto holder = std::make_unique<Client>(server);
+  ASSERT_NE(holder->proc(), nullptr);
+  EXPECT_EQ(holder->run("BEGIN TRANSACTION " + changeImport(2) + " select @@trancount as t"), "(2)\n[t]\n1\n(1)\n");
+  std::string seen;
+  std::thread other([&] { seen = server.query("select count(*) as n from dba.kqzmeny"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(seen, "") << "another connection waits for the transaction";
+  holder.reset();  // the client goes away without a commit
+  other.join();
+  EXPECT_EQ(seen, "n\n0\n");
+}
+
+TEST_F(TdsServerTest, CharBuildsTextsThatLiteralsCannotCarry) {
+  TdsServer server;
+  Client client(server);
+  ASSERT_NE(client.proc(), nullptr);
+  EXPECT_EQ(client.run("INSERT INTO dba.kqzmeny (JIDLO, SKUPINA) VALUES ('a'+CHAR(0)+'b''c', CHAR(138)+CHAR(256))"),
+            "(1)\n");
+  EXPECT_EQ(client.run("select JIDLO, SKUPINA from dba.kqzmeny"),
+            std::string("[JIDLO|SKUPINA]\na") + '\0' + "b'c|NULL\n(1)\n");
+  EXPECT_EQ(client.run("select CHAR(138) + CHAR(32) + CHAR('65') as t"), "[t]\n\x8a A\n(1)\n");
+  EXPECT_EQ(errors(), "");
 }
 
 TEST_F(TdsServerTest, SeveralResultSetsAndMessagesInOneBatch) {
@@ -338,7 +439,7 @@ TEST_F(TdsServerTest, CancelledResultLeavesTheConnectionUsable) {
   TdsServer server;
   Client client(server);
   ASSERT_NE(client.proc(), nullptr);
-  client.run(changeImport(20000));
+  client.run(chunkedChangeImport(20000));
   dbcmd(client.proc(), "select * from dba.kqzmeny");
   ASSERT_EQ(dbsqlexec(client.proc()), SUCCEED);
   ASSERT_EQ(dbresults(client.proc()), SUCCEED);

@@ -333,6 +333,18 @@ void fnSpace(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, s.data(), int(s.size()), SQLITE_TRANSIENT);
 }
 
+// CHAR(n): the character of code n in the collation's code page (Windows-1250); NULL outside 0 to 255.
+void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  try {
+    const Value v = convertTo(fromSqlite(argv[0]), SqlType::of(SqlType::Int));
+    if (v.kind == Value::Null || v.i < 0 || v.i > 255) return sqlite3_result_null(ctx);
+    const std::string s = textCodec::cp1250ToUtf8(std::string(1, char(v.i)));
+    sqlite3_result_text(ctx, s.data(), int(s.size()), SQLITE_TRANSIENT);
+  } catch (const SqlError& e) {
+    resultError(ctx, e);
+  }
+}
+
 void fnCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
   std::string s =
@@ -746,18 +758,18 @@ class Translator {
       }
       return s;
     }
-    static const char* const known[] = {"getdate", "sysdatetime", "space", "isnull", "coalesce",  "upper",
-                                        "lower",   "ltrim",       "rtrim", "len",    "substring", "abs",
-                                        "db_name", "year",        "month", "day"};
+    static const char* const known[] = {"getdate", "sysdatetime", "space", "char",  "isnull", "coalesce",
+                                        "upper",   "lower",       "ltrim", "rtrim", "len",    "substring",
+                                        "abs",     "db_name",     "year",  "month", "day"};
     if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return f == k; })) {
       static const char* const builtIn[] = {
-          "dateadd",     "datediff",    "datepart",  "datename", "eomonth",    "getutcdate",     "isdate",
-          "isnumeric",   "replace",     "left",      "right",    "charindex",  "patindex",       "str",
-          "round",       "floor",       "ceiling",   "power",    "sqrt",       "newid",          "object_id",
-          "iif",         "choose",      "concat",    "format",   "trim",       "replicate",      "reverse",
-          "stuff",       "ascii",       "char",      "nchar",    "unicode",    "quotename",      "nullif",
-          "try_convert", "try_cast",    "parse",     "sign",     "datalength", "scope_identity", "ident_current",
-          "user_name",   "suser_sname", "host_name", "app_name"};
+          "dateadd",     "datediff",  "datepart", "datename",   "eomonth",        "getutcdate",    "isdate",
+          "isnumeric",   "replace",   "left",     "right",      "charindex",      "patindex",      "str",
+          "round",       "floor",     "ceiling",  "power",      "sqrt",           "newid",         "object_id",
+          "iif",         "choose",    "concat",   "format",     "trim",           "replicate",     "reverse",
+          "stuff",       "ascii",     "nchar",    "unicode",    "quotename",      "nullif",        "try_convert",
+          "try_cast",    "parse",     "sign",     "datalength", "scope_identity", "ident_current", "user_name",
+          "suser_sname", "host_name", "app_name"};
       if (std::any_of(std::begin(builtIn), std::end(builtIn), [&](const char* k) { return f == k; }))
         throw SqlError(50000, 16, 1, "tds-test-server does not support the built-in function '" + f + "'.");
       throw SqlError(195, 15, 10, "'" + f + "' is not a recognized built-in function name.");
@@ -775,6 +787,13 @@ class Translator {
       argCount(1);
       s.text = "tsql_space(" + a[0].text + ")";
       s.type = SqlType::varchar(8000);
+      return s;
+    }
+    if (f == "char") {
+      argCount(1);
+      s.text = "tsql_char(" + a[0].text + ")";
+      s.type.base = SqlType::Char;
+      s.type.length = 1;
       return s;
     }
     if (f == "isnull") {
@@ -905,7 +924,8 @@ class Translator {
         return column(e);
       case Expr::Variable: {
         const std::string& v = e.names[0];
-        if (v == "@@trancount" || v == "@@error") return constant(Value::integer(0), SqlType::of(SqlType::Int));
+        if (v == "@@trancount") return constant(Value::integer(sc_.options->trancount), SqlType::of(SqlType::Int));
+        if (v == "@@error") return constant(Value::integer(0), SqlType::of(SqlType::Int));
         if (v == "@@rowcount") return constant(Value::integer(sc_.options->rowcount), SqlType::of(SqlType::Int));
         if (v == "@@spid") return constant(Value::integer(sc_.options->spid), SqlType::of(SqlType::SmallInt));
         if (v == "@@version")
@@ -978,11 +998,18 @@ Database::Database(const std::string& path, std::string name) : name_(std::move(
   sqlite3_create_function(db_, "tsql_div", 3, det, nullptr, fnDiv, nullptr, nullptr);
   sqlite3_create_function(db_, "tsql_mod", 2, det, nullptr, fnMod, nullptr, nullptr);
   sqlite3_create_function(db_, "tsql_space", 1, det, nullptr, fnSpace, nullptr, nullptr);
+  sqlite3_create_function(db_, "tsql_char", 1, det, nullptr, fnChar, nullptr, nullptr);
   sqlite3_create_function(db_, "like", 2, det, nullptr, fnLike, nullptr, nullptr);
   static int upperFlag = 1;
   sqlite3_create_function(db_, "tsql_upper", 1, det, &upperFlag, fnCase, nullptr, nullptr);
   sqlite3_create_function(db_, "tsql_lower", 1, det, nullptr, fnCase, nullptr, nullptr);
 
+  loadCatalog();
+}
+
+void Database::loadCatalog() {
+  schemas_.clear();
+  tables_.clear();
   {
     Stmt s(db_, "SELECT name FROM __schemas");
     while (sqlite3_step(s.s) == SQLITE_ROW)
@@ -1118,6 +1145,20 @@ std::vector<std::string> splitBatches(const std::string& script) {
   return out;
 }
 
+Session::~Session() { rollbackTransaction(); }
+
+void Session::rollbackTransaction() {
+  if (options.trancount == 0) return;
+  sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  try {
+    db_.loadCatalog();  // tables created or dropped in the transaction
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tds-test-server: catalog not reloaded after rollback: %s\n", e.what());
+  }
+  options.trancount = 0;
+  db_.mutex().unlock();
+}
+
 void Session::execute(const std::string& sql, const std::function<void(StatementResult&)>& onResult,
                       const std::function<void(const SqlError&)>& onStatementError) {
   std::vector<StatementPtr> statements = parseBatch(sql, options.quotedIdentifier);
@@ -1126,6 +1167,10 @@ void Session::execute(const std::string& sql, const std::function<void(Statement
       run(*s, onResult);
     } catch (SqlError& e) {
       if (e.line == 0) e.line = s->line;
+      if (options.xactAbort) {
+        rollbackTransaction();
+        throw;
+      }
       const bool statementOnly = e.number == 515 || e.number == 2601 || e.number == 2627 || e.number == 8152;
       if (!statementOnly || !onStatementError) throw;
       options.rowcount = 0;
@@ -1144,7 +1189,7 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
 
   switch (s.kind) {
     case Statement::Select: {
-      std::lock_guard<std::mutex> lock(db_.mutex());
+      std::lock_guard<std::recursive_mutex> lock(db_.mutex());
       if (s.hasFrom) {
         scope.table = &existingTable(db_, s.table);
         scope.alias = s.alias;
@@ -1233,7 +1278,7 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
       break;
     }
     case Statement::Insert: {
-      std::lock_guard<std::mutex> lock(db_.mutex());
+      std::lock_guard<std::recursive_mutex> lock(db_.mutex());
       const TableInfo& t = existingTable(db_, s.table);
       std::vector<int> targets;
       if (s.columns.empty()) {
@@ -1273,8 +1318,8 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
         marks += k ? ", ?" : "?";
       }
       sql += ") VALUES (" + marks + ")";
-      // The whole statement is one transaction: all rows or none, and one commit however many rows.
-      execSql(db, "BEGIN");
+      // The whole statement is all rows or none; outside a transaction one commit however many rows.
+      execSql(db, "SAVEPOINT tsql_insert");
       try {
         Stmt ins(db, sql, &t);
         scope.clause = Clause::Values;
@@ -1297,9 +1342,9 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
           if (sqlite3_step(ins.s) != SQLITE_DONE) throw sqliteError(db, &t, "INSERT");
           sqlite3_reset(ins.s);
         }
-        execSql(db, "COMMIT");
+        execSql(db, "RELEASE tsql_insert");
       } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "ROLLBACK TO tsql_insert; RELEASE tsql_insert", nullptr, nullptr, nullptr);
         throw;
       }
       r.hasCount = true;
@@ -1308,7 +1353,7 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
       break;
     }
     case Statement::Update: {
-      std::lock_guard<std::mutex> lock(db_.mutex());
+      std::lock_guard<std::recursive_mutex> lock(db_.mutex());
       const TableInfo& t = existingTable(db_, s.table);
       scope.table = &t;
       scope.clause = Clause::Set;
@@ -1346,7 +1391,7 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
     }
     case Statement::Delete:
     case Statement::Truncate: {
-      std::lock_guard<std::mutex> lock(db_.mutex());
+      std::lock_guard<std::recursive_mutex> lock(db_.mutex());
       const TableInfo& t = existingTable(db_, s.table);
       scope.table = &t;
       std::string sql = "DELETE FROM " + quoteName(t.sqlName);
@@ -1363,7 +1408,7 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
       break;
     }
     case Statement::CreateTable: {
-      std::lock_guard<std::mutex> lock(db_.mutex());
+      std::lock_guard<std::recursive_mutex> lock(db_.mutex());
       ResolvedName n = resolve(db_, s.table);
       if (!db_.hasSchema(n.schema))
         throw SqlError(2760, 16, 1,
@@ -1390,7 +1435,7 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
       break;
     }
     case Statement::DropTable: {
-      std::lock_guard<std::mutex> lock(db_.mutex());
+      std::lock_guard<std::recursive_mutex> lock(db_.mutex());
       for (const auto& name : s.dropTables) {
         ResolvedName n = resolve(db_, name);
         const TableInfo* t = db_.table(n.schema, n.name);
@@ -1405,7 +1450,7 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
       break;
     }
     case Statement::CreateSchema: {
-      std::lock_guard<std::mutex> lock(db_.mutex());
+      std::lock_guard<std::recursive_mutex> lock(db_.mutex());
       if (db_.hasSchema(s.name))
         throw SqlError(2714, 16, 6, "There is already an object named '" + s.name + "' in the database.");
       db_.addSchema(s.name);
@@ -1428,7 +1473,6 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
                                                "arithabort",
                                                "arithignore",
                                                "cursor_close_on_commit",
-                                               "xact_abort",
                                                "numeric_roundabort",
                                                "ansi_defaults",
                                                "lock_timeout",
@@ -1444,12 +1488,13 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
                                                "noexec",
                                                "parseonly"};
         const bool isBool = value == "on" || value == "off";
-        if (option == "ansi_nulls" || option == "quoted_identifier" || option == "nocount") {
+        if (option == "ansi_nulls" || option == "quoted_identifier" || option == "nocount" || option == "xact_abort") {
           if (!isBool) throw syntaxError(value);
           bool on = value == "on";
-          (option == "ansi_nulls" ? options.ansiNulls
-           : option == "nocount"  ? options.nocount
-                                  : options.quotedIdentifier) = on;
+          (option == "ansi_nulls"   ? options.ansiNulls
+           : option == "nocount"    ? options.nocount
+           : option == "xact_abort" ? options.xactAbort
+                                    : options.quotedIdentifier) = on;
           continue;
         }
         if (std::find_if(std::begin(accepted), std::end(accepted), [&](const char* a) { return option == a; }) ==
@@ -1469,7 +1514,7 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
     case Statement::If: {
       bool truth;
       {
-        std::lock_guard<std::mutex> lock(db_.mutex());
+        std::lock_guard<std::recursive_mutex> lock(db_.mutex());
         scope.clause = Clause::Values;
         Translator tr(scope);
         Sql c = tr.condition(*s.condition);
@@ -1487,14 +1532,35 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
       for (auto& inner : s.body) run(*inner, onResult);
       return;
     case Statement::BeginTran:
-      throw SqlError(50000, 16, 1,
-                     "tds-test-server does not support explicit transactions; every statement commits by itself.");
+      if (options.trancount == 0) {
+        db_.mutex().lock();  // held until the transaction ends
+        try {
+          execSql(db, "BEGIN");
+        } catch (...) {
+          db_.mutex().unlock();
+          throw;
+        }
+      }
+      ++options.trancount;
+      break;
     case Statement::Commit:
-      throw SqlError(3902, 16, 1, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+      if (options.trancount == 0)
+        throw SqlError(3902, 16, 1, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+      if (options.trancount == 1) {
+        execSql(db, "COMMIT");
+        options.trancount = 0;
+        db_.mutex().unlock();
+      } else {
+        --options.trancount;
+      }
+      break;
     case Statement::Rollback:
-      throw SqlError(3903, 16, 1, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+      if (options.trancount == 0)
+        throw SqlError(3903, 16, 1, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+      rollbackTransaction();
+      break;
     case Statement::Print: {
-      std::lock_guard<std::mutex> lock(db_.mutex());
+      std::lock_guard<std::recursive_mutex> lock(db_.mutex());
       scope.clause = Clause::Values;
       Translator tr(scope);
       Sql x = tr.scalar(*s.condition);

@@ -57,7 +57,9 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   const std::string& name() const { return name_; }
-  std::mutex& mutex() { return mutex_; }
+  /// Recursive: a session inside an explicit transaction holds it from BEGIN TRANSACTION to its end, across
+  /// statements and batches, so other connections wait as they would on the transaction's locks.
+  std::recursive_mutex& mutex() { return mutex_; }
   sqlite3* handle() { return db_; }
 
   /// REQUIRES: mutex held. Null when the table does not exist.
@@ -66,11 +68,13 @@ class Database {
   void addSchema(const std::string& schema);
   void loadTable(const std::string& sqlName);
   void dropTable(const std::string& sqlName);
+  /// Reads the catalog again from the file (after a rolled-back transaction that created or dropped tables).
+  void loadCatalog();
 
  private:
   sqlite3* db_ = nullptr;
   std::string name_;
-  std::mutex mutex_;
+  std::recursive_mutex mutex_;
   std::map<std::string, TableInfo> tables_;  ///< key: lower-case "schema.name"
   std::set<std::string> schemas_;            ///< lower case
 };
@@ -80,7 +84,9 @@ struct SessionOptions {
   bool ansiNulls = false;  ///< off: "= NULL" is true for a NULL value, as on a DB-Library connection
   bool quotedIdentifier = false;
   bool nocount = false;
-  int64_t rowcount = 0;  ///< @@ROWCOUNT
+  int64_t rowcount = 0;    ///< @@ROWCOUNT
+  bool xactAbort = false;  ///< SET XACT_ABORT ON: any error rolls back the open transaction and ends the batch
+  int trancount = 0;       ///< @@TRANCOUNT: nesting of BEGIN TRANSACTION
   int spid = 51;
 };
 
@@ -88,12 +94,22 @@ struct SessionOptions {
 class Session {
  public:
   Session(Database& db, int spid) : db_(db) { options.spid = spid; }
-  /// Parses the whole batch first (a syntax error runs nothing), then runs its statements in order, each
-  /// committing by itself; onResult receives each statement's outcome. A statement failing on a constraint
-  /// or a too long text (515, 2601, 2627, 8152) goes to onStatementError and the batch goes on, as on SQL
-  /// Server; any other error ends the batch: its SqlError is thrown after the results before it were handed on.
+  /// Rolls back a transaction left open (the client went away).
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  /// Parses the whole batch first (a syntax error, or a VALUES list of more than 1000 rows, runs nothing), then
+  /// runs its statements in order; outside BEGIN TRANSACTION ... COMMIT each commits by itself. onResult
+  /// receives each statement's outcome. A statement failing on a constraint or a too long text (515, 2601,
+  /// 2627, 8152) goes to onStatementError and the batch goes on, as on SQL Server; any other error ends the
+  /// batch: its SqlError is thrown after the results before it were handed on. With XACT_ABORT ON every error
+  /// ends the batch and rolls back the open transaction.
   void execute(const std::string& sql, const std::function<void(StatementResult&)>& onResult,
                const std::function<void(const SqlError&)>& onStatementError = {});
+
+  /// Rolls back the open transaction, if any (an attention under XACT_ABORT ON).
+  void rollbackTransaction();
 
   SessionOptions options;
 

@@ -118,6 +118,14 @@ class Parser {
         expectSymbol(")");
         s->rows.push_back(std::move(row));
       } while (acceptSymbol(","));
+      // SQL Server refuses a longer VALUES list when it compiles the batch, so nothing of the batch runs.
+      if (s->rows.size() > 1000) {
+        SqlError e(10738, 15, 1,
+                   "The number of row value expressions in the INSERT statement exceeds the maximum allowed number "
+                   "of 1000 row values.");
+        e.line = s->line;
+        throw e;
+      }
     } else if (first.is("update")) {
       ++pos_;
       s->kind = Statement::Update;

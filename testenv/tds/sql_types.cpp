@@ -326,6 +326,8 @@ Value convertTo(const Value& v, const SqlType& type) {
     case SqlType::Bit: {
       if (v.kind == Value::Integer) return Value::integer(integerRangeCheck(v.i, type));
       if (v.kind == Value::Real) return Value::integer(integerRangeCheck(int64_t(std::trunc(v.r)), type));
+      // An empty or all-blank text is 0 as an integer, as on SQL Server (CAST('' AS int) is 0).
+      if (v.s.find_first_not_of(' ') == std::string::npos) return Value::integer(0);
       Value n;
       if (!parseNumber(v.s, n, true))
         throw SqlError(245, 16, 1,

@@ -410,6 +410,8 @@ class Connection {
       error(SqlError(50000, 16, 1, std::string("tds-test-server: ") + e.what()), 1);
       done(DoneError, 0, 0);
     } catch (const Cancelled&) {
+      // Under XACT_ABORT ON an attention ends the open transaction too.
+      if (session_.options.xactAbort) session_.rollbackTransaction();
       // What is gathered ends on a whole token; the client reads on up to the acknowledgement.
       done(DoneAttn, 0, 0);
     }
