@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/error.h"
@@ -29,14 +30,12 @@ bool writeAll(int fd, const char* data, size_t size) {
 }  // namespace
 
 void saveLines(const std::vector<std::string>& lines, const std::string& fileName) {
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A temporary file beside the target, renamed over it once complete: a failure at any point leaves the old
+  // file as it was, and a file the program may not change is replaced, never truncated.
+  const size_t slash = fileName.rfind('/');
+  std::string temp = (slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1)) + ".lunvera-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created with mode 0600
   if (fd < 0) throw AppError::fileCreate(fileName, errno);
-  // An existing file keeps its mode on O_TRUNC: narrow it to the owner before any byte is written.
-  if (::fchmod(fd, 0600) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throw AppError::fileCreate(fileName, error);
-  }
   std::string buffer;
   constexpr size_t chunk = 1 << 16;
   buffer.reserve(chunk * 2);
@@ -51,11 +50,21 @@ void saveLines(const std::vector<std::string>& lines, const std::string& fileNam
     }
   }
   if (ok) ok = writeAll(fd, buffer.data(), buffer.size());
-  const int error = errno;
+  // On disk before the rename, so a crash cannot leave an empty file under the name.
+  if (ok) ok = ::fsync(fd) == 0;
+  int error = errno;
   if (::close(fd) != 0 && ok) {
-    throw AppError::fileCreate(fileName, errno);
+    ok = false;
+    error = errno;
   }
-  if (!ok) throw AppError::fileCreate(fileName, error);
+  if (ok && ::rename(temp.c_str(), fileName.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    throw AppError::fileCreate(fileName, error);
+  }
 }
 
 std::vector<std::string> loadLines(const std::string& fileName) {

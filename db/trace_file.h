@@ -1,11 +1,13 @@
 #pragma once
 // Trace files: SQL lines saved under a fixed name in the working directory, in Windows-1250 with CR LF after
-// every line, overwritten when they exist, readable and writable by the owner only (they can hold passwords).
+// every line, replaced when they exist, readable and writable by the owner only (they can hold passwords).
 
 #include <string>
 #include <vector>
 
-/// Writes the lines, each followed by CR LF. Throws AppError::fileCreate when the file cannot be written.
+/// Writes the lines, each followed by CR LF, into a new owner-only file in the same folder and renames it over
+/// fileName. Throws AppError::fileCreate when the file cannot be written or replaced; the old file, if any,
+/// then keeps its content (also its mode and owner).
 void saveLines(const std::vector<std::string>& lines, const std::string& fileName);
 
 /// Reads a text file as lines: CR, LF and CR LF each end a line; a final line without an ending counts.

@@ -105,6 +105,61 @@ TEST_F(TraceFile, FileErrors) {
   }
 }
 
+// Root writes anywhere: as root the body runs as the user nobody, so folder and file rights take effect.
+class AsOrdinaryUser {
+ public:
+  AsOrdinaryUser() : root_(geteuid() == 0) {
+    if (root_) EXPECT_EQ(seteuid(kNobody), 0);
+  }
+  ~AsOrdinaryUser() {
+    if (root_) EXPECT_EQ(seteuid(0), 0);
+  }
+  static constexpr uid_t kNobody = 65534;
+
+ private:
+  bool root_;
+};
+
+TEST_F(TraceFile, ReplacedWholeOrNotAtAll) {
+  chmod(".", 0755);  // reachable for the ordinary user
+  // A folder the program may not write into: the save fails and the old protocol keeps its content.
+  mkdir("ro", 0755);
+  writeRaw("ro/izmeny.txt", "old\r\n");
+  chmod("ro/izmeny.txt", 0666);
+  chmod("ro", 0555);
+  std::string error;
+  {
+    AsOrdinaryUser user;
+    try {
+      saveLines({"new"}, "ro/izmeny.txt");
+    } catch (const AppError& e) {
+      error = e.message();
+    }
+  }
+  chmod("ro", 0755);
+  EXPECT_EQ(error, "Cannot create file \"ro/izmeny.txt\". Permission denied");
+  EXPECT_EQ(readFile("ro/izmeny.txt"), "old\r\n");
+  EXPECT_EQ(listing("ro"), "izmeny.txt ") << "no temporary file is left behind";
+
+  // Another user's file that the program may write but not chmod, in a folder it may write into: replaced
+  // whole by an owner-only file of the program's user.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+  mkdir("rw", 0777);
+  writeRaw("rw/izmeny.txt", "old\r\n");
+  ASSERT_EQ(chown("rw/izmeny.txt", AsOrdinaryUser::kNobody - 1, AsOrdinaryUser::kNobody - 1), 0);
+  chmod("rw/izmeny.txt", 0666);
+  {
+    AsOrdinaryUser user;
+    saveLines({"new"}, "rw/izmeny.txt");
+  }
+  EXPECT_EQ(readFile("rw/izmeny.txt"), "new\r\n");
+  struct stat info {};
+  ASSERT_EQ(stat("rw/izmeny.txt", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(info.st_uid, AsOrdinaryUser::kNobody);
+  EXPECT_EQ(listing("rw"), "izmeny.txt ");
+}
+
 TEST_F(TraceFile, DeleteFile) {
   writeRaw("a1p.txt", "x");
   deleteFile("a1p.txt");
