@@ -20,17 +20,39 @@ std::string webText(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Bytes a canteen statement cannot carry inside a literal: NUL ends the text handed to the client library, and
+// the five bytes Windows-1250 leaves undefined fail its conversion for the server.
+bool canteenUnsendable(unsigned char c) {
+  return c == 0 || c == 0x81 || c == 0x83 || c == 0x88 || c == 0x90 || c == 0x98;
+}
+
+}  // namespace
+
 std::string canteenText(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
-  out += '\'';
-  size_t from = 0;
-  for (size_t at = text.find('\''); at != std::string_view::npos; at = text.find('\'', from)) {
-    out.append(text.data() + from, at - from + 1);
-    out += '\'';
-    from = at + 1;
+  const size_t n = text.size();
+  bool inQuotes = false;
+  for (size_t at = 0; at < n; ++at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (canteenUnsendable(c)) {
+      if (inQuotes) out += '\'';
+      if (!out.empty()) out += '+';
+      out += "CHAR(" + std::to_string(c) + ")";
+      inQuotes = false;
+      continue;
+    }
+    if (!inQuotes) {
+      if (!out.empty()) out += '+';
+      out += '\'';
+      inQuotes = true;
+    }
+    out += text[at];
+    if (c == '\'') out += '\'';
   }
-  out.append(text.data() + from, text.size() - from);
-  out += '\'';
+  if (inQuotes) out += '\'';
+  if (out.empty()) out = "''";
   return out;
 }

@@ -11,4 +11,6 @@ std::string webText(std::string_view text);
 
 /// A text literal for the canteen database (SQL Server): single quotes around the text, every inner single
 /// quote doubled; nothing else changes (SQL Server has no backslash escapes). O'Neil -> 'O''Neil'.
+/// A byte the statement cannot carry (NUL, and 0x81, 0x83, 0x88, 0x90, 0x98, undefined in Windows-1250) is
+/// joined in as CHAR(n), which the server reads back as that byte: a<NUL>b -> 'a'+CHAR(0)+'b'.
 std::string canteenText(std::string_view text);

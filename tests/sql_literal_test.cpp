@@ -20,7 +20,11 @@ TEST(SqlLiteral, Cases) {
       {"''", "''''''", "''''''"},
       {"C:\\", "'C:\\\\'", "'C:\\'"},
       {"x\\'); DELETE FROM zaci; --", "'x\\\\''); DELETE FROM zaci; --'", "'x\\''); DELETE FROM zaci; --'"},
-      {"a\0b"s, "'a\\0b'", "'a\0b'"s},
+      {"a\0b"s, "'a\\0b'", "'a'+CHAR(0)+'b'"},
+      {"\0"s, "'\\0'", "CHAR(0)"},
+      {"\0'\x81"s, "'\\0''\x81'", "CHAR(0)+''''+CHAR(129)"},
+      {"a\x83\x88\x90\x98", "'a\x83\x88\x90\x98'", "'a'+CHAR(131)+CHAR(136)+CHAR(144)+CHAR(152)"},
+      {"\x01\x8a\xff", "'\x01\x8a\xff'", "'\x01\x8a\xff'"},
       {"\"quoted\"", "'\"quoted\"'", "'\"quoted\"'"},
       {"line\r\nbreak", "'line\r\nbreak'", "'line\r\nbreak'"},
   };
