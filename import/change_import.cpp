@@ -24,6 +24,17 @@ void stampSchoolOnly(Shell& shell, Components& c, const std::string& ico) {
   shell.messageBox(BoxKind::Information, cz("Na serveru nejsou změny."));
 }
 
+// SQL Server takes at most this many rows in one VALUES list (error 10738 beyond).
+constexpr int kRowsPerInsert = 1000;
+
+// The four header lines of one canteen INSERT, up to its "VALUES ".
+void appendInsertHeader(std::vector<std::string>& script) {
+  script.push_back("INSERT INTO dba.kqzmeny");
+  script.push_back(" ([ICO],[ID],[DATUM],[SKUPINA],");
+  script.push_back(" [JIDLO],[OBJ_P],[OBJ_N],[DATCAS],[TYP])");
+  script.push_back("VALUES ");
+}
+
 // The nine value lines of one change in the canteen INSERT.
 void appendCanteenRow(std::vector<std::string>& script, const std::string& quotedIco, const Query& row) {
   script.push_back("(" + quotedIco + ",");
@@ -73,13 +84,16 @@ void changeImport(Shell& shell, Components& c) {
     return;
   }
 
+  // Up to 1,000 changes: one INSERT. More: INSERTs of 1,000 rows in one transaction, all sent as one batch;
+  // XACT_ABORT makes any failing row roll back every INSERT before it, so the canteen takes all or none.
+  const bool chunked = rowCount > kRowsPerInsert;
   std::vector<std::string>& insert = c.ZSQLProcessor22.lines();
   insert.clear();
-  insert.reserve(4 + 10 * static_cast<size_t>(rowCount));
-  insert.push_back("INSERT INTO dba.kqzmeny");
-  insert.push_back(" ([ICO],[ID],[DATUM],[SKUPINA],");
-  insert.push_back(" [JIDLO],[OBJ_P],[OBJ_N],[DATCAS],[TYP])");
-  insert.push_back("VALUES ");
+  insert.reserve(4 + 10 * static_cast<size_t>(rowCount) + 4 * static_cast<size_t>(rowCount / kRowsPerInsert + 1));
+  if (chunked) {
+    insert.push_back("SET XACT_ABORT ON");
+    insert.push_back("BEGIN TRANSACTION");
+  }
 
   std::vector<std::string>& readMark = c.ZSQLProcessor1.lines();
   readMark.clear();
@@ -88,15 +102,23 @@ void changeImport(Shell& shell, Components& c) {
   readMark.push_back("SET @ted=NOW();");
 
   const std::string quotedIco = canteenText(ico);
-  bool firstRowDone = false;
+  int rowsInInsert = 0;
   for (c.ZQuery1.first(); !c.ZQuery1.eof(); c.ZQuery1.next()) {
-    if (firstRowDone) insert.push_back(",");
-    firstRowDone = true;
+    if (rowsInInsert == kRowsPerInsert) rowsInInsert = 0;
+    if (rowsInInsert++ == 0)
+      appendInsertHeader(insert);
+    else
+      insert.push_back(",");
     appendCanteenRow(insert, quotedIco, c.ZQuery1);
     readMark.push_back("UPDATE zmeny SET precteno=@ted WHERE ident=" + c.ZQuery1.asString("ident") + ";");
   }
   c.ZQuery1.close();
+  if (chunked) insert.push_back("COMMIT TRANSACTION");
   readMark.push_back("UPDATE skola SET precteno=@ted WHERE ICO=" + webIco + ";");
+
+  // Log in to the canteen before the stamps lock the web rows: a slow or silent canteen server then keeps no
+  // web row locked, and the web service's own updates of the school row go on while the program waits.
+  c.ZConnection22.open();
 
   // The stamps wait in an open web transaction while the canteen takes the rows, so the web stamps exactly what
   // the canteen accepted: a failing stamp (rolled back by the script runner) sends nothing to the canteen, a

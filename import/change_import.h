@@ -6,7 +6,10 @@ class Shell;
 struct Components;
 
 /// Runs one change import to its end. Uses `ZQuery1` and `ZSQLProcessor1` on the web and `ZSQLProcessor22` on the
-/// canteen database. Effects in order: the protocol file, the canteen rows (one INSERT), the web stamps.
+/// canteen database. Effects in order: the protocol file, the canteen rows, the web stamps.
+/// The canteen rows go as one INSERT for up to 1,000 changes; more go as INSERTs of at most 1,000 rows inside one
+/// canteen transaction ("SET XACT_ABORT ON", "BEGIN TRANSACTION", the INSERTs, "COMMIT TRANSACTION"), one batch,
+/// so the canteen takes all or none. The canteen connection is opened (logged in) before the web stamps start.
 /// The web stamps (every imported change and the school's `skola` row, one server time `@ted`) are made inside a
 /// transaction that is opened before the canteen INSERT and committed only after the canteen accepted it; a
 /// rejected INSERT rolls it back. With nothing unread (also when the changes vanish between the count and the
