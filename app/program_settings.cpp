@@ -3,6 +3,16 @@
 #include "base/platform.h"
 #include "db/connection_property.h"
 
+namespace {
+
+// A timeout in whole seconds; 0 means no limit, and a negative or unreadable value gives the default.
+int readTimeout(const SettingsFile& file, const std::string& section, const std::string& key, int fallback) {
+  const int seconds = file.readInteger(section, key, fallback);
+  return seconds < 0 ? fallback : seconds;
+}
+
+}  // namespace
+
 CanteenSettings readCanteenSettings(const SettingsFile& file) {
   const std::string section = "LogONms";
   const CanteenSettings defaults;
@@ -12,6 +22,8 @@ CanteenSettings readCanteenSettings(const SettingsFile& file) {
   s.password = file.readString(section, "Password", defaults.password);
   s.port = file.readInteger(section, "SQLport", defaults.port);
   s.database = file.readString(section, "Database", defaults.database);
+  s.connectTimeout = readTimeout(file, section, "ConnectTimeout", defaults.connectTimeout);
+  s.statementTimeout = readTimeout(file, section, "StatementTimeout", defaults.statementTimeout);
   return s;
 }
 
@@ -26,6 +38,8 @@ WebSettings readWebSettings(const SettingsFile& file) {
   s.database = file.readString(section, "Database", defaults.database);
   const std::string compress = file.readString(section, "Compress", defaults.compress ? "Y" : "N");
   s.compress = propertyIsTrue(compress);
+  s.connectTimeout = readTimeout(file, section, "ConnectTimeout", defaults.connectTimeout);
+  s.statementTimeout = readTimeout(file, section, "StatementTimeout", defaults.statementTimeout);
   return s;
 }
 

@@ -6,11 +6,12 @@
 #include "update/update_settings.h"
 #include "update/version_check.h"
 
-/// Section "LogONms": "IP", "User", "Password", "SQLport", "Database", read in that order, with the defaults of
-/// CanteenSettings (no built-in password: a missing "Password" gives the empty password).
+/// Section "LogONms": "IP", "User", "Password", "SQLport", "Database", read in that order, then "ConnectTimeout"
+/// and "StatementTimeout" (seconds), with the defaults of CanteenSettings (no built-in password: a missing
+/// "Password" gives the empty password). A timeout of 0 means no limit; a negative or unreadable one the default.
 CanteenSettings readCanteenSettings(const SettingsFile& file);
-/// Section "Web": "Host", "Port", "User", "Password", "Database", "Compress" (see propertyIsTrue), with the defaults
-/// of WebSettings.
+/// Section "Web": "Host", "Port", "User", "Password", "Database", "Compress" (see propertyIsTrue),
+/// "ConnectTimeout", "StatementTimeout", with the defaults of WebSettings and the timeouts read as above.
 WebSettings readWebSettings(const SettingsFile& file);
 /// Section "Update": "Host" and "PublicKey", each with the default of UpdateSettings when missing.
 UpdateSettings readUpdateSettings(const SettingsFile& file);

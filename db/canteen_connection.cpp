@@ -176,6 +176,8 @@ struct CanteenConnection::Impl {
   // Sends one batch and reads all its results; rows of the first result with columns are kept.
   ResultSet run(const std::string& sql) {
     Collecting collecting(collected);
+    // The library keeps one statement timeout for all its connections: this connection's, for this batch.
+    dbsettime(settings.statementTimeout);
     ResultSet result;
     if (dbcmd(proc, sql.c_str()) != SUCCEED) {
       dbfreebuf(proc);
@@ -255,6 +257,9 @@ void CanteenConnection::open() {
   DBPROCESS* proc = nullptr;
   {
     Collecting collecting(impl_->collected);
+    // A server that accepts and never answers must end in an error, not hang the program.
+    dbsetlogintime(s.connectTimeout);
+    dbsettime(s.statementTimeout);
     LOGINREC* login = dblogin();
     if (!login) impl_->check(false);
     DBSETLUSER(login, s.user.c_str());

@@ -16,7 +16,9 @@ struct WebSettings {
   std::string user = "dazedivEZE";
   std::string password;  // no built-in password: the shipped lunvera.ini carries it
   std::string database = "stravne";
-  bool compress = true;  // connection property "Compress=yes"
+  bool compress = true;        // connection property "Compress=yes"
+  int connectTimeout = 15;     // seconds to reach the server and log in; 0 waits without limit
+  int statementTimeout = 600;  // seconds a statement may wait for the server to take or answer it; 0: no limit
 };
 
 /// Where the canteen database is and how to log in (settings section "LogONms").
@@ -26,6 +28,8 @@ struct CanteenSettings {
   std::string password;  // no built-in password: the shipped lunvera.ini carries it
   int port = 1433;
   std::string database = "TORAS_RADAZAD_BRELO";
+  int connectTimeout = 15;     // seconds to reach the server and log in; 0 waits without limit
+  int statementTimeout = 600;  // seconds a statement may wait for the server's answer; 0: no limit
 };
 
 /// Kind of a result column, as the client library reports it.
@@ -67,6 +71,9 @@ class Connection {
 /// `ZConnection1`: the web database over MariaDB Connector/C. On opening: compressed protocol when asked,
 /// connects straight into the database, then sends exactly "SET CHARACTER SET cp1250" and nothing else.
 /// Errors: "SQL Error: " + the client's or server's text trimmed; "Cannot connect to SQL server" without text.
+/// Timeouts (WebSettings): the connect timeout covers reaching the server and its greeting; the statement
+/// timeout each wait for the server to take or answer a statement. A timed-out connection is dropped by the
+/// client: it still counts as open and every later statement fails.
 class WebConnection : public Connection {
  public:
   explicit WebConnection(WebSettings settings = {});
@@ -97,6 +104,10 @@ class WebConnection : public Connection {
 /// raise an error by themselves. Only what the failing step reported is in the message (earlier steps' reports
 /// are forgotten). When the library reports nothing at all: "Cannot connect to SQL server" for a failed login,
 /// "SQL Error: statement failed \r" for a failed statement.
+/// Timeouts (CanteenSettings): the connect timeout covers reaching the server and the login; the statement
+/// timeout each wait for the server's answer. A statement that times out fails with the library's timeout
+/// error and leaves the connection dead (it still counts as open and every later statement fails); the server
+/// is told to cancel it.
 class CanteenConnection : public Connection {
  public:
   explicit CanteenConnection(CanteenSettings settings = {});

@@ -91,6 +91,16 @@ void WebConnection::open() {
   if (!mysql) throw AppError::cannotConnect();
   if (impl_->settings.compress) mysql_options(mysql, MYSQL_OPT_COMPRESS, nullptr);
   const WebSettings& s = impl_->settings;
+  // A server that accepts and never answers must end in an error, not hang the program.
+  if (s.connectTimeout > 0) {
+    const auto seconds = static_cast<unsigned>(s.connectTimeout);
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
+  }
+  if (s.statementTimeout > 0) {
+    const auto seconds = static_cast<unsigned>(s.statementTimeout);
+    mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &seconds);
+    mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &seconds);
+  }
   // Straight into the database; no multi-statements: every statement is its own request.
   if (!mysql_real_connect(mysql, s.host.c_str(), s.user.c_str(), s.password.c_str(), s.database.c_str(),
                           static_cast<unsigned>(s.port), nullptr, 0)) {

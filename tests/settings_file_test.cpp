@@ -116,6 +116,32 @@ TEST(SettingsFile, WebSettings) {
   }
 }
 
+TEST(SettingsFile, Timeouts) {
+  struct Case {
+    const char* name;
+    const char* content;
+    const char* expected;  // canteen connect|statement, web connect|statement
+  } cases[] = {
+      {"defaults", "", "15|600 15|600"},
+      {"both sections",
+       "[LogONms]\nConnectTimeout=5\nStatementTimeout=1200\n[Web]\nconnecttimeout=20\nSTATEMENTTIMEOUT=30\n",
+       "5|1200 20|30"},
+      {"0 means no limit", "[LogONms]\nStatementTimeout=0\n[Web]\nConnectTimeout=0\n", "15|0 0|600"},
+      {"negative or unreadable gives the default", "[LogONms]\nConnectTimeout=-1\n[Web]\nStatementTimeout=10 min\n",
+       "15|600 15|600"},
+  };
+  for (const auto& c : cases) {
+    const std::string content = c.content;
+    SettingsFixture fixture(&content);
+    const CanteenSettings canteen = readCanteenSettings(fixture.file());
+    const WebSettings web = readWebSettings(fixture.file());
+    EXPECT_EQ(std::to_string(canteen.connectTimeout) + "|" + std::to_string(canteen.statementTimeout) + " " +
+                  std::to_string(web.connectTimeout) + "|" + std::to_string(web.statementTimeout),
+              c.expected)
+        << c.name;
+  }
+}
+
 // The shipped file carries the passwords that are not built into the program.
 TEST(SettingsFile, ShippedFile) {
   const SettingsFile shipped(LUNVERA_SOURCE_DIR "/app/lunvera.ini");
