@@ -2,6 +2,7 @@
 // FreeTDS DB-Library: what reaches the server, how rows read back and the exact error texts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -141,6 +142,26 @@ TEST_F(CanteenConnectionTest, HostileAndCzechTextsArriveExactlyAsTheyWere) {
   for (; !query.eof(); query.next()) back.push_back(query.asString("TEXT"));
   EXPECT_EQ(back, texts);
   EXPECT_EQ(server.query("select text from dba.pokus where ident = 6"), "text\nŽluťoučký kůň\n");
+}
+
+TEST_F(CanteenConnectionTest, BlockedStatementEndsInATimeoutAndTheConnectionStaysDead) {
+  // Another session holds the database in an open transaction: the statement waits for it.
+  CanteenConnection holder(server.settings());
+  holder.execute("BEGIN TRANSACTION");
+  CanteenSettings limited = server.settings();
+  limited.statementTimeout = 1;
+  CanteenConnection blocked(limited);
+  blocked.open();
+  const auto start = std::chrono::steady_clock::now();
+  const std::string error = errorOf([&] { blocked.execute("select count(*) from dba.pokus"); });
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(error, "Adaptive Server connection timed out  \rDBPROCESS is dead or not enabled  \r");
+  EXPECT_GE(seconds, 1.0);
+  EXPECT_LT(seconds, 4.0);
+  holder.execute("ROLLBACK");
+  EXPECT_TRUE(blocked.connected());
+  EXPECT_EQ(errorOf([&] { blocked.execute("select 1"); }), "DBPROCESS is dead or not enabled  \r")
+      << "a dropped connection is not reopened";
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/cp1250.h"
@@ -22,6 +24,7 @@
 #include "support/files.h"
 #include "support/recording_shell.h"
 #include "support/scoped_work_dir.h"
+#include "support/silent_server.h"
 #include "support/tds_server.h"
 #include "support/web_server.h"
 
@@ -450,6 +453,192 @@ TEST_F(ChangeImportTest, ChangesReadElsewhereAfterTheCountEndAsNoChanges) {
             "Button1 disabled\nButton3 hidden\nButton4 hidden\n"
             "box information: Na serveru nejsou změny.\nButton1 enabled\n");
   EXPECT_EQ(web.query("SELECT precteno > '2026-03-01 10:00:00' FROM skola WHERE ICO = '60418273'"), "1\n");
+}
+
+// Many changes of one day and meal: even ones sign off from order 1, odd ones sign on to order 2, in groups
+// 3.A and 4.B. The change with index `badAt` carries a meal too long for the canteen's column.
+std::string manyChanges(int count, int badAt = -1) {
+  std::string sql =
+      "INSERT INTO zmeny (ident, ICO, ID, JIDLO, SKUPINA, dentx, OBJ_P, OBJ_N, DATUM, DATCAS, TYP) VALUES ";
+  for (int k = 0; k < count; ++k) {
+    sql += std::string(k ? "," : "") + "(" + std::to_string(100 + k) + ", '60418273', '" + std::to_string(1000 + k) +
+           "', '" + (k == badAt ? "oběd s knedlíkem" : "oběd") + "', '" + (k % 4 < 2 ? "3.A" : "4.B") +
+           "', 'čtvrtek 5.3.2026', '" + (k % 2 ? "0', '2'" : "1', '0'") + ", '2026-03-05', '2026-03-03 07:10:00', 'M')";
+  }
+  return sql;
+}
+
+// The canteen batch for manyChanges(count, badAt): INSERTs of the given sizes, framed by a canteen transaction when
+// there is more than one.
+std::string manyChangesBatch(const std::vector<int>& insertSizes, int badAt = -1) {
+  std::vector<std::string> lines;
+  if (insertSizes.size() > 1) lines = {"SET XACT_ABORT ON", "BEGIN TRANSACTION"};
+  int k = 0;
+  for (int size : insertSizes) {
+    lines.insert(lines.end(), {"INSERT INTO dba.kqzmeny", " ([ICO],[ID],[DATUM],[SKUPINA],",
+                               " [JIDLO],[OBJ_P],[OBJ_N],[DATCAS],[TYP])", "VALUES "});
+    for (int row = 0; row < size; ++row, ++k) {
+      if (row) lines.push_back(",");
+      lines.insert(lines.end(),
+                   {"('60418273',", "'" + std::to_string(1000 + k) + "',", "'2026-03-05',",
+                    std::string(k % 4 < 2 ? "'3.A'," : "'4.B',"), cz(k == badAt ? "'oběd s knedlíkem'," : "'oběd',"),
+                    k % 2 ? "'0'," : "'1',", k % 2 ? "'2'," : "'0',", "'2026-03-03 07:10:00',", "'m')"});
+    }
+  }
+  if (insertSizes.size() > 1) lines.push_back("COMMIT TRANSACTION");
+  return joined(lines, "\r\n");
+}
+
+TEST_F(ChangeImportTest, MoreThanAThousandChangesGoInThousandRowInsertsOfOneCanteenTransaction) {
+  struct Case {
+    int changes;
+    std::vector<int> insertSizes;
+  } cases[] = {{1000, {1000}}, {2500, {1000, 1000, 500}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.changes) + " changes");
+    web.exec("DELETE FROM zmeny WHERE ICO = '60418273'; " + manyChanges(k.changes));
+    tds.exec("DELETE FROM dba.kqzmeny");
+    tds.clearLog();
+
+    ASSERT_EQ(runImport(), "");
+
+    EXPECT_TRUE(canteenInserts() == std::vector<std::string>{utf8FromCp1250(manyChangesBatch(k.insertSizes))})
+        << "the canteen receives one batch, byte for byte";
+    EXPECT_EQ(tds.query("SELECT count(*) AS n, count(DISTINCT ID) AS ids FROM dba.kqzmeny"),
+              "n|ids\n" + std::to_string(k.changes) + "|" + std::to_string(k.changes) + "\n");
+    EXPECT_EQ(web.query("SELECT count(*) FROM zmeny z JOIN skola s ON s.ICO = z.ICO WHERE z.ICO = '60418273'"
+                        " AND z.precteno = s.precteno AND s.precteno > '2026-03-01 10:00:00'"),
+              std::to_string(k.changes) + "\n");
+  }
+  const std::string n = "  625  ";
+  EXPECT_EQ(readFile(kChangeProtocolFile), cz("odhlášky na den po skupinách\r\n"
+                                              "----------------------------\r\n"
+                                              "   datum               jídlo    skupina    počet\r\n"
+                                              "------------------------------------------------\r\n"
+                                              "\r\n"
+                                              "čtvrtek 5.3.2026         oběd      3.A       625  \r\n"
+                                              "čtvrtek 5.3.2026         oběd      4.B       625  \r\n"
+                                              "\r\n\r\n"
+                                              "přihlášení na den po skupinách\r\n"
+                                              "------------------------------\r\n"
+                                              "   datum               jídlo    skupina    počet\r\n"
+                                              "------------------------------------------------\r\n"
+                                              "\r\n"
+                                              "čtvrtek 5.3.2026         oběd      3.A       625  \r\n"
+                                              "čtvrtek 5.3.2026         oběd      4.B       625  \r\n"
+                                              "\r\n\r\n"
+                                              "sumarizace na den \r\n"
+                                              "------------------------------\r\n"
+                                              "   datum               jídlo    skupina     A    B    C    D\r\n"
+                                              "------------------------------------------------------------\r\n"
+                                              "\r\n"
+                                              "čtvrtek 5.3.2026         oběd      3.A   -625  625    0    0\r\n"
+                                              "čtvrtek 5.3.2026         oběd      4.B   -625  625    0    0\r\n"
+                                              "\r\n\r\n"
+                                              "4.3.2026 9:05:07\r\n"));
+}
+
+TEST_F(ChangeImportTest, RefusedRowInALaterInsertLeavesTheCanteenWithoutAnyAndEveryChangeUnread) {
+  web.exec(manyChanges(2500, 1500));
+
+  EXPECT_EQ(
+      runImport(),
+      "General SQL Server error: Check messages from the SQL Server  \rString or binary data would be truncated. \r");
+
+  const std::vector<std::string> sent = canteenInserts();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent[0] == utf8FromCp1250(manyChangesBatch({1000, 1000, 500}, 1500)))
+      << "three INSERTs in one canteen transaction, the refused row in the second";
+  EXPECT_EQ(tds.query("SELECT count(*) AS n, @@trancount AS t FROM dba.kqzmeny"), "n|t\n0|0\n");
+  EXPECT_EQ(web.query("SELECT count(*), count(precteno) FROM zmeny WHERE ICO = '60418273' AND ident >= 100"),
+            "2500|0\n");
+  EXPECT_EQ(web.query("SELECT precteno FROM skola WHERE ICO = '60418273'"), "2026-03-01 10:00:00\n");
+  EXPECT_FALSE(shell.buttonEnabled[1]);
+}
+
+TEST_F(ChangeImportTest, TextsWithNulQuoteBackslashAndLineBreakArriveIntact) {
+  // The meal and the group hold every character that could end a literal or a statement early.
+  web.exec(
+      "INSERT INTO zmeny (ident, ICO, ID, JIDLO, SKUPINA, dentx, OBJ_P, OBJ_N, DATUM, DATCAS, TYP) VALUES"
+      " (1, '60418273', '101', CONCAT('a', CHAR(0), 'b''c\\\\d'), CONCAT('x', CHAR(13), CHAR(10), 'y;', CHAR(0)),"
+      " 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 07:10:00', 'M')");
+  ASSERT_EQ(web.query("SELECT length(JIDLO), length(SKUPINA) FROM zmeny WHERE ident = 1"), "7|6\n");
+
+  EXPECT_EQ(runImport(), "");
+
+  using namespace std::string_literals;
+  EXPECT_EQ(tds.query("SELECT JIDLO, SKUPINA FROM dba.kqzmeny"), "JIDLO|SKUPINA\na\0b'c\\d|x\r\ny;\0\n"s);
+  EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE precteno IS NULL AND ICO = '60418273'"), "0\n");
+}
+
+// How long a call took, in seconds.
+template <typename F>
+double secondsFor(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(ChangeImportTest, SilentCanteenEndsInATimeoutWhileTheWebStaysUnlocked) {
+  web.exec(kOneChange);
+  SilentServer silent;
+  CanteenSettings canteen = tds.settings();
+  canteen.host = silent.host();
+  canteen.port = silent.port();
+  canteen.connectTimeout = 2;
+  c = std::make_unique<Components>(web.settings(), canteen);
+
+  // While the program waits for the canteen login, the web service stamps a sign-on in the school's row; it
+  // gives up after 1 s when the row is locked.
+  std::string webService = "no canteen login seen";
+  std::thread service([&] {
+    if (!silent.waitForConnection(10000)) return;
+    try {
+      web.exec(
+          "SET SESSION innodb_lock_wait_timeout = 1;"
+          "UPDATE skola SET poslzmena = '2026-03-04 09:00:00' WHERE ICO = '60418273'");
+      webService = "updated";
+    } catch (const std::exception& e) {
+      webService = e.what();
+    }
+  });
+  std::string error;
+  const double seconds = secondsFor([&] { error = runImport(); });
+  service.join();
+
+  EXPECT_EQ(error,
+            "Adaptive Server connection timed out (127.0.0.1) Operation now in progress \r"
+            "Adaptive Server connection failed (127.0.0.1)  \r");
+  EXPECT_GE(seconds, 2.0);
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_EQ(webService, "updated");
+  EXPECT_EQ(web.query("SELECT poslzmena, precteno FROM skola WHERE ICO = '60418273'"),
+            "2026-03-04 09:00:00|2026-03-01 10:00:00\n");
+  EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE precteno IS NULL AND ICO = '60418273'"), "1\n");
+  EXPECT_EQ(joined(webStatements(), "\n"), joined(protocolStatements(), "\n")) << "no stamp was started";
+  EXPECT_FALSE(shell.buttonEnabled[1]);
+}
+
+TEST_F(ChangeImportTest, SilentWebEndsInATimeout) {
+  web.exec(kOneChange);
+  SilentServer silent;
+  WebSettings settings = web.settings();
+  settings.host = silent.host();
+  settings.port = silent.port();
+  settings.connectTimeout = 2;
+  c = std::make_unique<Components>(settings, tds.settings());
+
+  std::string error;
+  const double seconds = secondsFor([&] { error = runImport(); });
+
+  EXPECT_EQ(error,
+            "SQL Error: Lost connection to server at 'handshake: reading initial communication packet', system "
+            "error: 110");
+  EXPECT_GE(seconds, 2.0);
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_EQ(silent.accepted(), 1);
+  EXPECT_TRUE(canteenInserts().empty());
+  EXPECT_EQ(shell.eventText(), "Button1 disabled\nButton3 hidden\nButton4 hidden\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <regex>
 #include <string>
@@ -218,6 +219,21 @@ TEST_F(WebConnectionTest, QueryStatementIsItsLinesJoinedWithCrLf) {
   query.open();
   EXPECT_EQ(query.asInteger("b"), 2);
   EXPECT_EQ(db.statementsOf(connection.threadId()).back(), "select 1 as a,\r\n2 as b");
+}
+
+TEST_F(WebConnectionTest, SlowStatementEndsInATimeoutAndTheConnectionStaysDropped) {
+  WebSettings limited = settings();
+  limited.statementTimeout = 1;
+  WebConnection slow(limited);
+  slow.open();
+  const auto start = std::chrono::steady_clock::now();
+  const std::string error = errorOf([&] { slow.execute("SELECT SLEEP(10)"); });
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(error, "SQL Error: Lost connection to server during query");
+  EXPECT_GE(seconds, 1.0);
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_TRUE(slow.connected());
+  EXPECT_NE(errorOf([&] { slow.execute("SELECT 1"); }), "") << "a dropped connection is not reopened";
 }
 
 }  // namespace
