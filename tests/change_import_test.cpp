@@ -641,4 +641,31 @@ TEST_F(ChangeImportTest, SilentWebEndsInATimeout) {
   EXPECT_EQ(shell.eventText(), "Button1 disabled\nButton3 hidden\nButton4 hidden\n");
 }
 
+TEST_F(ChangeImportTest, CanteenStatementTimeoutLeavesEveryChangeUnread) {
+  web.exec(kOneChange);
+  CanteenSettings canteen = tds.settings();
+  canteen.statementTimeout = 2;
+  c = std::make_unique<Components>(web.settings(), canteen);
+  // Another canteen session holds the database in an open transaction: the import's INSERT waits for it.
+  CanteenConnection holder(tds.settings());
+  holder.execute("BEGIN TRANSACTION");
+
+  std::string error;
+  const double seconds = secondsFor([&] { error = runImport(); });
+  holder.execute("ROLLBACK");
+
+  EXPECT_EQ(error, "Adaptive Server connection timed out  \rDBPROCESS is dead or not enabled  \r");
+  EXPECT_GE(seconds, 2.0);
+  EXPECT_LT(seconds, 6.0);
+  EXPECT_EQ(tds.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n0\n") << "the cancelled INSERT never ran";
+  EXPECT_EQ(joined(webStatements(), "\n"),
+            joined(concat(protocolStatements(),
+                          {"START TRANSACTION", "SET @ted=NOW()", "UPDATE zmeny SET precteno=@ted WHERE ident=1",
+                           "UPDATE skola SET precteno=@ted WHERE ICO='60418273'", "ROLLBACK"}),
+                   "\n"));
+  EXPECT_EQ(web.query("SELECT ident, precteno FROM zmeny WHERE ident = 1"), "1|NULL\n");
+  EXPECT_EQ(web.query("SELECT precteno FROM skola WHERE ICO = '60418273'"), "2026-03-01 10:00:00\n");
+  EXPECT_FALSE(shell.buttonEnabled[1]);
+}
+
 }  // namespace

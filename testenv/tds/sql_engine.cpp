@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1147,6 +1148,16 @@ std::vector<std::string> splitBatches(const std::string& script) {
 
 Session::~Session() { rollbackTransaction(); }
 
+void Session::lockDatabase() {
+  while (!db_.mutex().try_lock_for(std::chrono::milliseconds(50)))
+    if (cancelled && cancelled()) throw BatchCancelled();
+  // A client that gave up while the statement waited must not have it run now.
+  if (cancelled && cancelled()) {
+    db_.mutex().unlock();
+    throw BatchCancelled();
+  }
+}
+
 void Session::rollbackTransaction() {
   if (options.trancount == 0) return;
   sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1189,7 +1200,8 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
 
   switch (s.kind) {
     case Statement::Select: {
-      std::lock_guard<std::recursive_mutex> lock(db_.mutex());
+      lockDatabase();
+      std::lock_guard<std::recursive_timed_mutex> lock(db_.mutex(), std::adopt_lock);
       if (s.hasFrom) {
         scope.table = &existingTable(db_, s.table);
         scope.alias = s.alias;
@@ -1278,7 +1290,8 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
       break;
     }
     case Statement::Insert: {
-      std::lock_guard<std::recursive_mutex> lock(db_.mutex());
+      lockDatabase();
+      std::lock_guard<std::recursive_timed_mutex> lock(db_.mutex(), std::adopt_lock);
       const TableInfo& t = existingTable(db_, s.table);
       std::vector<int> targets;
       if (s.columns.empty()) {
@@ -1353,7 +1366,8 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
       break;
     }
     case Statement::Update: {
-      std::lock_guard<std::recursive_mutex> lock(db_.mutex());
+      lockDatabase();
+      std::lock_guard<std::recursive_timed_mutex> lock(db_.mutex(), std::adopt_lock);
       const TableInfo& t = existingTable(db_, s.table);
       scope.table = &t;
       scope.clause = Clause::Set;
@@ -1391,7 +1405,8 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
     }
     case Statement::Delete:
     case Statement::Truncate: {
-      std::lock_guard<std::recursive_mutex> lock(db_.mutex());
+      lockDatabase();
+      std::lock_guard<std::recursive_timed_mutex> lock(db_.mutex(), std::adopt_lock);
       const TableInfo& t = existingTable(db_, s.table);
       scope.table = &t;
       std::string sql = "DELETE FROM " + quoteName(t.sqlName);
@@ -1408,7 +1423,8 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
       break;
     }
     case Statement::CreateTable: {
-      std::lock_guard<std::recursive_mutex> lock(db_.mutex());
+      lockDatabase();
+      std::lock_guard<std::recursive_timed_mutex> lock(db_.mutex(), std::adopt_lock);
       ResolvedName n = resolve(db_, s.table);
       if (!db_.hasSchema(n.schema))
         throw SqlError(2760, 16, 1,
@@ -1435,7 +1451,8 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
       break;
     }
     case Statement::DropTable: {
-      std::lock_guard<std::recursive_mutex> lock(db_.mutex());
+      lockDatabase();
+      std::lock_guard<std::recursive_timed_mutex> lock(db_.mutex(), std::adopt_lock);
       for (const auto& name : s.dropTables) {
         ResolvedName n = resolve(db_, name);
         const TableInfo* t = db_.table(n.schema, n.name);
@@ -1450,7 +1467,8 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
       break;
     }
     case Statement::CreateSchema: {
-      std::lock_guard<std::recursive_mutex> lock(db_.mutex());
+      lockDatabase();
+      std::lock_guard<std::recursive_timed_mutex> lock(db_.mutex(), std::adopt_lock);
       if (db_.hasSchema(s.name))
         throw SqlError(2714, 16, 6, "There is already an object named '" + s.name + "' in the database.");
       db_.addSchema(s.name);
@@ -1514,7 +1532,8 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
     case Statement::If: {
       bool truth;
       {
-        std::lock_guard<std::recursive_mutex> lock(db_.mutex());
+        lockDatabase();
+        std::lock_guard<std::recursive_timed_mutex> lock(db_.mutex(), std::adopt_lock);
         scope.clause = Clause::Values;
         Translator tr(scope);
         Sql c = tr.condition(*s.condition);
@@ -1533,7 +1552,7 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
       return;
     case Statement::BeginTran:
       if (options.trancount == 0) {
-        db_.mutex().lock();  // held until the transaction ends
+        lockDatabase();  // held until the transaction ends
         try {
           execSql(db, "BEGIN");
         } catch (...) {
@@ -1560,7 +1579,8 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
       rollbackTransaction();
       break;
     case Statement::Print: {
-      std::lock_guard<std::recursive_mutex> lock(db_.mutex());
+      lockDatabase();
+      std::lock_guard<std::recursive_timed_mutex> lock(db_.mutex(), std::adopt_lock);
       scope.clause = Clause::Values;
       Translator tr(scope);
       Sql x = tr.scalar(*s.condition);

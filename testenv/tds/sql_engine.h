@@ -59,7 +59,7 @@ class Database {
   const std::string& name() const { return name_; }
   /// Recursive: a session inside an explicit transaction holds it from BEGIN TRANSACTION to its end, across
   /// statements and batches, so other connections wait as they would on the transaction's locks.
-  std::recursive_mutex& mutex() { return mutex_; }
+  std::recursive_timed_mutex& mutex() { return mutex_; }
   sqlite3* handle() { return db_; }
 
   /// REQUIRES: mutex held. Null when the table does not exist.
@@ -74,7 +74,7 @@ class Database {
  private:
   sqlite3* db_ = nullptr;
   std::string name_;
-  std::recursive_mutex mutex_;
+  std::recursive_timed_mutex mutex_;
   std::map<std::string, TableInfo> tables_;  ///< key: lower-case "schema.name"
   std::set<std::string> schemas_;            ///< lower case
 };
@@ -89,6 +89,10 @@ struct SessionOptions {
   int trancount = 0;       ///< @@TRANCOUNT: nesting of BEGIN TRANSACTION
   int spid = 51;
 };
+
+/// Thrown when the client cancels (attention, or gone) while a statement waits for another session's transaction:
+/// the statement does not run.
+struct BatchCancelled {};
 
 /// Runs T-SQL batches of one connection against the database.
 class Session {
@@ -112,9 +116,13 @@ class Session {
   void rollbackTransaction();
 
   SessionOptions options;
+  /// Asked while a statement waits for the database lock; true ends the wait with BatchCancelled.
+  std::function<bool()> cancelled;
 
  private:
   void run(Statement& s, const std::function<void(StatementResult&)>& onResult);
+  /// Takes the database lock (recursively), waiting for other sessions' transactions unless the client cancels.
+  void lockDatabase();
   Database& db_;
 };
 

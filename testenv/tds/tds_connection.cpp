@@ -102,6 +102,14 @@ class Wire {
     return true;
   }
 
+  /// True when the client has closed its end of the connection.
+  bool clientGone() {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return false;
+    uint8_t h[1];
+    return ::recv(fd_, h, 1, MSG_PEEK) == 0 || (p.revents & (POLLHUP | POLLERR));
+  }
+
   size_t packetSize = 4096;
   std::string out;
 
@@ -178,7 +186,9 @@ class Wire {
 class Connection {
  public:
   Connection(int fd, int id, Database& db, const ServerConfig& config, BatchLog& log)
-      : wire_(fd, 50 + id), id_(id), config_(config), log_(log), session_(db, 50 + id) {}
+      : wire_(fd, 50 + id), id_(id), config_(config), log_(log), session_(db, 50 + id) {
+    session_.cancelled = [this] { return wire_.attentionPending() || wire_.clientGone(); };
+  }
 
   void serve() {
     ClientMessage m = wire_.read();
@@ -409,6 +419,9 @@ class Connection {
       flushPendingDone(true);
       error(SqlError(50000, 16, 1, std::string("tds-test-server: ") + e.what()), 1);
       done(DoneError, 0, 0);
+    } catch (const BatchCancelled&) {
+      if (session_.options.xactAbort) session_.rollbackTransaction();
+      done(DoneAttn, 0, 0);
     } catch (const Cancelled&) {
       // Under XACT_ABORT ON an attention ends the open transaction too.
       if (session_.options.xactAbort) session_.rollbackTransaction();
