@@ -1,0 +1,77 @@
+// link-sim: a TCP relay that puts a simulated link between a client and a server on this machine.
+//
+//   link-sim --to HOST:PORT [--port N] [--rtt MS] [--rate BYTES_PER_SECOND]
+//
+// Listens on 127.0.0.1 (--port 0, the default, picks a free port) and prints "listening on 127.0.0.1:PORT"
+// once it accepts connections. Every byte reaches the other side half of --rtt later, in each direction; with
+// --rate each direction carries no more than that many bytes a second. SIGTERM or SIGINT ends it.
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "link_relay.h"
+
+namespace {
+
+[[noreturn]] void usage(const std::string& problem) {
+  std::cerr << "link-sim: " << problem << "\n"
+            << "usage: link-sim --to HOST:PORT [--port N] [--rtt MS] [--rate BYTES_PER_SECOND]\n";
+  std::exit(2);
+}
+
+double number(const std::string& option, const std::string& text) {
+  try {
+    size_t used = 0;
+    const double value = std::stod(text, &used);
+    if (used == text.size() && value >= 0) return value;
+  } catch (const std::exception&) {
+  }
+  usage(option + " needs a number of at least 0, not '" + text + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  LinkSettings settings;
+  bool haveTarget = false;
+  for (int k = 1; k < argc; ++k) {
+    const std::string option = argv[k];
+    if (k + 1 >= argc) usage(option + " needs a value");
+    const std::string value = argv[++k];
+    if (option == "--to") {
+      const auto colon = value.rfind(':');
+      if (colon == std::string::npos) usage("--to needs HOST:PORT");
+      settings.targetHost = value.substr(0, colon);
+      settings.targetPort = static_cast<int>(number(option, value.substr(colon + 1)));
+      haveTarget = true;
+    } else if (option == "--port") {
+      settings.listenPort = static_cast<int>(number(option, value));
+    } else if (option == "--rtt") {
+      settings.rttMs = number(option, value);
+    } else if (option == "--rate") {
+      settings.bytesPerSec = number(option, value);
+    } else {
+      usage("unknown option " + option);
+    }
+  }
+  if (!haveTarget) usage("--to is required");
+
+  // The relay's threads must not see the signals: the main thread waits for them.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  try {
+    LinkRelay relay(settings);
+    std::cout << "listening on 127.0.0.1:" << relay.port() << std::endl;
+    int signal = 0;
+    sigwait(&stop, &signal);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
