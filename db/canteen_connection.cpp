@@ -18,11 +18,13 @@ struct Collected {
   std::string libraryErrors;   // "<text> <os text> \r" each
   std::string serverMessages;  // "<text> \r" each, severity above 1 only
   bool serverError = false;    // a server message of error severity (above 10)
+  bool syntaxError = false;    // severity 15: the server refused the batch before running any of it
 
   void clear() {
     libraryErrors.clear();
     serverMessages.clear();
     serverError = false;
+    syntaxError = false;
   }
   std::string message() const { return libraryErrors + serverMessages; }
 };
@@ -46,6 +48,7 @@ int onMessage(DBPROCESS*, DBINT, int, int severity, char* msgtext, char*, char*,
     current->serverMessages += msgtext ? msgtext : "";
     current->serverMessages += " \r";
     if (severity > 10) current->serverError = true;
+    if (severity == 15) current->syntaxError = true;
   }
   return 0;
 }
@@ -311,6 +314,42 @@ ResultSet CanteenConnection::execute(const std::string& sql) {
   BusyScope busy;
   open();
   return impl_->run(sql);
+}
+
+void CanteenConnection::executeStatements(std::vector<std::string> statements) {
+  BusyScope busy;
+  open();
+  if (statements.size() < 2) {
+    for (const std::string& statement : statements) impl_->run(statement);
+    return;
+  }
+  size_t first = 0;
+  while (first < statements.size()) {
+    size_t end = first + 1;
+    if (!hasComment(statements[first], Dialect::Canteen)) {
+      while (end < statements.size() && end - first < canteenBatchStatements &&
+             !hasComment(statements[end], Dialect::Canteen))
+        ++end;
+    }
+    if (end == first + 1) {
+      impl_->run(statements[first]);
+    } else {
+      std::string batch = "SET XACT_ABORT ON";
+      for (size_t i = first; i < end; ++i) {
+        batch += ";\r\n";
+        batch += statements[i];
+      }
+      try {
+        impl_->run(batch);
+      } catch (const AppError&) {
+        // A syntax error refuses the whole batch: send it again statement by statement, so that the ones
+        // before the faulty statement take effect and the faulty one reports its error as it would alone.
+        if (!impl_->collected.syntaxError || dbdead(impl_->proc)) throw;
+        for (size_t i = first; i < end; ++i) impl_->run(statements[i]);
+      }
+    }
+    first = end;
+  }
 }
 
 void CanteenConnection::setSettings(CanteenSettings settings) {

@@ -66,6 +66,12 @@ class Connection {
   /// Opens the connection if needed, sends one statement as one request and returns its first result's rows
   /// (none for a statement without rows). Throws AppError with the connection's message format on failure.
   virtual ResultSet execute(const std::string& sql) = 0;
+
+  /// Opens the connection if needed and executes `statements` (texts without their ";") in order, discarding
+  /// any rows, in as few requests as the server allows. The first failing statement ends the run and its error
+  /// is thrown: the statements before it have been executed, none after it has been. A lone statement goes as
+  /// the request execute() sends.
+  virtual void executeStatements(std::vector<std::string> statements) = 0;
 };
 
 /// `ZConnection1`: the web database over MariaDB Connector/C. On opening: compressed protocol when asked,
@@ -84,6 +90,13 @@ class WebConnection : public Connection {
   bool connected() const override;
   void close() override;
   ResultSet execute(const std::string& sql) override;
+  /// Joins consecutive statements with ";" into multi-statement requests no longer than requestLimit(); the
+  /// server runs them in order and stops at the first error. A statement holding a comment goes alone.
+  void executeStatements(std::vector<std::string> statements) override;
+
+  /// The longest statement text one request may carry: the server's max_allowed_packet, read with
+  /// "SELECT @@max_allowed_packet" once per opening, less room for the protocol. Opens the connection if needed.
+  size_t requestLimit();
 
   /// Closes the connection and takes new settings, used at the next opening.
   void setSettings(WebSettings settings);
@@ -95,6 +108,9 @@ class WebConnection : public Connection {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+/// The most statements one canteen batch carries (a marking script has one per sent row).
+inline constexpr size_t canteenBatchStatements = 1000;
 
 /// `ZConnection22`: the canteen database over FreeTDS DB-Library, client charset CP1250. On opening: login with
 /// user and password only, the database selected, text limit raised, "set textsize 2147483647 set
@@ -118,6 +134,11 @@ class CanteenConnection : public Connection {
   bool connected() const override;
   void close() override;
   ResultSet execute(const std::string& sql) override;
+  /// Two or more statements go in batches of up to canteenBatchStatements statements, each batch
+  /// "SET XACT_ABORT ON;\r\n" + the statements joined by ";\r\n", so that a failing statement ends its batch and
+  /// the ones before it stay done. A batch the server refuses as a whole for a syntax error (nothing of it
+  /// ran) is sent again one statement per batch, so the statements before the faulty one still take effect.
+  void executeStatements(std::vector<std::string> statements) override;
 
   /// Closes the connection and takes new settings, used at the next opening.
   void setSettings(CanteenSettings settings);

@@ -21,22 +21,20 @@ void ScriptRunner::execute() {
     script += line;
     script += "\r\n";
   }
-  const std::vector<std::string> statements = splitStatements(script, connection_.dialect());
+  std::vector<std::string> statements = splitStatements(script, connection_.dialect());
   script = std::string();  // the statements hold the text now
-  for (const std::string& statement : statements) {
-    try {
-      connection_.execute(statement);
-    } catch (const AppError&) {
-      // A failed web script must not leave its transaction open: the next script's START TRANSACTION would
-      // commit the half-done work.
-      if (connection_.dialect() == Dialect::Web) {
-        try {
-          connection_.execute("ROLLBACK");
-        } catch (const AppError&) {
-          // The original error is the one to report.
-        }
+  try {
+    connection_.executeStatements(std::move(statements));
+  } catch (const AppError&) {
+    // A failed web script must not leave its transaction open: the next script's START TRANSACTION would
+    // commit the half-done work.
+    if (connection_.dialect() == Dialect::Web) {
+      try {
+        connection_.execute("ROLLBACK");
+      } catch (const AppError&) {
+        // The original error is the one to report.
       }
-      throw;
     }
+    throw;
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Script runners (`ZSQLProcessor1`, `ZSQLProcessor22`): a script held as lines, cut into statements at ";"
-// (see statement_splitter.h) and executed one by one, stopping at the first failure.
+// (see statement_splitter.h) and executed in order, stopping at the first failure.
 
 #include <string>
 #include <vector>
@@ -22,9 +22,10 @@ class ScriptRunner {
   /// Replaces the lines by those of a text file (CR, LF and CR LF end a line). Throws AppError::fileOpen.
   void loadFromFile(const std::string& fileName);
 
-  /// Opens the connection (even for an empty script), then sends each statement as its own request, in order,
-  /// discarding any rows. The first failing statement ends the run and its error is thrown; on the web
-  /// connection a "ROLLBACK" is sent first, so a transaction the script opened never stays half done.
+  /// Opens the connection (even for an empty script), then executes the statements in order, discarding any
+  /// rows, in as few requests as the connection allows (Connection::executeStatements). The first failing
+  /// statement ends the run and its error is thrown; on the web connection a "ROLLBACK" is sent first, so a
+  /// transaction the script opened never stays half done.
   void execute();
 
  private:

@@ -82,3 +82,22 @@ std::vector<std::string> splitStatements(std::string_view script, Dialect dialec
   if (start < n) addTrimmed(statements, script.substr(start));
   return statements;
 }
+
+bool hasComment(std::string_view statement, Dialect dialect) {
+  const bool web = dialect == Dialect::Web;
+  const char* s = statement.data();
+  const size_t n = statement.size();
+  for (size_t i = 0; i < n;) {
+    const char c = s[i];
+    const char next = i + 1 < n ? s[i + 1] : '\0';
+    if (c == '\'' || c == '"' || (web && c == '`'))
+      i = skipQuoted(s, i + 1, n, c, web && c != '`');
+    else if (!web && c == '[')
+      i = skipQuoted(s, i + 1, n, ']', false);
+    else if ((c == '-' && next == '-') || (web && c == '#') || (c == '/' && next == '*'))
+      return true;
+    else
+      ++i;
+  }
+  return false;
+}

@@ -15,3 +15,7 @@ enum class Dialect {
 /// are dropped; non-blank text after the last ";" is the final statement. A doubled quote character inside quoted
 /// text stands for itself. Linear in the length of the script.
 std::vector<std::string> splitStatements(std::string_view script, Dialect dialect);
+
+/// Whether `statement` holds a comment (by the rules above) outside quoted text. Such a statement is sent in a
+/// request of its own: joined to the next one, its comment could swallow the ";" between them.
+bool hasComment(std::string_view statement, Dialect dialect);

@@ -1,5 +1,7 @@
 #include <mysql.h>
 
+#include <cstdlib>
+
 #include "base/error.h"
 #include "base/number_text.h"
 #include "db/busy.h"
@@ -69,6 +71,7 @@ void readResult(MYSQL_RES* res, ResultSet& out) {
 struct WebConnection::Impl {
   WebSettings settings;
   MYSQL* mysql = nullptr;
+  size_t requestLimit = 0;  // 0 until read from the server on this opening
 
   [[noreturn]] void fail() const {
     const char* text = mysql_error(mysql);
@@ -101,9 +104,9 @@ void WebConnection::open() {
     mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &seconds);
     mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &seconds);
   }
-  // Straight into the database; no multi-statements: every statement is its own request.
+  // Straight into the database; multi-statement requests carry a script's statements in few round trips.
   if (!mysql_real_connect(mysql, s.host.c_str(), s.user.c_str(), s.password.c_str(), s.database.c_str(),
-                          static_cast<unsigned>(s.port), nullptr, 0)) {
+                          static_cast<unsigned>(s.port), nullptr, CLIENT_MULTI_STATEMENTS)) {
     const std::string text = mysql_error(mysql);
     mysql_close(mysql);
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) throw AppError::cannotConnect();
@@ -125,6 +128,7 @@ void WebConnection::close() {
   BusyScope busy;
   mysql_close(impl_->mysql);
   impl_->mysql = nullptr;
+  impl_->requestLimit = 0;
 }
 
 ResultSet WebConnection::execute(const std::string& sql) {
@@ -149,6 +153,54 @@ ResultSet WebConnection::execute(const std::string& sql) {
     if (more > 0) impl_->fail();
   }
   return result;
+}
+
+size_t WebConnection::requestLimit() {
+  if (impl_->requestLimit == 0) {
+    const ResultSet result = execute("SELECT @@max_allowed_packet");
+    size_t packet = 0;
+    if (!result.cells.empty()) packet = std::strtoull(result.cells[0].c_str(), nullptr, 10);
+    // The command byte and packet headers travel in the same limit; keep a margin for them.
+    constexpr size_t protocolRoom = 1024;
+    impl_->requestLimit = packet > 2 * protocolRoom ? packet - protocolRoom : protocolRoom;
+  }
+  return impl_->requestLimit;
+}
+
+void WebConnection::executeStatements(std::vector<std::string> statements) {
+  BusyScope busy;
+  open();
+  if (statements.size() < 2) {
+    for (const std::string& statement : statements) execute(statement);
+    return;
+  }
+  const size_t limit = requestLimit();
+  // Each request is built in a buffer of its exact size while the statements it takes are freed, so a large
+  // INSERT is never held twice.
+  size_t first = 0;
+  while (first < statements.size()) {
+    size_t end = first + 1;
+    size_t size = statements[first].size();
+    if (!hasComment(statements[first], Dialect::Web)) {
+      while (end < statements.size() && size + 1 + statements[end].size() <= limit &&
+             !hasComment(statements[end], Dialect::Web))
+        size += 1 + statements[end++].size();
+    }
+    if (end == first + 1) {
+      execute(statements[first]);
+    } else {
+      std::string request;
+      request.reserve(size);
+      for (size_t i = first; i < end; ++i) {
+        if (i > first) request += ';';
+        request += statements[i];
+        statements[i] = std::string();
+      }
+      execute(request);
+    }
+    statements[first] = std::string();
+    first = end;
+  }
 }
 
 void WebConnection::setSettings(WebSettings settings) {

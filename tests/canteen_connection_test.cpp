@@ -15,6 +15,7 @@
 #include "db/script_runner.h"
 #include "db/sql_literal.h"
 #include "support/error_of.h"
+#include "support/requests.h"
 #include "support/tds_server.h"
 
 namespace {
@@ -95,10 +96,63 @@ TEST_F(CanteenConnectionTest, RejectedStatementEndsTheScriptWithTheServersMessag
   EXPECT_EQ(errorOf([&] { script.execute(); }),
             "General SQL Server error: Check messages from the SQL Server  \r"
             "Invalid object name 'dba.nic'. \r");
-  // The first statement stays committed, the third was never sent, and nothing is rolled back.
+  // One batch: the first statement stays committed, the third never ran, and nothing is rolled back.
   EXPECT_EQ(lines(server.batches()),
-            "INSERT INTO dba.pokus (ident) VALUES (1)\nprint 'ahoj' INSERT INTO dba.nic (ident) VALUES (2)\n");
+            "SET XACT_ABORT ON;\r\nINSERT INTO dba.pokus (ident) VALUES (1);\r\n"
+            "print 'ahoj' INSERT INTO dba.nic (ident) VALUES (2);\r\nINSERT INTO dba.pokus (ident) VALUES (3)\n");
   EXPECT_EQ(server.query("select ident from dba.pokus"), "ident\n1\n");
+}
+
+// A script's statements travel in batches of canteenBatchStatements; a failing statement ends its batch and
+// leaves exactly the statements before it done, whether the server ran the batch up to it or refused the
+// whole batch for a syntax error.
+TEST_F(CanteenConnectionTest, StatementsTravelInBatchesAndStopAtTheFailingOne) {
+  server.exec("INSERT INTO dba.pokus (ident, text) VALUES (1, ''), (2, ''), (3, '')");
+  const size_t count = 2 * canteenBatchStatements + 1;
+  for (size_t i = 1; i <= count; ++i)
+    script.add("UPDATE dba.pokus SET text='" + std::to_string(i) + "' WHERE ident=" + std::to_string(i % 3 + 1) + ";");
+  connection.open();
+  server.clearLog();
+  script.execute();
+  std::string sizes;
+  for (const std::string& batch : server.batches())
+    sizes += std::to_string(statementsOfRequests({batch}, Dialect::Canteen).size()) + " ";
+  EXPECT_EQ(sizes, "1001 1001 1 ");
+  EXPECT_EQ(statementsOfRequests(server.batches(), Dialect::Canteen).back(),
+            "UPDATE dba.pokus SET text='" + std::to_string(count) + "' WHERE ident=" + std::to_string(count % 3 + 1));
+  EXPECT_EQ(server.query("select text from dba.pokus order by ident"), "text\n2001\n1999\n2000\n");
+
+  struct Case {
+    const char* name;
+    const char* failing;
+    const char* batchesAfterTheFirst;  // sent after the batch of all three
+  };
+  const Case cases[] = {
+      // char(10) cannot take eleven letters: a runtime error, the batch ran up to it.
+      {"too long text", "UPDATE dba.pokus SET jmeno='12345678901' WHERE ident=2", ""},
+      // Refused as a whole: sent again one statement at a time.
+      {"syntax error", "UPDATE dba.pokus SET text='x' WHERE ident=",
+       "UPDATE dba.pokus SET text='a' WHERE ident=1\nUPDATE dba.pokus SET text='x' WHERE ident=\n"},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    server.exec("UPDATE dba.pokus SET text=''");
+    script.clear();
+    script.add("UPDATE dba.pokus SET text='a' WHERE ident=1;");
+    script.add(std::string(tc.failing) + ";");
+    script.add("UPDATE dba.pokus SET text='c' WHERE ident=3;");
+    server.clearLog();
+    const std::string batchError = errorOf([&] { script.execute(); });
+    std::vector<std::string> batches = server.batches();
+    ASSERT_FALSE(batches.empty());
+    batches.erase(batches.begin());
+    EXPECT_EQ(lines(batches), tc.batchesAfterTheFirst);
+    EXPECT_EQ(server.query("select text from dba.pokus order by ident"), "text\na\n\n\n");
+    // The operator reads what the statement sent alone reports.
+    script.clear();
+    script.add(tc.failing);
+    EXPECT_EQ(batchError, errorOf([&] { script.execute(); }));
+  }
 }
 
 TEST_F(CanteenConnectionTest, LoginErrors) {

@@ -23,6 +23,7 @@
 #include "import/change_protocol.h"
 #include "support/files.h"
 #include "support/recording_shell.h"
+#include "support/requests.h"
 #include "support/scoped_work_dir.h"
 #include "support/silent_server.h"
 #include "support/tds_server.h"
@@ -102,9 +103,11 @@ class ChangeImportTest : public ::testing::Test {
     setBusyHandler(nullptr);
   }
 
-  // The web statements of the import from its count query on (the connection's opening left out).
+  // The web statements of the import from its count query on (the connection's opening and its packet-limit
+  // query left out), the logged requests cut back into statements.
   std::vector<std::string> webStatements() {
-    std::vector<std::string> all = web.statementsOf(c->ZConnection1.threadId());
+    std::vector<std::string> all = statementsOfRequests(web.statementsOf(c->ZConnection1.threadId()), Dialect::Web);
+    std::erase(all, std::string(packetLimitQuery));
     for (size_t i = 0; i < all.size(); ++i)
       if (all[i].rfind("select count(*)", 0) == 0) return {all.begin() + static_cast<long>(i), all.end()};
     return all;

@@ -63,7 +63,11 @@ TEST_F(UploadTest, DinersNewAndCorrected) {
       "select * from dba.kqzaci WHERE PRECTENO<DATCAS",
       "UPDATE dba.kqzaci SET PRECTENO=GETDATE() WHERE ident=3",
   };
-  EXPECT_EQ(joinLines(firstOf(canteenBatches(), expectedCanteen.size())), joinLines(expectedCanteen));
+  EXPECT_EQ(joinLines(firstOf(canteenStatements(), expectedCanteen.size())), joinLines(expectedCanteen));
+  // Stage 1's two markings travelled in one batch.
+  EXPECT_EQ(canteenBatches().at(1),
+            "SET XACT_ABORT ON;\r\nUPDATE dba.kqzaci SET PRECTENO=GETDATE() WHERE ident=1;\r\n"
+            "UPDATE dba.kqzaci SET PRECTENO=GETDATE() WHERE ident=2");
 
   // The resent diner once, with the canteen's values; the other school's 125 untouched; 128 not sent.
   EXPECT_EQ(web.query("SELECT ICO, ID, JMENO, TRIDA, SKUPINA, HESLO FROM zaci ORDER BY ICO, ID"),

@@ -74,3 +74,29 @@ TEST(StatementSplitter, LargeScriptIsLinear) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StatementSplitter, HasCommentOutsideQuotes) {
+  struct Case {
+    const char* statement;
+    Dialect dialect;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"update t set a=1", Dialect::Web, false},
+      {"update t set a=1 -- x", Dialect::Web, true},
+      {"update t set a='--' /* x */", Dialect::Canteen, true},
+      {"update t set a='-- /* #'", Dialect::Web, false},
+      {"update t set a=\"it's -- no\"", Dialect::Web, false},
+      {"update t set a='x\\' -- y'", Dialect::Web, false},
+      {"update t set a='x\\' -- y'", Dialect::Canteen, true},
+      {"select # from t", Dialect::Web, true},
+      {"select # from t", Dialect::Canteen, false},
+      {"select [a--b] from t", Dialect::Canteen, false},
+      {"select `a#b` from t", Dialect::Web, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hasComment(c.statement, c.dialect), c.expected) << c.statement;
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 
 #include "base/cp1250.h"
 #include "base/date_time.h"
+#include "support/requests.h"
 #include "support/upload_fixture.h"
 
 namespace {
@@ -354,15 +355,22 @@ TEST_F(UploadTest, FailedServingsHistoryLeavesItsScript) {
                 dayTexts("prehled", ";") +
                 "update prehled set TEXT_A=\"jídlo\", TEXT_B=\"jídlo\" where ico='60418273';\n"
                 "commit;\n");
-  // The failing INSERT is the script's last statement sent (the server logs the trigger's SIGNAL under it);
-  // then only the rollback.
-  const std::vector<std::string> statements = webStatements();
-  const auto failing = std::find(statements.begin(), statements.end(),
-                                 "INSERT into prehled (ICO,ID,JIDLO,DATUM,JINE,STAV) VALUES \r\n"
-                                 "('60418273','125','1','2024-02-12','','V')");
-  ASSERT_NE(failing, statements.end());
-  EXPECT_EQ(joinLines(std::vector<std::string>(failing + 1, statements.end())),
-            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'web table locked'\nROLLBACK\n");
+  // The script went as one request holding its statements in order; the server stopped at the failing INSERT
+  // (it logs the trigger's SIGNAL under it), then only the rollback.
+  const std::vector<std::string> requests = web.statementsOf(c->ZConnection1.threadId());
+  ASSERT_GE(requests.size(), 3u);
+  std::vector<std::string> sent = statementsOfRequests({requests[requests.size() - 3]}, Dialect::Web);
+  for (std::string& statement : sent) statement = utf8FromCp1250(statement);
+  // The trace file's lines joined as the script runner joins them.
+  std::string traced;
+  for (const std::string& line : traceFile("a1p.txt")) traced += cp1250FromUtf8(line) + "\r\n";
+  std::vector<std::string> script = statementsOfRequests({traced}, Dialect::Web);
+  for (std::string& statement : script) statement = utf8FromCp1250(statement);
+  EXPECT_EQ(joinLines(sent), joinLines(script));
+  EXPECT_EQ(requests[requests.size() - 2], "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'web table locked'");
+  EXPECT_EQ(requests.back(), "ROLLBACK");
+  // Nothing of the stage is left on the web.
+  EXPECT_EQ(web.query("SELECT ID, dentx FROM prehled"), "old|NULL\n");
 }
 
 }  // namespace

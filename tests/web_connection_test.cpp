@@ -19,6 +19,7 @@
 #include "db/script_runner.h"
 #include "db/sql_literal.h"
 #include "support/error_of.h"
+#include "support/requests.h"
 #include "support/web_server.h"
 
 namespace {
@@ -62,8 +63,12 @@ TEST_F(WebConnectionTest, EmptyScriptOpensAndSendsOnlyTheCharacterSet) {
 TEST_F(WebConnectionTest, ScriptSendsEachStatementOnceInOrder) {
   for (const char* line : {"START TRANSACTION;", "SET @ted=NOW();", ";", "commit;"}) script.add(line);
   script.execute();
+  // The packet limit is read once; the three statements go in one request.
   EXPECT_EQ(lines(db.statementsOf(connection.threadId())),
-            "SET CHARACTER SET cp1250\nSTART TRANSACTION\nSET @ted=NOW()\ncommit\n");
+            "SET CHARACTER SET cp1250\nSELECT @@max_allowed_packet\nSTART TRANSACTION;SET @ted=NOW();commit\n");
+  EXPECT_EQ(connection.requestLimit() + 1024, std::stoul(db.query("SELECT @@max_allowed_packet")));
+  script.execute();
+  EXPECT_EQ(db.statementsOf(connection.threadId()).back(), "START TRANSACTION;SET @ted=NOW();commit");
   // The lines stay until the caller empties them.
   EXPECT_EQ(script.lines().size(), 4u);
 }
@@ -90,9 +95,12 @@ TEST_F(WebConnectionTest, FailingStatementEndsTheScriptAndRollsBack) {
   script.add("INSERT INTO zaci SET ICO='1', ID=3;");
   script.add("commit;");
   EXPECT_EQ(errorOf([&] { script.execute(); }), "SQL Error: Table '" + db.database() + ".nic' doesn't exist");
+  // One request carried the script; the server stopped at the failing statement (the third row never
+  // arrives below), then the rollback went alone.
   EXPECT_EQ(lines(db.statementsOf(connection.threadId())),
-            "SET CHARACTER SET cp1250\nINSERT INTO zaci SET ICO='1', ID=1\nSTART TRANSACTION\n"
-            "INSERT INTO zaci SET ICO='1', ID=2\nINSERT INTO nic SET a=1\nROLLBACK\n");
+            "SET CHARACTER SET cp1250\nSELECT @@max_allowed_packet\n"
+            "INSERT INTO zaci SET ICO='1', ID=1;START TRANSACTION;INSERT INTO zaci SET ICO='1', ID=2;"
+            "INSERT INTO nic SET a=1;INSERT INTO zaci SET ICO='1', ID=3;commit\nROLLBACK\n");
 
   // A later statement of its own commits at once instead of joining the failed script's transaction.
   query.addSql("INSERT INTO zaci SET ICO='1', ID=4");
@@ -170,15 +178,34 @@ TEST_F(WebConnectionTest, HostileTextsArriveExactlyAsTheyWere) {
       "O'Neil", "C:\\", "x\\'); DELETE FROM zaci; --", "\\\\'';", "a\0b"s, "\"; DROP TABLE zaci; #", "`x`",
   };
   int id = 0;
-  for (const std::string& text : texts)
-    script.add("INSERT INTO zaci SET ICO='1', ID=" + std::to_string(++id) + ", JMENO=" + webText(text) + ";");
+  std::vector<std::string> statements;
+  for (const std::string& text : texts) {
+    statements.push_back("INSERT INTO zaci SET ICO='1', ID=" + std::to_string(++id) + ", JMENO=" + webText(text));
+    script.add(statements.back() + ";");
+  }
   script.execute();
-  EXPECT_EQ(db.statementsOf(connection.threadId()).size(), 1 + texts.size());
+  // Joined into one request, they reach the server as the same statements.
+  std::vector<std::string> sent = statementsOfRequests(db.statementsOf(connection.threadId()), Dialect::Web);
+  sent.erase(sent.begin(), sent.begin() + 2);  // the character set and the packet limit
+  EXPECT_EQ(sent, statements);
   query.addSql("select JMENO from zaci order by ID");
   query.open();
   std::vector<std::string> back;
   for (; !query.eof(); query.next()) back.push_back(query.asString("JMENO"));
   EXPECT_EQ(back, texts);
+}
+
+// A comment could swallow the ";" that joins its statement to the next: such a statement goes alone.
+TEST_F(WebConnectionTest, StatementWithACommentGoesAlone) {
+  for (const char* line : {"INSERT INTO zaci SET ICO='1', ID=1;", "INSERT INTO zaci SET ICO='1', ID=2 # druhy", ";",
+                           "INSERT INTO zaci SET ICO='1', ID=3;", "INSERT INTO zaci SET ICO='1', ID=4;"})
+    script.add(line);
+  script.execute();
+  EXPECT_EQ(lines(db.statementsOf(connection.threadId())),
+            "SET CHARACTER SET cp1250\nSELECT @@max_allowed_packet\nINSERT INTO zaci SET ICO='1', ID=1\n"
+            "INSERT INTO zaci SET ICO='1', ID=2 # druhy\n"
+            "INSERT INTO zaci SET ICO='1', ID=3;INSERT INTO zaci SET ICO='1', ID=4\n");
+  EXPECT_EQ(db.query("SELECT ID FROM zaci ORDER BY ID"), "1\n2\n3\n4\n");
 }
 
 TEST_F(WebConnectionTest, CzechLettersTravelInWindows1250) {

@@ -9,6 +9,7 @@
 #include "base/date_time.h"
 #include "base/error.h"
 #include "db/trace_file.h"
+#include "support/requests.h"
 #include "upload/upload_run.h"
 
 std::vector<std::string> workDirFiles() {
@@ -37,9 +38,10 @@ std::string UploadTest::runUpload() {
 std::vector<std::string> UploadTest::webStatements() {
   std::vector<std::string> statements;
   bool started = false;
-  for (const std::string& statement : web.statementsOf(c->ZConnection1.threadId())) {
+  const std::vector<std::string> requests = web.statementsOf(c->ZConnection1.threadId());
+  for (const std::string& statement : statementsOfRequests(requests, Dialect::Web)) {
     started = started || statement.rfind("select * from skola", 0) == 0;
-    if (started) statements.push_back(utf8FromCp1250(statement));
+    if (started && statement != packetLimitQuery) statements.push_back(utf8FromCp1250(statement));
   }
   return statements;
 }
@@ -52,6 +54,13 @@ std::vector<std::string> UploadTest::canteenBatches() {
     if (started) batches.push_back(batch);
   }
   return batches;
+}
+
+std::vector<std::string> UploadTest::canteenStatements() {
+  std::vector<std::string> statements;
+  for (std::string& statement : statementsOfRequests(canteenBatches(), Dialect::Canteen))
+    if (statement != "SET XACT_ABORT ON") statements.push_back(std::move(statement));
+  return statements;
 }
 
 std::vector<std::string> UploadTest::traceFile(const std::string& name) {

@@ -27,10 +27,13 @@ class UploadTest : public ::testing::Test {
   /// Runs uploadRun; returns the message (UTF-8) of the AppError that ended it, "" when it returned normally.
   std::string runUpload();
 
-  /// The statements the run sent on the web connection, UTF-8, from the pre-check query on.
+  /// The statements the run sent on the web connection, UTF-8, from the pre-check query on: the logged
+  /// requests cut back into statements, without the connection's packet-limit query.
   std::vector<std::string> webStatements();
   /// The canteen batches of the run, UTF-8, from its first "select" on. Read them before querying the canteen.
   std::vector<std::string> canteenBatches();
+  /// The canteen batches cut back into statements, without the "SET XACT_ABORT ON" that opens a marking batch.
+  std::vector<std::string> canteenStatements();
 
   /// The trace file's lines, in UTF-8 (loaded as the script runner loads it).
   std::vector<std::string> traceFile(const std::string& name);
