@@ -12,8 +12,8 @@
 //     Exits 1 when the operation threw or did not end with its success box.
 //   lunvera-bench capture-web --web-host H --web-port P --web-user U [--web-password W] --thread N --out FILE
 //   lunvera-bench capture-canteen --log FILE --out FILE
-//     Write the replay script of the statements one operation sent (see statement_capture.h) and print
-//     "statements=<n> bytes=<total> largest=<bytes>".
+//     Write the replay scripts of the statements one operation sent (see statement_capture.h) and print
+//     "requests=<n> statements=<n> bytes=<total> largest=<bytes of the largest request>".
 #include <sys/resource.h>
 
 #include <chrono>
@@ -57,7 +57,8 @@ class TimingShell : public RecordingShell {
 }
 
 int printSummary(const CaptureSummary& summary) {
-  std::printf("statements=%zu bytes=%zu largest=%zu\n", summary.statements, summary.bytes, summary.largest);
+  std::printf("requests=%zu statements=%zu bytes=%zu largest=%zu\n", summary.requests, summary.statements,
+              summary.bytes, summary.largest);
   return 0;
 }
 

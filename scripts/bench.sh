@@ -1,23 +1,47 @@
 #!/usr/bin/env bash
-# Benchmark of the change import and the upload against the servers' own floor.
+# Benchmark of the change import and the upload against the servers' own floors, optionally across a simulated
+# link.
 #
-#   scripts/bench.sh [size]      size: small, large (default) or a scale of large (0.1 is ten times smaller)
+#   scripts/bench.sh [--rtt MS] [size]
+#     size: small, large (default) or a scale of large (0.1 is ten times smaller)
+#     --rtt MS: put the link simulator (testenv/link-sim) in front of both servers, adding MS milliseconds of
+#               round trip to every request of the program and of the floors (default 0: no simulator)
 #
 # Starts a throwaway MariaDB and a TDS test server in a temporary folder, loads the sample school, and for each
 # operation:
 #   1. a capture run: the program runs once with the general query log and the TDS server's batch log on; the
-#      statements it sent become replay scripts for the servers' own clients;
-#   2. measured runs (BENCH_RUNS, default 7) with the logs off, each on freshly reloaded data: the program
-#      (lunvera-bench, a fresh process per run: wall time of the operation, peak memory of the process), then
-#      the floor: `mariadb` replaying the web statements and `bsqldb` the canteen batches, one request each.
-# Prints last, per operation, the ratio to its floor and the peak memory next to its largest single request
-# (statement or batch). The ratio that counts is the median of the runs' ratios (a program run over the floor
-# run right after it); the best times and the medians are shown beside it. Environment: BENCH_BUILD (build folder, default build-bench),
-# BENCH_RUNS, BENCH_OPS (default "import upload"), BENCH_KEEP=1 keeps the temporary folder, BENCH_WRAP runs the
-# capture run under a command (for example "valgrind --tool=callgrind --callgrind-out-file=/tmp/op.%p").
+#      statements it sent become replay scripts for the servers' own clients, in two shapes: one request per
+#      statement (the statement floor: what the program sent before it batched) and one request per run of
+#      statements without rows, queries alone (the physical floor: `mariadb` and `bsqldb` sending whole
+#      scripts);
+#   2. measured pairs (BENCH_RUNS, default 7) with the logs off, each side on freshly reloaded data: the program
+#      (lunvera-bench, a fresh process per run: wall time, its CPU time, peak memory) and the physical floor,
+#      in alternating order (program first in odd pairs, floor first in even ones); the statement floor too in
+#      every pair at --rtt 0 and in the first pair only otherwise (BENCH_STATEMENT_FLOOR=all|first|none), as it
+#      costs a round trip per statement. Each side reports its wall time, its clients' CPU and the servers' CPU.
+#   3. for the upload, one run through the real main window (offscreen platform) beside one through the
+#      window-less shell.
+# Prints last, per operation, the ratios to the floors and the peak memory next to its largest single request
+# (multi-statement request or batch). The ratio that counts is the median of the pairs' ratios; the best times
+# and the medians are shown beside it. Environment: BENCH_BUILD (build folder, default build-bench), BENCH_RUNS,
+# BENCH_OPS (default "import upload"), BENCH_STATEMENT_FLOOR, BENCH_KEEP=1 keeps the temporary folder,
+# BENCH_WRAP runs the capture run under a command (for example
+# "valgrind --tool=callgrind --callgrind-out-file=/tmp/op.%p").
 set -euo pipefail
 
+RTT=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --rtt) [ $# -ge 2 ] || { echo "bench: --rtt needs milliseconds" >&2; exit 2; }; RTT=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+[[ $RTT =~ ^[0-9]+([.][0-9]+)?$ ]] || { echo "bench: --rtt needs milliseconds, not '$RTT'" >&2; exit 2; }
 SIZE=${1:-large}
+LINKED=$(awk -v r="$RTT" 'BEGIN { print (r > 0) ? 1 : 0 }')
+if [ -z "${BENCH_STATEMENT_FLOOR:-}" ]; then
+  if [ "$LINKED" = 1 ]; then BENCH_STATEMENT_FLOOR=first; else BENCH_STATEMENT_FLOOR=all; fi
+fi
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=../testenv/tds-start.sh
 . "$ROOT/testenv/tds-start.sh"
@@ -38,17 +62,22 @@ die() { say "$*"; exit 1; }
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$BUILD" -j2 --target lunvera-bench tds-test-server sample-school >/dev/null \
+cmake --build "$BUILD" -j2 --target lunvera-bench tds-test-server sample-school link-sim >/dev/null \
   || die "build failed (cmake --build $BUILD)"
 BENCH=$BUILD/bench/lunvera-bench
 TDS=$BUILD/testenv/tds-test-server
 SAMPLE=$BUILD/testenv/sample-school
+LINK=$BUILD/testenv/link-sim
 
 TMP=$(mktemp -d /tmp/lvbench.XXXXXX)
 MYDIR=$TMP/m
 TDS_PID=
+WEB_RELAY_PID=
+CANTEEN_RELAY_PID=
 cleanup() {
-  [ -n "$TDS_PID" ] && kill "$TDS_PID" 2>/dev/null && wait "$TDS_PID" 2>/dev/null
+  for pid in "$CANTEEN_RELAY_PID" "$WEB_RELAY_PID" "$TDS_PID"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
   "$ROOT/testenv/mariadb.sh" stop "$MYDIR" >/dev/null 2>&1 || true
   if [ "${BENCH_KEEP:-0}" = 1 ]; then say "kept $TMP"; else rm -rf "$TMP"; fi
 }
@@ -69,6 +98,31 @@ root() { mariadb --no-defaults --protocol=socket -S "$MYDIR/mysqld.sock" -uroot 
 # The log's argument column holds 16 MB (MEDIUMTEXT); a large school's INSERTs may be longer.
 root -e "SET GLOBAL general_log=OFF; ALTER TABLE mysql.general_log MODIFY argument LONGTEXT NOT NULL"
 
+# Starts the link simulator in front of 127.0.0.1:$1; sets RELAY_PID and RELAY_PORT. It announces its port as
+# the TDS test server does, so tdsStart starts it (keeping the TDS server's TDS_PID and TDS_PORT as they were).
+startRelay() {
+  local tdsPid=${TDS_PID:-} tdsPort=${TDS_PORT:-}
+  tdsStart "$LINK" "$(mktemp "$TMP/relay.XXXXXX")" --to "127.0.0.1:$1" --rtt "$RTT" || die "link simulator did not start"
+  RELAY_PID=$TDS_PID RELAY_PORT=$TDS_PORT
+  TDS_PID=$tdsPid TDS_PORT=$tdsPort
+}
+# Where the program and the floors reach the servers: through the link simulator when there is a round trip.
+WEB_LINK_PORT=$WEB_PORT
+if [ "$LINKED" = 1 ]; then
+  startRelay "$WEB_PORT"
+  WEB_RELAY_PID=$RELAY_PID WEB_LINK_PORT=$RELAY_PORT
+fi
+
+# CPU seconds (user and system) the processes $@ have used so far.
+cpuOf() {
+  local ticks=0 pid
+  for pid in "$@"; do
+    ticks=$((ticks + $(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$pid/stat")))
+  done
+  awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.3f", t / hz }'
+}
+mariadbPid() { cat "$MYDIR/pid"; }
+
 cat >"$TMP/freetds.conf" <<EOF
 [global]
   tds version = 7.4
@@ -82,8 +136,18 @@ startCanteen() {
   shift
   tdsStart "$TDS" "$TMP/tds.out" --db "$db" --database "$CANTEEN_DB" "$@" || die "TDS test server did not start"
   CANTEEN_PORT=$TDS_PORT
+  CANTEEN_LINK_PORT=$CANTEEN_PORT
+  if [ "$LINKED" = 1 ]; then
+    startRelay "$CANTEEN_PORT"
+    CANTEEN_RELAY_PID=$RELAY_PID CANTEEN_LINK_PORT=$RELAY_PORT
+  fi
 }
 stopCanteen() {
+  if [ -n "$CANTEEN_RELAY_PID" ]; then
+    kill "$CANTEEN_RELAY_PID" 2>/dev/null || true
+    wait "$CANTEEN_RELAY_PID" 2>/dev/null || true
+    CANTEEN_RELAY_PID=
+  fi
   [ -n "$TDS_PID" ] || return 0
   kill "$TDS_PID" 2>/dev/null || true
   wait "$TDS_PID" 2>/dev/null || true
@@ -116,36 +180,53 @@ reset() {
   fi
 }
 
-# Runs operation $1 in a fresh process (under the command $2 when given); prints its report line.
+# Runs operation $1 in a fresh process (under the command $2 when given); prints its report line followed by
+# " server_cpu_s=<seconds>" (both servers' CPU during the run).
 program() {
-  local op=$1 wrap=${2:-} out=$TMP/program.out
-  (cd "$TMP/work" && $wrap "$BENCH" "$op" --web-host 127.0.0.1 --web-port "$WEB_PORT" --web-user "$WEB_USER" \
-      --web-password "$WEB_PASSWORD" --web-db "$WEB_DB" --canteen-port "$CANTEEN_PORT" \
+  local op=$1 wrap=${2:-} out=$TMP/program.out before
+  before=$(cpuOf "$(mariadbPid)" "$TDS_PID")
+  (cd "$TMP/work" && $wrap "$BENCH" "$op" --web-host 127.0.0.1 --web-port "$WEB_LINK_PORT" --web-user "$WEB_USER" \
+      --web-password "$WEB_PASSWORD" --web-db "$WEB_DB" --canteen-port "$CANTEEN_LINK_PORT" \
       --canteen-user "$CANTEEN_USER" --canteen-password "$CANTEEN_PASSWORD" --canteen-db "$CANTEEN_DB") \
     >"$out" 2>"$TMP/program.err" || { cat "$out" "$TMP/program.err" >&2; die "$op failed"; }
-  head -n 1 "$out"
+  echo "$(head -n 1 "$out") server_cpu_s=$(awk -v a="$before" -v b="$(cpuOf "$(mariadbPid)" "$TDS_PID")" 'BEGIN { printf "%.3f", b - a }')"
 }
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 
-# The floor of operation $1: the servers' clients replay the captured scripts; prints "web canteen cpu" (wall
-# seconds of each client, then their user and system time together).
+# A floor of operation $1: the servers' clients replay the captured scripts of shape $2 ("" one request per
+# statement, ".scripts" one per script); prints "web canteen client_cpu server_cpu" (wall seconds of each
+# client, then the clients' user and system time together, then the servers' CPU).
 floor() {
-  local op=$1 t0 t1 t2
+  local op=$1 shape=$2 t0 t1 t2 before
+  before=$(cpuOf "$(mariadbPid)" "$TDS_PID")
   t0=$(now)
   /usr/bin/time -f '%U %S' -o "$TMP/floor-web.cpu" \
-    mariadb --no-defaults -h 127.0.0.1 -P "$WEB_PORT" -u"$WEB_USER" -p"$WEB_PASSWORD" --compress \
+    mariadb --no-defaults -h 127.0.0.1 -P "$WEB_LINK_PORT" -u"$WEB_USER" -p"$WEB_PASSWORD" --compress \
     --max-allowed-packet=1G --binary-mode --delimiter='$$lunvera$$' --default-character-set=latin1 -B -N \
-    "$WEB_DB" <"$TMP/$op-web.sql" >/dev/null 2>"$TMP/floor-web.err" \
+    "$WEB_DB" <"$TMP/$op-web.sql$shape" >/dev/null 2>"$TMP/floor-web.err" \
     || { cat "$TMP/floor-web.err" >&2; die "$op: the web replay failed"; }
   t1=$(now)
   /usr/bin/time -f '%U %S' -o "$TMP/floor-canteen.cpu" \
-    bsqldb -S "127.0.0.1:$CANTEEN_PORT" -U "$CANTEEN_USER" -P "$CANTEEN_PASSWORD" -D "$CANTEEN_DB" -q \
-    -i "$TMP/$op-canteen.sql" -o /dev/null -e "$TMP/floor-canteen.err" || true
+    bsqldb -S "127.0.0.1:$CANTEEN_LINK_PORT" -U "$CANTEEN_USER" -P "$CANTEEN_PASSWORD" -D "$CANTEEN_DB" -q \
+    -i "$TMP/$op-canteen.sql$shape" -o /dev/null -e "$TMP/floor-canteen.err" || true
   t2=$(now)
   # bsqldb reports failed batches (and nothing else here) in its error file.
   if [ -s "$TMP/floor-canteen.err" ]; then cat "$TMP/floor-canteen.err" >&2; die "$op: the canteen replay failed"; fi
-  echo "$(elapsed "$t0" "$t1") $(elapsed "$t1" "$t2") $(cat "$TMP/floor-web.cpu" "$TMP/floor-canteen.cpu" | awk '{ s += $1 + $2 } END { printf "%.3f", s }')"
+  echo "$(elapsed "$t0" "$t1") $(elapsed "$t1" "$t2") $(cat "$TMP/floor-web.cpu" "$TMP/floor-canteen.cpu" | awk '{ s += $1 + $2 } END { printf "%.3f", s }') $(awk -v a="$before" -v b="$(cpuOf "$(mariadbPid)" "$TDS_PID")" 'BEGIN { printf "%.3f", b - a }')"
 }
+
+# One measured floor of shape $2 for operation $1 on fresh data; sets F_TOTAL and prints its part of the line.
+measureFloor() {
+  local op=$1 shape=$2 name=$3 fweb fcanteen fcpu fserver
+  reset "$op"
+  read -r fweb fcanteen fcpu fserver <<<"$(floor "$op" "$shape")"
+  F_TOTAL=$(awk -v a="$fweb" -v b="$fcanteen" 'BEGIN { printf "%.3f", a + b }')
+  F_TEXT=$(printf '%s %7.3f s (web %.3f + canteen %.3f; client cpu %6.3f s, server cpu %6.3f s)' "$name" "$F_TOTAL" \
+    "$fweb" "$fcanteen" "$fcpu" "$fserver")
+}
+
+median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+best() { printf '%s\n' "$@" | sort -g | head -n 1; }
 
 mkdir -p "$TMP/work"
 declare -A SUMMARY
@@ -160,43 +241,68 @@ for op in ${BENCH_OPS:-import upload}; do
   canteen=$("$BENCH" capture-canteen --log "$TMP/tds.log" --out "$TMP/$op-canteen.sql") \
     || die "$op: canteen capture failed"
   largest=$(( $(field largest "$web") > $(field largest "$canteen") ? $(field largest "$web") : $(field largest "$canteen") ))
-  printf '%-7s requests: web %s statements (%s bytes, largest %s), canteen %s batches (%s bytes, largest %s)\n' \
-    "$op" "$(field statements "$web")" "$(field bytes "$web")" "$(field largest "$web")" \
-    "$(field statements "$canteen")" "$(field bytes "$canteen")" "$(field largest "$canteen")"
+  printf '%-7s sent: web %s statements in %s requests (%s bytes, largest %s), canteen %s statements in %s batches (%s bytes, largest %s)\n' \
+    "$op" "$(field statements "$web")" "$(field requests "$web")" "$(field bytes "$web")" "$(field largest "$web")" \
+    "$(field statements "$canteen")" "$(field requests "$canteen")" "$(field bytes "$canteen")" "$(field largest "$canteen")"
 
-  programs= floors= ratios= peak=0
+  programs=() physicals=() statementFloors=() ratios=() statementRatios=() peak=0
   for run in $(seq 1 "$RUNS"); do
-    reset "$op"
-    line=$(program "$op")
-    wall=$(field wall_s "$line")
-    cpu=$(field cpu_s "$line")
-    rss=$(field maxrss_kb "$line")
-    reset "$op"
-    read -r fweb fcanteen fcpu <<<"$(floor "$op")"
-    ftotal=$(awk -v a="$fweb" -v b="$fcanteen" 'BEGIN { printf "%.3f", a + b }')
-    ratio=$(awk -v a="$wall" -v b="$ftotal" 'BEGIN { printf "%.2f", a / b }')
-    printf '%-7s run %s: program %7.3f s (cpu %6.3f s, peak %6.1f MB) | floor %7.3f s (web %.3f + canteen %.3f; cpu %6.3f s) | ratio %s\n' \
-      "$op" "$run" "$wall" "$cpu" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$ftotal" "$fweb" "$fcanteen" "$fcpu" "$ratio"
-    programs+="$wall " floors+="$ftotal " ratios+="$ratio "
+    # The program first in odd pairs, the floors first in even ones: a drift of the machine's load hits both.
+    for side in $( ((run % 2)) && echo "program floors" || echo "floors program"); do
+      if [ "$side" = program ]; then
+        reset "$op"
+        line=$(program "$op")
+        wall=$(field wall_s "$line")
+        rss=$(field maxrss_kb "$line")
+        p_text=$(printf 'program %7.3f s (cpu %6.3f s, server cpu %6.3f s, peak %6.1f MB)' "$wall" \
+          "$(field cpu_s "$line")" "$(field server_cpu_s "$line")" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')")
+      else
+        measureFloor "$op" .scripts "physical floor"
+        physical=$F_TOTAL phys_text=$F_TEXT
+        stmt_text=
+        statementFloor=
+        if [ "$BENCH_STATEMENT_FLOOR" = all ] || { [ "$BENCH_STATEMENT_FLOOR" = first ] && [ "$run" = 1 ]; }; then
+          measureFloor "$op" "" "statement floor"
+          statementFloor=$F_TOTAL stmt_text=" | $F_TEXT"
+        fi
+      fi
+    done
+    ratio=$(awk -v a="$wall" -v b="$physical" 'BEGIN { printf "%.2f", a / b }')
+    programs+=("$wall") physicals+=("$physical") ratios+=("$ratio")
+    sratio=
+    if [ -n "$statementFloor" ]; then
+      sratio=$(awk -v a="$wall" -v b="$statementFloor" 'BEGIN { printf "%.2f", a / b }')
+      statementFloors+=("$statementFloor") statementRatios+=("$sratio")
+    fi
+    printf '%-7s run %s: %s | %s%s | ratio %s%s\n' "$op" "$run" "$p_text" "$phys_text" "$stmt_text" "$ratio" \
+      "${sratio:+ (to the statement floor $sratio)}"
     [ "$rss" -gt "$peak" ] && peak=$rss
   done
   [ "$RUNS" -gt 0 ] || continue
-  programs=$(printf '%s\n' $programs | sort -g | tr '\n' ' ')
-  floors=$(printf '%s\n' $floors | sort -g | tr '\n' ' ')
-  ratios=$(printf '%s\n' $ratios | sort -g | tr '\n' ' ')
-  # The decisive ratio is the median of the runs' own ratios: a program run and its floor run follow each
+  # The decisive ratio is the median of the pairs' own ratios: a program run and its floor run follow each
   # other, so they share the machine's load, which on a shared machine moves both by more than the difference.
-  SUMMARY[$op]=$(awk -v op="$op" -v ps="$programs" -v fs="$floors" -v rs="$ratios" -v rss="$peak" -v big="$largest" '
-  function median(a, n) { return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
+  goal=$( [ "$LINKED" = 1 ] && echo 1.5 || echo 1.25 )
+  SUMMARY[$op]=$(awk -v op="$op" -v pbest="$(best "${programs[@]}")" -v pmed="$(median "${programs[@]}")" \
+    -v fbest="$(best "${physicals[@]}")" -v fmed="$(median "${physicals[@]}")" -v r="$(median "${ratios[@]}")" \
+    -v n="$RUNS" -v goal="$goal" -v linked="$LINKED" \
+    -v sn="${#statementRatios[@]}" -v sr="$( [ ${#statementRatios[@]} -gt 0 ] && median "${statementRatios[@]}")" \
+    -v sf="$( [ ${#statementFloors[@]} -gt 0 ] && median "${statementFloors[@]}")" \
+    -v rss="$peak" -v big="$largest" '
   BEGIN {
-    n = split(ps, p, " "); split(fs, f, " "); split(rs, r, " ")
     mb = 1048576; peak = rss * 1024; limit = 4 * big + 100 * mb
-    printf "%-7s program %.3f s / floor %.3f s (best of %d; medians %.3f / %.3f); ratio %.2f (median of %d runs; best/best %.2f) (goal 1.25: %s)\n", op, p[1], f[1], n, median(p, n), median(f, n), median(r, n), n, p[1] / f[1], (median(r, n) <= 1.25) ? "met" : "NOT met"
-    printf "%-7s peak memory %.1f MB, largest script %.2f MB, limit 4x+100 MB = %.1f MB (%s)\n", op, peak / mb, big / mb, limit / mb, (peak <= limit) ? "met" : "NOT met"
+    printf "%-7s program %.3f s / physical floor %.3f s (best of %d; medians %.3f / %.3f); ratio %.2f (median of %d pairs)", op, pbest, fbest, n, pmed, fmed, r, n
+    if (linked) printf " (goal %s: %s)", goal, (r <= goal) ? "met" : "NOT met"
+    printf "\n"
+    if (sn > 0) {
+      printf "%-7s statement floor %.3f s (median of %d); ratio %.2f", op, sf, sn, sr
+      if (!linked) printf " (goal %s: %s)", goal, (sr <= goal) ? "met" : "NOT met"
+      printf "\n"
+    }
+    printf "%-7s peak memory %.1f MB, largest request %.2f MB, limit 4x+100 MB = %.1f MB (%s)\n", op, peak / mb, big / mb, limit / mb, (peak <= limit) ? "met" : "NOT met"
   }')
 done
 stopCanteen
 
 [ "$RUNS" -gt 0 ] || exit 0
-echo "size $SIZE, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "size $SIZE, round trip $RTT ms, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 for op in ${BENCH_OPS:-import upload}; do echo "${SUMMARY[$op]}"; done
