@@ -33,8 +33,22 @@ ProgressBar::ProgressBar(QWidget* parent) : QWidget(parent) {}
 
 void ProgressBar::clampPosition() {
   if (minimum_ <= maximum_) position_ = std::clamp(position_, minimum_, maximum_);
+  const int width = filledWidth();
+  QString shown = text();
+  if (width == shownWidth_ && shown == shownText_) return;
+  shownWidth_ = width;
+  shownText_ = std::move(shown);
   update();
 }
+
+int ProgressBar::filledWidth() const {
+  if (maximum_ <= minimum_) return 0;
+  const int inner = std::max(0, width() - 2);
+  const double share = double(position_ - minimum_) / double(maximum_ - minimum_);
+  return static_cast<int>(inner * std::clamp(share, 0.0, 1.0));
+}
+
+void ProgressBar::resizeEvent(QResizeEvent*) { shownWidth_ = filledWidth(); }
 
 void ProgressBar::setMinimum(int minimum) {
   minimum_ = minimum;
@@ -55,14 +69,14 @@ void ProgressBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect outer = rect();
   painter.fillRect(outer, kFaceColor);
-  if (maximum_ > minimum_) {
+  shownWidth_ = filledWidth();
+  shownText_ = text();
+  if (shownWidth_ > 0) {
     const QRect inner = outer.adjusted(1, 1, -1, -1);
-    const double share = double(position_ - minimum_) / double(maximum_ - minimum_);
-    const int width = static_cast<int>(inner.width() * std::clamp(share, 0.0, 1.0));
-    painter.fillRect(QRect(inner.left(), inner.top(), width, inner.height()), kBar);
+    painter.fillRect(QRect(inner.left(), inner.top(), shownWidth_, inner.height()), kBar);
   }
   painter.setPen(kFrameColor);
   painter.drawRect(outer.adjusted(0, 0, -1, -1));
   painter.setPen(Qt::black);
-  painter.drawText(outer, Qt::AlignCenter, text());
+  painter.drawText(outer, Qt::AlignCenter, shownText_);
 }

@@ -17,17 +17,25 @@ class ProgressBar : public QWidget {
   int maximum() const { return maximum_; }
   /// Always within minimum..maximum (when minimum <= maximum): setting either bound or the position keeps it so.
   int position() const { return position_; }
+  /// Each setter takes every value but repaints only when the filled width or the text changes: an operation
+  /// sets the position once per row, far more often than the bar can show a difference.
   void setMinimum(int minimum);
   void setMaximum(int maximum);
   void setPosition(int position);
   QString text() const { return progressText(minimum_, maximum_, position_); }
+  /// Width in pixels of the filled part inside the frame.
+  int filledWidth() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void clampPosition();
   int minimum_ = 0;
   int maximum_ = 100;
   int position_ = 50;
+  // What the bar shows or is about to show; a change of either asks for a repaint.
+  int shownWidth_ = -1;
+  QString shownText_;
 };
