@@ -1,9 +1,16 @@
 // The program body: the application, the main window `Form1`, the hidden settings dialog `Finternet2`, the loop.
 #include <QApplication>
+#include <QFile>
+#include <QStringList>
+#include <cstdio>
 #include <memory>
 
+#include "app/error_box.h"
 #include "app/finternet2.h"
+#include "app/settings_location.h"
 #include "app/tform1.h"
+#include "base/cp1250.h"
+#include "base/platform.h"
 
 namespace {
 
@@ -13,11 +20,28 @@ QDialog* createFinternet2(TForm1& form) {
       form.components().ZConnection1, [&form] { return form.schoolIco(); }, &form);
 }
 
+// The file given with "--settings FILE", or "" when none is.
+std::string explicitSettingsFile(const QStringList& arguments) {
+  const qsizetype at = arguments.indexOf("--settings");
+  if (at < 0 || at + 1 >= arguments.size()) return {};
+  return QFile::encodeName(arguments[at + 1]).toStdString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  auto Form1 = std::make_unique<TForm1>();
+  std::string settingsPath;
+  try {
+    settingsPath =
+        findSettingsFile(settingsFilePlaces(explicitSettingsFile(application.arguments()), ProgramDirectory()));
+  } catch (const AppError& e) {
+    // Also on standard error, for a start from a terminal or a desktop session's log.
+    std::fprintf(stderr, "%s\n", toQString(errorBoxText(e.message())).toLocal8Bit().constData());
+    showErrorBox(nullptr, e.message());
+    return 1;
+  }
+  auto Form1 = std::make_unique<TForm1>(settingsPath);
   Form1->Finternet2 = createFinternet2(*Form1);
   Form1->Finternet2->hide();
   Form1->show();

@@ -1,5 +1,9 @@
 #include "app/program_settings.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "base/platform.h"
 #include "db/connection_property.h"
 
@@ -50,10 +54,20 @@ UpdateSettings readUpdateSettings(const SettingsFile& file) {
   return s;
 }
 
-UpdateContext currentUpdateContext() {
+UpdateContext updateContext(const std::string& programDirectory, const SettingsFile& settings) {
   UpdateContext context;
-  context.programDirectory = ProgramDirectory();
-  context.programFile = context.programDirectory + programFileName();
-  context.settings = readUpdateSettings(SettingsFile(settingsFilePath()));
+  context.programFile = programDirectory + programFileName();
+  context.selfUpdate = directoryWritable(programDirectory);
+  if (context.selfUpdate) {
+    context.programDirectory = programDirectory;
+  } else {
+    context.programDirectory = xdgBaseDirectory("XDG_CACHE_HOME", ".cache") + "lunvera/";
+    std::error_code ignored;  // a folder that cannot be made fails the download, which the check reports
+    if (std::filesystem::create_directories(context.programDirectory, ignored))
+      ::chmod(context.programDirectory.c_str(), 0700);
+  }
+  context.settings = readUpdateSettings(settings);
   return context;
 }
+
+UpdateContext currentUpdateContext(const SettingsFile& settings) { return updateContext(ProgramDirectory(), settings); }

@@ -16,6 +16,11 @@ WebSettings readWebSettings(const SettingsFile& file);
 /// Section "Update": "Host" and "PublicKey", each with the default of UpdateSettings when missing.
 UpdateSettings readUpdateSettings(const SettingsFile& file);
 
-/// The running program's update context: ProgramDirectory(), its program file programFileName() there, and
-/// section "Update" of the settings file.
-UpdateContext currentUpdateContext();
+/// The update context of the program file programFileName() in `programDirectory`, with section "Update" of
+/// `settings`. A writable program folder also takes the version file, the log and the setup program. Otherwise
+/// (an installed package) selfUpdate is false and they go to the user's cache folder
+/// xdgBaseDirectory("XDG_CACHE_HOME", ".cache") + "lunvera/", created for the owner alone when missing.
+UpdateContext updateContext(const std::string& programDirectory, const SettingsFile& settings);
+
+/// updateContext(ProgramDirectory(), settings): the running program's.
+UpdateContext currentUpdateContext(const SettingsFile& settings);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -21,6 +22,8 @@
 
 namespace {
 
+Q_LOGGING_CATEGORY(settingsLog, "lunvera.settings", QtWarningMsg)
+
 QPushButton* makeButton(QWidget* parent, const std::string& caption, int left, int top, int width, int pixelSize) {
   auto* button = new QPushButton(toQString(caption), parent);
   button->setGeometry(left, top, width, 41);
@@ -33,10 +36,10 @@ QPushButton* makeButton(QWidget* parent, const std::string& caption, int left, i
 
 }  // namespace
 
-TForm1::TForm1()
+TForm1::TForm1(std::string settingsPath)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
-      FormStorage1(settingsFilePath()),
+      FormStorage1(std::move(settingsPath)),
       components_(WebSettings{}, CanteenSettings{}) {
   setWindowTitle(toQString(cz("Internetové odhlašování - komunikace")));
   setFixedSize(532, 134);
@@ -107,8 +110,14 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShow() {
   schoolIco_ = "60418273";
   components_.ZConnection22.close();
-  components_.ZConnection22.setSettings(readCanteenSettings(FormStorage1));
-  components_.ZConnection1.setSettings(readWebSettings(FormStorage1));
+  const CanteenSettings canteen = readCanteenSettings(FormStorage1);
+  const WebSettings web = readWebSettings(FormStorage1);
+  components_.ZConnection22.setSettings(canteen);
+  components_.ZConnection1.setSettings(web);
+  // Which file was read, without passwords; shown with QT_LOGGING_RULES="lunvera.settings.info=true".
+  qCInfo(settingsLog).noquote() << "settings file" << QString::fromLocal8Bit(FormStorage1.path()) << "canteen"
+                                << toQString(canteen.host) + ":" + QString::number(canteen.port) << "web"
+                                << toQString(web.host) + ":" + QString::number(web.port);
 }
 
 void TForm1::Button1Click(QObject*) {
@@ -126,7 +135,7 @@ void TForm1::Button3Click(QObject*) {
 }
 
 void TForm1::Button4Click(QObject*) {
-  guarded(this, [this] { versionCheckButton(*this, currentUpdateContext()); });
+  guarded(this, [this] { versionCheckButton(*this, currentUpdateContext(FormStorage1)); });
 }
 
 QPushButton* TForm1::button(int number) const {

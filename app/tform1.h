@@ -20,7 +20,9 @@ class Tpracuji;
 class TForm1 : public QWidget, public Shell {
   Q_OBJECT
  public:
-  TForm1();
+  /// `settingsPath`: the settings file FormShow reads (see settings_location.h); by default the one beside the
+  /// program.
+  explicit TForm1(std::string settingsPath = settingsFilePath());
   /// Destroys the working window and the dialogs and closes both connections.
   ~TForm1() override;
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/cp1250.h"
 #include "base/text_utils.h"
 
 AppError AppError::sql(std::string_view serverText) {
@@ -25,3 +26,10 @@ AppError AppError::fileOpen(std::string_view fileName, int errnoValue) {
 }
 
 AppError AppError::listIndex(int index) { return AppError("List index out of bounds (" + std::to_string(index) + ")"); }
+
+AppError AppError::settingsFileMissing(const std::vector<std::string>& places) {
+  if (places.size() == 1) return AppError(cz("Soubor nastavení ") + places.front() + cz(" neexistuje."));
+  std::string message = cz("Soubor nastavení nebyl nalezen na žádném z těchto míst:");
+  for (const std::string& place : places) message += "\n" + place;
+  return AppError(message + "\n" + cz("Vytvořte jej na jednom z nich; platí první nalezený."));
+}

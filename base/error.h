@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class AppError : public std::exception {
  public:
@@ -22,6 +23,9 @@ class AppError : public std::exception {
   static AppError fileOpen(std::string_view fileName, int errnoValue);
   /// List index out of bounds (<index>)
   static AppError listIndex(int index);
+  /// No settings file at any of `places` (looked at in that order): the one place, or every place on a line of
+  /// its own, and what to do.
+  static AppError settingsFileMissing(const std::vector<std::string>& places);
 
   /// The message as the operator sees it, in Windows-1250, before the error box's full-stop rule.
   const std::string& message() const { return message_; }

@@ -1,12 +1,15 @@
 // Linux implementation of the operating-system services: /proc/self/exe, stat and posix_spawnp.
 #include "base/platform.h"
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -140,4 +143,25 @@ DateTime fileTimeDos(const std::string& path) {
   DateTimeParts parts = localTimeParts(st.st_mtime);
   parts.second &= ~1;  // DOS time keeps seconds in steps of two
   return encodeDateTime(parts);
+}
+
+bool directoryWritable(const std::string& directory) {
+  return faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+std::string xdgBaseDirectory(const char* variable, const char* homeDefault) {
+  // Relative values are invalid in the XDG scheme and are ignored like unset ones.
+  if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
+    std::string dir = value;
+    if (dir.back() != '/') dir += '/';
+    return dir;
+  }
+  std::string home;
+  if (const char* value = std::getenv("HOME"); value != nullptr && value[0] != '\0') {
+    home = value;
+  } else if (const passwd* account = getpwuid(geteuid()); account != nullptr && account->pw_dir != nullptr) {
+    home = account->pw_dir;
+  }
+  if (home.empty() || home.back() != '/') home += '/';
+  return home + homeDefault + "/";
 }

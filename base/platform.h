@@ -30,3 +30,11 @@ DateTime fileTimeDos(const std::string& path);
 
 /// The program file's name as the operating system reports it ("lunvera").
 std::string programFileName();
+
+/// Whether the running process may create files in `directory` (checked with its effective ids).
+bool directoryWritable(const std::string& directory);
+
+/// A per-user base directory of the XDG scheme, ending with "/": the value of `variable` ("XDG_CONFIG_HOME") when
+/// it is an absolute path, otherwise the home directory ($HOME, else the account's) followed by `homeDefault`
+/// (".config").
+std::string xdgBaseDirectory(const char* variable, const char* homeDefault);

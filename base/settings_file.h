@@ -9,6 +9,8 @@ class SettingsFile {
  public:
   explicit SettingsFile(std::string path) : path_(std::move(path)) {}
 
+  const std::string& path() const { return path_; }
+
   /// The value of `key` in the first section named `section` (both compared without regard to case), blanks
   /// trimmed and one pair of enclosing double or single quotes removed, at most 2047 characters. A present key
   /// with nothing after "=" gives "". A missing file, section or key gives `def`.

@@ -223,6 +223,35 @@ TEST_F(VersionCheckTest, NewVersionIsFetchedVerifiedStartedAndTheProgramEnds) {
             "/soubory/revivazoz.exe.sig Korvel no-cache no-cache\n");
 }
 
+TEST_F(VersionCheckTest, InstalledPackageOnlyReportsANewerRelease) {
+  UpdateContext ctx = context;
+  ctx.selfUpdate = false;
+  putSetup(signWith(secretKey, setupScript()));
+  struct Case {
+    const char* release;
+    std::string message;
+  } cases[] = {
+      {"2016-01-04 07:05:12",
+       "dotaz information: Je k dispozici nová verze programu.\rProgram je nainstalován z balíčku: aktualizujte "
+       "balíček lunvera správcem balíčků.\n"},
+      {"2016-01-04 07:05:10", "dotaz information: Není nová verze.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.release);
+    putVersion(std::string("lunvera.exe ") + c.release + ".000");
+    RecordingShell shell;
+    versionCheckButton(shell, ctx);
+    EXPECT_EQ(shell.eventText(),
+              "working shown: Kontrola nové verze\nworking hidden\n" + c.message + "working freed\n");
+    EXPECT_FALSE(shell.terminated);
+    // Neither the setup program nor its signature is fetched.
+    EXPECT_EQ(listing(), "lunvera revivazoz.ver verze.log ");
+  }
+  std::string fetched;
+  for (const auto& r : server.requests()) fetched += r.target + "\n";
+  EXPECT_EQ(fetched, "/soubory/revivazoz.ver\n/soubory/revivazoz.ver\n");
+}
+
 TEST_F(VersionCheckTest, Base64SignatureIsAccepted) {
   putVersion("lunvera.exe 2016-01-04 07:05:12.000");
   putSetup(base64(signWith(secretKey, setupScript())) + "\n");

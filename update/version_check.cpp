@@ -91,14 +91,18 @@ void versionCheckButton(Shell& shell, const UpdateContext& context) {
   shell.showWorking(cz("Kontrola nové verze"));
   char result;
   try {
-    result = versionCheck("revivazoz", "lunvera.exe", true, context);
+    result = versionCheck("revivazoz", "lunvera.exe", context.selfUpdate, context);
   } catch (...) {
     shell.hideWorking();
     throw;
   }
   shell.hideWorking();
 
-  if (result == 'A') {
+  if (result == 'A' && !context.selfUpdate) {
+    shell.dotaz(cz("Je k dispozici nová verze programu.") + "\r" +
+                    cz("Program je nainstalován z balíčku: aktualizujte balíček lunvera správcem balíčků."),
+                DotazIcon::Information);
+  } else if (result == 'A') {
     shell.dotaz(cz("Nyní bude aktualizován program.") + "\r" + cz("Bude proveden restart programu!"),
                 DotazIcon::Information);
     shell.processMessages();

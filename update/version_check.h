@@ -15,6 +15,9 @@ struct UpdateContext {
   /// Full path of the file whose last-write time is the local version.
   std::string programFile;
   UpdateSettings settings;
+  /// False for an installed package, whose program folder the user cannot write: a newer release is only
+  /// reported, with the advice to update the package; no setup program is fetched or started.
+  bool selfUpdate = true;
 };
 
 /// One check. Deletes "<baseName>.ver" in the program directory, fetches it anew and compares the release time in
@@ -29,6 +32,7 @@ char versionCheck(const std::string& baseName, const std::string& programFileNam
                   const UpdateContext& context);
 
 /// `Button4Click`: the check under the working window "Kontrola nové verze", then the message in `dotaz`; on a
-/// newer release starts the setup program from the program directory and ends the application. An error hides
-/// the working window and passes on.
+/// newer release starts the setup program from the program directory and ends the application, or, without
+/// `selfUpdate`, says that the package must be updated and keeps running. An error hides the working window and
+/// passes on.
 void versionCheckButton(Shell& shell, const UpdateContext& context);

@@ -1,0 +1,15 @@
+#pragma once
+// Where the settings file "lunvera.ini" is looked for: the file named on the command line, or else the first one
+// found beside the program, in the user's configuration folder and in the system's.
+
+#include <string>
+#include <vector>
+
+/// The places to look at, in order: only `explicitPath` when it is not empty; otherwise "lunvera.ini" in
+/// `programDirectory` (a portable copy), xdgBaseDirectory("XDG_CONFIG_HOME", ".config") + "lunvera/lunvera.ini"
+/// and "/etc/lunvera/lunvera.ini".
+std::vector<std::string> settingsFilePlaces(const std::string& explicitPath, const std::string& programDirectory);
+
+/// The first of `places` that exists and is not a directory. Throws AppError::settingsFileMissing(places) when
+/// none is.
+std::string findSettingsFile(const std::vector<std::string>& places);
