@@ -150,4 +150,17 @@ TEST(SettingsFile, ShippedFile) {
   EXPECT_FALSE(readWebSettings(shipped).password.empty());
 }
 
+// The commented example installed with the documents: its comments are passed over, every key is read, and
+// it carries no password.
+TEST(SettingsFile, ExampleFile) {
+  const SettingsFile example(LUNVERA_SOURCE_DIR "/dist/lunvera.ini.example");
+  const WebSettings web = readWebSettings(example);
+  const UpdateSettings update = readUpdateSettings(example);
+  EXPECT_EQ(render(readCanteenSettings(example)) + "\n" + web.host + "|" + std::to_string(web.port) + "|" + web.user +
+                "|" + web.password + "|" + web.database + (web.compress ? "|compress" : "|plain") + "\n" + update.host +
+                "|" + update.publicKey,
+            "10.0.0.5|sa||1433|TORAS_RADAZAD_BRELO\ndb.example.net|3306|dazedivEZE||stravne|compress\n"
+            "updates.example.net|");
+}
+
 }  // namespace

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the program alone (no tests) in build-package/ and makes the Debian package there; prints its path.
+# Needs the build packages of scripts/install-deps.sh; GoogleTest and the test servers' packages are not used.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-package -j"$(nproc)"
+(cd build-package && cpack -G DEB >/dev/null)
+ls "$PWD"/build-package/lunvera_*.deb

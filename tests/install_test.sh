@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# What an installation holds, run by CTest as install_<mode> with the source and build folders:
+#   tree          installs into a temporary prefix and checks every file there;
+#   run           starts the program installed there and checks which settings file it reads;
+#   deb           builds the Debian package and checks its files and Depends;
+#   program-only  configures a build without tests and without the tests' dependencies.
+set -euo pipefail
+mode=$1 source=$2 build=$3
+tmp=$(mktemp -d /tmp/lunvera-install-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# Compares two texts and shows the difference.
+same() {
+  diff -u <(printf '%s\n' "$2") <(printf '%s\n' "$3") || fail "$1"
+}
+
+files="bin/lunvera
+share/applications/lunvera.desktop
+share/doc/lunvera/README.md
+share/doc/lunvera/lunvera.ini.example
+share/icons/hicolor/128x128/apps/lunvera.png
+share/icons/hicolor/48x48/apps/lunvera.png
+share/icons/hicolor/scalable/apps/lunvera.svg"
+
+install_into() {
+  cmake --install "$build" --prefix "$1" >/dev/null
+}
+
+case $mode in
+tree)
+  prefix=$tmp/prefix
+  install_into "$prefix"
+  same "installed files" "$files" "$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)"
+  same "modes" "$(sed 's/^/644 /; s/^644 bin/755 bin/' <<<"$files")" \
+    "$(cd "$prefix" && while read -r f; do echo "$(stat -c %a "$f") $f"; done <<<"$files")"
+  desktop-file-validate "$prefix/share/applications/lunvera.desktop" || fail "desktop entry"
+  same "desktop entry" "Name=Internetové odhlašování
+Comment=Přenos odhlášek z internetu do jídelny a dat jídelny na internet
+Exec=lunvera
+Icon=lunvera" "$(grep -E '^(Name|Comment|Exec|Icon)=' "$prefix/share/applications/lunvera.desktop")"
+  for size in 48 128; do
+    file -b "$prefix/share/icons/hicolor/${size}x$size/apps/lunvera.png" | grep -q "^PNG image data, $size x $size," ||
+      fail "icon of $size pixels"
+  done
+  grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/lunvera.svg" || fail "scalable icon"
+  # The example settings file carries no password.
+  if grep -inE '^[[:space:]]*password[[:space:]]*=[[:space:]]*[^[:space:]]' "$prefix/share/doc/lunvera/lunvera.ini.example"; then
+    fail "a password in the example settings file"
+  fi
+  cmp "$source/README.md" "$prefix/share/doc/lunvera/README.md" || fail "README"
+  ;;
+
+run)
+  prefix=$tmp/prefix
+  install_into "$prefix"
+  mkdir -p "$tmp/home" "$tmp/config/lunvera" "$tmp/empty" "$tmp/runtime"
+  chmod 700 "$tmp/runtime"
+  printf '[LogONms]\r\nIP=10.9.8.7\r\nSQLport=1501\r\n[Web]\r\nHost=web.invalid\r\nPort=3311\r\n' \
+    >"$tmp/config/lunvera/lunvera.ini"
+  printf '[LogONms]\nIP=10.1.1.1\n[Web]\nHost=given.invalid\n' >"$tmp/given.ini"
+  # Starts the installed program on the offscreen platform and waits until standard error holds `expected`
+  # (the line the settings log writes, or the error for a missing file); the program is ended then.
+  check_start() {
+    local name=$1 config=$2 expected=$3
+    shift 3
+    local err=$tmp/$name.err
+    env -u DISPLAY -u WAYLAND_DISPLAY HOME="$tmp/home" XDG_CONFIG_HOME="$config" XDG_RUNTIME_DIR="$tmp/runtime" \
+      QT_QPA_PLATFORM=offscreen \
+      QT_LOGGING_RULES="lunvera.settings.info=true" "$prefix/bin/lunvera" "$@" 2>"$err" &
+    local pid=$!
+    pids+=("$pid")
+    for _ in $(seq 200); do
+      grep -qF -- "$(head -n1 <<<"$expected")" "$err" && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    sleep 0.2
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    # The offscreen platform's own notices are not the program's.
+    same "$name" "$expected" "$(grep -v '^This plugin does not support' "$err")"
+  }
+  check_start "configuration folder" "$tmp/config" \
+    "lunvera.settings: settings file $tmp/config/lunvera/lunvera.ini canteen 10.9.8.7:1501 web web.invalid:3311"
+  check_start "file given" "$tmp/config" \
+    "lunvera.settings: settings file $tmp/given.ini canteen 10.1.1.1:1433 web given.invalid:3306" --settings "$tmp/given.ini"
+  check_start "file given but missing" "$tmp/config" "Soubor nastavení $tmp/missing.ini neexistuje." \
+    --settings "$tmp/missing.ini"
+  if [ -e /etc/lunvera/lunvera.ini ]; then
+    echo "skipped the run without any settings file: /etc/lunvera/lunvera.ini exists on this machine"
+  else
+    check_start "no settings file" "$tmp/empty" "Soubor nastavení nebyl nalezen na žádném z těchto míst:
+$prefix/bin/lunvera.ini
+$tmp/empty/lunvera/lunvera.ini
+/etc/lunvera/lunvera.ini
+Vytvořte jej na jednom z nich; platí první nalezený."
+  fi
+  # A file beside the program comes first.
+  cp "$tmp/given.ini" "$prefix/bin/lunvera.ini"
+  check_start "beside the program" "$tmp/config" \
+    "lunvera.settings: settings file $prefix/bin/lunvera.ini canteen 10.1.1.1:1433 web given.invalid:3306"
+  ;;
+
+deb)
+  cpack --config "$build/CPackConfig.cmake" -B "$tmp" -G DEB >/dev/null
+  debs=("$tmp"/lunvera_*.deb)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "one package expected: ${debs[*]}"
+  deb=${debs[0]}
+  dpkg-deb -I "$deb"
+  dpkg-deb -c "$deb"
+  same "package files" "$(sed 's|^|./usr/|' <<<"$files")" "$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ {print $6}' | sort)"
+  same "owners" "root/root" "$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)"
+  same "fields" "lunvera $(dpkg --print-architecture) misc" \
+    "$(dpkg-deb -f "$deb" Package Architecture Section | sed 's/^[^:]*: //' | paste -sd' ')"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  names=$(tr ',' '\n' <<<"$depends" | awk '{print $1}')
+  # Each library the program links, found by dpkg-shlibdeps, and the display plugins Qt loads at run time.
+  for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libmariadb3 libsybdb5 libcurl4 libsodium23 \
+    qt6-qpa-plugins; do
+    grep -qxF "$package" <<<"$names" || fail "Depends lacks $package: $depends"
+  done
+  if grep -qE 'gtest|gmock|sqlite' <<<"$names"; then fail "Depends names a test library: $depends"; fi
+  # The package's dependencies resolve on this system as "apt-get install" would resolve them.
+  apt-get install -s "$deb" >"$tmp/apt.out" 2>&1 || {
+    cat "$tmp/apt.out"
+    fail "apt-get cannot install the package"
+  }
+  grep -q '^Inst lunvera ' "$tmp/apt.out" || fail "apt-get would not install lunvera: $(cat "$tmp/apt.out")"
+  ;;
+
+program-only)
+  # A pkg-config that knows no SQLite, beside GoogleTest and Qt Test made unfindable.
+  printf '#!/bin/sh\nfor a in "$@"; do case "$a" in sqlite3*) exit 1;; esac; done\nexec pkg-config "$@"\n' \
+    >"$tmp/pkg-config"
+  chmod +x "$tmp/pkg-config"
+  without=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Test=ON
+    -DPKG_CONFIG_EXECUTABLE="$tmp/pkg-config")
+  # With the tests the missing dependencies are noticed, so this setting does hide them.
+  if cmake -S "$source" -B "$tmp/with-tests" -DBUILD_TESTING=ON "${without[@]}" >"$tmp/with.out" 2>&1; then
+    fail "a build with tests configured without GoogleTest and SQLite"
+  fi
+  cmake -S "$source" -B "$tmp/program" -DBUILD_TESTING=OFF "${without[@]}" >"$tmp/program.out" 2>&1 || {
+    cat "$tmp/program.out"
+    fail "the program alone does not configure without the tests' dependencies"
+  }
+  same "targets" "lunvera
+lunvera_app
+lunvera_base
+lunvera_db
+lunvera_ops" "$(cmake --build "$tmp/program" --target help | sed -n 's/^\.\.\. //p' | cut -d' ' -f1 |
+    grep -vE '^(all|clean|depend|edit_cache|rebuild_cache|install.*|list_install_components|package.*)$|_autogen|\.(o|i|s)$' |
+    sort)"
+  ;;
+*)
+  fail "unknown mode $mode"
+  ;;
+esac
+echo "ok: $mode"
