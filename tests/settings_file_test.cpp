@@ -156,10 +156,13 @@ TEST(SettingsFile, ExampleFile) {
   const SettingsFile example(LUNVERA_SOURCE_DIR "/dist/lunvera.ini.example");
   const WebSettings web = readWebSettings(example);
   const UpdateSettings update = readUpdateSettings(example);
-  EXPECT_EQ(render(readCanteenSettings(example)) + "\n" + web.host + "|" + std::to_string(web.port) + "|" + web.user +
-                "|" + web.password + "|" + web.database + (web.compress ? "|compress" : "|plain") + "\n" + update.host +
+  const CanteenSettings canteen = readCanteenSettings(example);
+  EXPECT_EQ(render(canteen) + "|" + std::to_string(canteen.connectTimeout) + "|" +
+                std::to_string(canteen.statementTimeout) + "\n" + web.host + "|" + std::to_string(web.port) + "|" +
+                web.user + "|" + web.password + "|" + web.database + (web.compress ? "|compress|" : "|plain|") +
+                std::to_string(web.connectTimeout) + "|" + std::to_string(web.statementTimeout) + "\n" + update.host +
                 "|" + update.publicKey,
-            "10.0.0.5|sa||1433|TORAS_RADAZAD_BRELO\ndb.example.net|3306|dazedivEZE||stravne|compress\n"
+            "10.0.0.5|sa||1433|TORAS_RADAZAD_BRELO|30|1800\ndb.example.net|3306|dazedivEZE||stravne|compress|30|1800\n"
             "updates.example.net|");
 }
 
