@@ -11,25 +11,10 @@
 #include <fstream>
 
 #include "base/platform.h"
+#include "support/as_ordinary_user.h"
 #include "support/scoped_env.h"
 
 namespace {
-
-// Runs `action` with the effective ids of the account "nobody" when the test runs as root (who may write
-// everywhere), as itself otherwise.
-template <typename Action>
-void asUnprivileged(Action&& action) {
-  const bool root = geteuid() == 0;
-  if (root) {
-    ASSERT_EQ(setegid(65534), 0);
-    ASSERT_EQ(seteuid(65534), 0);
-  }
-  action();
-  if (root) {
-    ASSERT_EQ(seteuid(0), 0);
-    ASSERT_EQ(setegid(0), 0);
-  }
-}
 
 std::string render(const UpdateContext& c) {
   return c.programDirectory + "|" + c.programFile + "|" + c.settings.host + "|" + (c.selfUpdate ? "self" : "package");
@@ -54,7 +39,10 @@ TEST(UpdateContext, PortableCopyUpdatesItselfInstalledPackageUsesTheCacheFolder)
 
   ASSERT_EQ(chmod(program.c_str(), 0555), 0);
   std::string installed;
-  asUnprivileged([&] { installed = render(updateContext(program, settings)); });
+  {
+    AsOrdinaryUser user;
+    installed = render(updateContext(program, settings));
+  }
   EXPECT_EQ(installed, cache + "/lunvera/|" + program + programFileName() + "|127.0.0.1:8080|package");
   struct stat st {};
   ASSERT_EQ(stat((cache + "/lunvera").c_str(), &st), 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "support/as_ordinary_user.h"
 #include "support/files.h"
 
 namespace {
@@ -105,21 +106,6 @@ TEST_F(TraceFile, FileErrors) {
   }
 }
 
-// Root writes anywhere: as root the body runs as the user nobody, so folder and file rights take effect.
-class AsOrdinaryUser {
- public:
-  AsOrdinaryUser() : root_(geteuid() == 0) {
-    if (root_) EXPECT_EQ(seteuid(kNobody), 0);
-  }
-  ~AsOrdinaryUser() {
-    if (root_) EXPECT_EQ(seteuid(0), 0);
-  }
-  static constexpr uid_t kNobody = 65534;
-
- private:
-  bool root_;
-};
-
 TEST_F(TraceFile, ReplacedWholeOrNotAtAll) {
   chmod(".", 0755);  // reachable for the ordinary user
   // A folder the program may not write into: the save fails and the old protocol keeps its content.
@@ -145,6 +131,7 @@ TEST_F(TraceFile, ReplacedWholeOrNotAtAll) {
   // whole by an owner-only file of the program's user.
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
   mkdir("rw", 0777);
+  chmod("rw", 0777);  // whatever the umask took away
   writeRaw("rw/izmeny.txt", "old\r\n");
   ASSERT_EQ(chown("rw/izmeny.txt", AsOrdinaryUser::kNobody - 1, AsOrdinaryUser::kNobody - 1), 0);
   chmod("rw/izmeny.txt", 0666);
