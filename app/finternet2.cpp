@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <vector>
 
 #include "app/date_edit.h"
 #include "app/error_box.h"
@@ -136,7 +137,7 @@ TFinternet2::TFinternet2(WebConnection& connection, std::function<std::string()>
     if (fieldsMayBeLeft()) suiButton1Click();
   });
   connect(suiButton2, &QPushButton::clicked, this, [this] {
-    if (fieldsMayBeLeft()) guarded(this, [this] { suiButton2Click(); });
+    if (!working_ && fieldsMayBeLeft()) guarded(this, [this] { suiButton2Click(); });
   });
 }
 
@@ -145,37 +146,60 @@ bool TFinternet2::fieldsMayBeLeft() const {
 }
 
 void TFinternet2::FormShow() {
-  ZQuery2.close();
-  ZQuery2.clearSql();
-  ZQuery2.addSql("select * from skola WHERE ICO=" + webText(schoolIco_()) + ";");
-  ZQuery2.saveSql("a.txt");
-  ZQuery2.open();
-  suiEdit1->setText(toQString(displayDateTime(ZQuery2.asDateTime("POSLZMENA"))));
-  suiEdit2->setText(toQString(displayDateTime(ZQuery2.asDateTime("PRECTENO"))));
-  suiEdit3->setText(toQString(displayDateTime(ZQuery2.asDateTime("ZAPSANO"))));
-  suiMaskEdit1->setMaskedText(toQString(ZQuery2.asString("STOP_OD")));
-  suiMaskEdit2->setMaskedText(toQString(ZQuery2.asString("STOP_DO")));
-  DateEdit1->setDate(ZQuery2.asDateTime("VYLUKA_OD"));
-  DateEdit2->setDate(ZQuery2.asDateTime("VYLUKA_DO"));
-  ZQuery2.close();
+  const std::string select = "select * from skola WHERE ICO=" + webText(schoolIco_()) + ";";
+  DateTime stamps[3] = {}, outage[2] = {};
+  std::string times[2];
+  runWork_([&] {
+    ZQuery2.close();
+    ZQuery2.clearSql();
+    ZQuery2.addSql(select);
+    ZQuery2.saveSql("a.txt");
+    ZQuery2.open();
+    stamps[0] = ZQuery2.asDateTime("POSLZMENA");
+    stamps[1] = ZQuery2.asDateTime("PRECTENO");
+    stamps[2] = ZQuery2.asDateTime("ZAPSANO");
+    times[0] = ZQuery2.asString("STOP_OD");
+    times[1] = ZQuery2.asString("STOP_DO");
+    outage[0] = ZQuery2.asDateTime("VYLUKA_OD");
+    outage[1] = ZQuery2.asDateTime("VYLUKA_DO");
+    ZQuery2.close();
+  });
+  suiEdit1->setText(toQString(displayDateTime(stamps[0])));
+  suiEdit2->setText(toQString(displayDateTime(stamps[1])));
+  suiEdit3->setText(toQString(displayDateTime(stamps[2])));
+  suiMaskEdit1->setMaskedText(toQString(times[0]));
+  suiMaskEdit2->setMaskedText(toQString(times[1]));
+  DateEdit1->setDate(outage[0]);
+  DateEdit2->setDate(outage[1]);
 }
 
 void TFinternet2::suiButton1Click() { reject(); }
 
 void TFinternet2::suiButton2Click() {
-  ZQuery2.close();
-  ZQuery2.clearSql();
-  ZQuery2.addSql("UPDATE skola SET STOP_OD=" + webText(fromQString(suiMaskEdit1->maskedText())) +
-                 ",STOP_DO=" + webText(fromQString(suiMaskEdit2->maskedText())));
+  std::vector<std::string> lines;
+  lines.push_back("UPDATE skola SET STOP_OD=" + webText(fromQString(suiMaskEdit1->maskedText())) +
+                  ",STOP_DO=" + webText(fromQString(suiMaskEdit2->maskedText())));
   if (suiCheckBox1->isChecked())
-    ZQuery2.addSql(",VYLUKA_OD=" + webText(dateLiteral(DateEdit1->date())) +
-                   ",VYLUKA_DO=" + webText(dateLiteral(DateEdit2->date())));
+    lines.push_back(",VYLUKA_OD=" + webText(dateLiteral(DateEdit1->date())) +
+                    ",VYLUKA_DO=" + webText(dateLiteral(DateEdit2->date())));
   else
-    ZQuery2.addSql(",VYLUKA_OD=NULL,VYLUKA_DO=NULL");
-  ZQuery2.addSql(" WHERE ICO=" + webText(schoolIco_()) + ";");
-  ZQuery2.saveSql("a.txt");
-  ZQuery2.execSql();
-  ZQuery2.close();
+    lines.push_back(",VYLUKA_OD=NULL,VYLUKA_DO=NULL");
+  lines.push_back(" WHERE ICO=" + webText(schoolIco_()) + ";");
+  working_ = true;
+  try {
+    runWork_([&] {
+      ZQuery2.close();
+      ZQuery2.clearSql();
+      for (const std::string& line : lines) ZQuery2.addSql(line);
+      ZQuery2.saveSql("a.txt");
+      ZQuery2.execSql();
+      ZQuery2.close();
+    });
+  } catch (...) {
+    working_ = false;
+    throw;
+  }
+  working_ = false;
   accept();
 }
 

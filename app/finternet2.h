@@ -67,6 +67,11 @@ class TFinternet2 : public QDialog {
   /// UPDATE saved as "a.txt" first, then closes the dialog. On an error (thrown) the dialog stays open.
   void suiButton2Click();
 
+  /// How the dialog runs its database work (the read of each showing, the write of "Zapsat"): the main window
+  /// runs it on its operation thread so that the windows stay live. Without one it runs in place.
+  using WorkRunner = std::function<void(const std::function<void()>& work)>;
+  void setWorkRunner(WorkRunner runner) { runWork_ = std::move(runner); }
+
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -76,4 +81,6 @@ class TFinternet2 : public QDialog {
   bool fieldsMayBeLeft() const;
 
   std::function<std::string()> schoolIco_;
+  WorkRunner runWork_ = [](const std::function<void()>& work) { work(); };
+  bool working_ = false;  // a write runs: further clicks on "Zapsat" do nothing
 };

@@ -16,8 +16,10 @@ namespace {
 
 // The web service settings dialog on the main window's web connection, owned by the main window.
 QDialog* createFinternet2(TForm1& form) {
-  return new TFinternet2(
+  auto* dialog = new TFinternet2(
       form.components().ZConnection1, [&form] { return form.schoolIco(); }, &form);
+  dialog->setWorkRunner([&form](const std::function<void()>& work) { form.runOnWorker(work); });
+  return dialog;
 }
 
 // The file given with "--settings FILE", or "" when none is.

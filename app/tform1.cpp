@@ -1,11 +1,13 @@
 #include "app/tform1.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 #include "app/dotaz.h"
 #include "app/error_box.h"
@@ -75,12 +77,19 @@ TForm1::TForm1(std::string settingsPath)
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
   connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(Button4); });
 
-  // The busy pointer while a connection opens or closes, a query runs or a script executes.
-  setBusyHandler([](bool busy) {
-    if (busy)
-      QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  // The busy pointer while a connection opens or closes, a query runs or a script executes; the pointer belongs
+  // to the interface thread, so the operation thread's scopes reach it as queued calls.
+  setBusyHandler([this](bool busy) {
+    const auto apply = [busy] {
+      if (busy)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+      else
+        QGuiApplication::restoreOverrideCursor();
+    };
+    if (QThread::currentThread() == thread())
+      apply();
     else
-      QGuiApplication::restoreOverrideCursor();
+      QMetaObject::invokeMethod(this, apply, Qt::QueuedConnection);
   });
 }
 
@@ -120,22 +129,45 @@ void TForm1::FormShow() {
                                 << toQString(web.host) + ":" + QString::number(web.port);
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (operationRunning_) {
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void TForm1::exclusive(const std::function<void()>& action) {
+  if (operationRunning_) return;
+  operationRunning_ = true;
+  guarded(this, action);
+  operationRunning_ = false;
+  if (closePending_) {
+    closePending_ = false;
+    close();
+  }
+}
+
 void TForm1::Button1Click(QObject*) {
-  guarded(this, [this] { changeImport(*this, components_); });
+  exclusive([this] { operations_.run([this] { changeImport(workerShell_, components_); }); });
 }
 
 void TForm1::Button2Click(QObject*) {
-  guarded(this, [this] { uploadRun(*this, components_); });
+  exclusive([this] { operations_.run([this] { uploadRun(workerShell_, components_); }); });
 }
 
 void TForm1::Button3Click(QObject*) {
-  guarded(this, [this] {
+  exclusive([this] {
     if (Finternet2 != nullptr) Finternet2->exec();
   });
 }
 
 void TForm1::Button4Click(QObject*) {
-  guarded(this, [this] { versionCheckButton(*this, currentUpdateContext(FormStorage1)); });
+  exclusive([this] {
+    const UpdateContext context = currentUpdateContext(FormStorage1);
+    operations_.run([this, &context] { versionCheckButton(workerShell_, context); });
+  });
 }
 
 QPushButton* TForm1::button(int number) const {

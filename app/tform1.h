@@ -1,13 +1,17 @@
 #pragma once
 // The main window `Form1`: four command buttons, the progress bar and the status label over the band of the two
 // small buttons. It owns the SQL components and the settings-file reader, and offers the operations the Shell
-// services. Each click runs one operation to its end inside guarded(), which shows any error in the error box.
+// services. Each click runs one operation to its end on the operation thread, inside guarded(), which shows any
+// error in the error box; the window keeps painting and answering meanwhile, and further clicks do nothing.
 
 #include <QDialog>
 #include <QWidget>
+#include <functional>
 #include <string>
 
+#include "app/operation_thread.h"
 #include "app/program_settings.h"
+#include "app/queued_shell.h"
 #include "db/components.h"
 #include "shell/shell.h"
 
@@ -52,6 +56,13 @@ class TForm1 : public QWidget, public Shell {
   void Button3Click(QObject* Sender);  // web service settings
   void Button4Click(QObject* Sender);  // version check
 
+  /// Runs database or network work of the interface (the settings dialog's read and write) on the operation
+  /// thread while the windows stay live; rethrows what it threw. REQUIRES: on the interface thread, no other
+  /// work running.
+  void runOnWorker(const std::function<void()>& work) { operations_.run(work); }
+  /// Whether a click's operation is running (further clicks do nothing until it ends).
+  bool operationRunning() const { return operationRunning_; }
+
   // Shell
   std::string schoolIco() const override { return schoolIco_; }
   void setButtonEnabled(int button, bool enabled) override;
@@ -72,13 +83,22 @@ class TForm1 : public QWidget, public Shell {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  /// While an operation runs the window stays: it closes when the operation has ended.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   QPushButton* button(int number) const;
+  /// Runs one click's `action` inside guarded() unless another one runs; then a close asked for meanwhile.
+  void exclusive(const std::function<void()>& action);
 
   std::string schoolIco_;
   Components components_;
   Dotaz* dotaz_;
   Tpracuji* pracuji_ = nullptr;
   bool formShown_ = false;
+  bool operationRunning_ = false;
+  bool closePending_ = false;
+  OperationThread operations_;
+  // What the operations on the operation thread talk to: this window, through queued calls.
+  QueuedShell workerShell_{*this, this};
 };

@@ -1,11 +1,14 @@
 #include "db/busy.h"
 
+#include <atomic>
+
 namespace {
 std::function<void(bool)>& handler() {
   static std::function<void(bool)> installed;
   return installed;
 }
-int depth = 0;
+// Scopes open now; the operation thread and the interface thread may both open them.
+std::atomic<int> depth{0};
 }  // namespace
 
 void setBusyHandler(std::function<void(bool busy)> h) { handler() = std::move(h); }

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -20,7 +21,12 @@
 #include "base/cp1250.h"
 #include "base/platform.h"
 #include "db/busy.h"
+#include "support/box_answerer.h"
 #include "support/error_of.h"
+#include "support/http_server.h"
+#include "support/scoped_settings_file.h"
+#include "support/scoped_work_dir.h"
+#include "support/web_server.h"
 
 namespace {
 
@@ -190,24 +196,6 @@ TEST(TForm1, ErrorBox) {
   EXPECT_TRUE(form.Button3->isEnabled());
 }
 
-// A settings file beside the test program for the time of one test; an existing one is put back afterwards.
-class ScopedSettingsFile {
- public:
-  explicit ScopedSettingsFile(const std::string& content) : path_(ProgramDirectory() + "lunvera.ini") {
-    saved_ = std::rename(path_.c_str(), (path_ + ".saved").c_str()) == 0;
-    std::ofstream(path_, std::ios::binary) << content;
-  }
-  ~ScopedSettingsFile() {
-    std::remove(path_.c_str());
-    if (saved_) std::rename((path_ + ".saved").c_str(), path_.c_str());
-  }
-  void rewrite(const std::string& content) { std::ofstream(path_, std::ios::binary) << content; }
-
- private:
-  std::string path_;
-  bool saved_ = false;
-};
-
 TEST(TForm1, FormShowReadsSettingsOnce) {
   ScopedSettingsFile file(
       cz("[LogONms]\r\nIP=10.0.0.7\r\nUser=jídelna\r\nPassword=Kpt#5093\r\nSQLport=$5A0\r\n"
@@ -303,6 +291,78 @@ TEST(TForm1, WorkingWindow) {
   EXPECT_FALSE(form.pracuji()->isVisible());
   form.freeWorking();
   EXPECT_EQ(form.pracuji(), nullptr);
+}
+
+// The import runs on the operation thread: while its first statement waits for a table another session holds,
+// the window shows the operation's button states, answers, ignores further clicks and keeps a close for later.
+TEST(TForm1, OperationRunsOffTheInterfaceThread) {
+  WebDb web;
+  ScopedWorkDir work;
+  TForm1 form;
+  form.show();
+  form.components().ZConnection1.setSettings(web.settings());
+  web.exec("LOCK TABLES zmeny WRITE");
+  ErrorBoxRecorder errorBoxes;
+
+  bool checked = false;
+  QTimer::singleShot(700, [&] {
+    checked = true;
+    EXPECT_TRUE(form.operationRunning());
+    EXPECT_FALSE(form.Button1->isEnabled());
+    EXPECT_TRUE(form.Button3->isHidden());
+    EXPECT_TRUE(form.Button4->isHidden());
+    // Neither the upload (no canteen server: it would fail) nor a second import starts.
+    form.Button2Click(form.Button2);
+    form.Button1Click(form.Button1);
+    form.close();
+    EXPECT_TRUE(form.isVisible());
+    web.exec("UNLOCK TABLES");
+  });
+  BoxAnswerer answerer;
+  const auto start = std::chrono::steady_clock::now();
+  form.Button1->click();
+
+  EXPECT_TRUE(checked);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+  EXPECT_EQ(answerer.seen, "Na serveru nejsou změny.\n");
+  EXPECT_TRUE(errorBoxes.shown().empty());
+  EXPECT_FALSE(form.operationRunning());
+  EXPECT_TRUE(form.Button1->isEnabled());
+  EXPECT_TRUE(form.Button3->isHidden());
+  // The close asked for during the import is done once it has ended.
+  EXPECT_FALSE(form.isVisible());
+}
+
+// The version check waits on a slow update server while the working window animates; the result comes after.
+TEST(TForm1, WorkingWindowAnimatesWhileTheCheckWaits) {
+  HttpServer server;
+  HttpReply slow{404, "missing"};
+  slow.delayMs = 1500;
+  server.put("/soubory/revivazoz.ver", slow);
+  ScopedSettingsFile file("[Update]\r\nHost=" + server.host() + "\r\n");
+  TForm1 form;
+  form.show();
+
+  int bandBefore = -1;
+  std::string during;
+  QTimer::singleShot(400, [&] {
+    ASSERT_NE(form.pracuji(), nullptr);
+    bandBefore = form.pracuji()->strip->bandLeft();
+  });
+  QTimer::singleShot(700, [&] {
+    ASSERT_NE(form.pracuji(), nullptr);
+    during = form.pracuji()->isVisible() ? "visible " : "hidden ";
+    during += form.pracuji()->Label1->text().toStdString();
+    EXPECT_NE(form.pracuji()->strip->bandLeft(), bandBefore);
+    form.Button4Click(form.Button4);  // no second check
+  });
+  BoxAnswerer answerer;
+  form.Button4->click();
+
+  EXPECT_EQ(during, "visible Kontrola nové verze");
+  EXPECT_EQ(answerer.seen, "Není nová verze.\n");
+  EXPECT_EQ(form.pracuji(), nullptr);
+  EXPECT_EQ(server.requests().size(), 1u);
 }
 
 }  // namespace

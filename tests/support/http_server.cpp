@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -16,14 +17,16 @@
 
 namespace {
 
-void sendAll(int fd, const char* data, size_t length) {
+// False when the peer is gone.
+bool sendAll(int fd, const char* data, size_t length) {
   while (length > 0) {
     const ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return false;
     data += n;
     length -= static_cast<size_t>(n);
   }
+  return true;
 }
 
 const char* reason(int status) {
@@ -112,6 +115,8 @@ void HttpServer::run() {
     if (fd < 0) continue;
     timeval timeout{2, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    const timeval sendTimeout{5, 0};  // a client that stops reading does not hold the server for good
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
     serve(fd);
     ::close(fd);
   }
@@ -156,11 +161,17 @@ void HttpServer::serve(int fd) {
       if (entry.first == pathOf(request.target)) reply = entry.second;
   }
 
-  const std::string header =
-      "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
-      "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(reply.body.size()) +
-      "\r\nConnection: close\r\n" + (reply.extraHeaders.empty() ? "" : reply.extraHeaders + "\r\n") + "\r\n";
+  if (reply.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+  const std::string length = reply.endless ? "" : "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  const std::string header = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
+                             "\r\nContent-Type: application/octet-stream\r\n" + length + "Connection: close\r\n" +
+                             (reply.extraHeaders.empty() ? "" : reply.extraHeaders + "\r\n") + "\r\n";
   sendAll(fd, header.data(), header.size());
+  if (reply.endless) {
+    while (!stop_ && !reply.body.empty() && sendAll(fd, reply.body.data(), reply.body.size())) {
+    }
+    return;
+  }
   const size_t bodyLength =
       reply.cutAfter >= 0 ? std::min(reply.body.size(), static_cast<size_t>(reply.cutAfter)) : reply.body.size();
   if (request.method != "HEAD") sendAll(fd, reply.body.data(), bodyLength);

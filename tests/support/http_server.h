@@ -1,6 +1,7 @@
 #pragma once
 // A small HTTP/1.1 server for tests, on 127.0.0.1 at a free port, answering from a table of paths in a thread
-// of its own. It can answer any status, cut a body short and records every request with its headers.
+// of its own. It can answer any status, cut a body short, answer late or without end, and records every request
+// with its headers.
 
 #include <atomic>
 #include <mutex>
@@ -24,6 +25,10 @@ struct HttpReply {
   long cutAfter = -1;
   /// Further header lines, e.g. "Location: /soubory/x".
   std::string extraHeaders;
+  /// Milliseconds to wait before answering: a slow server.
+  int delayMs = 0;
+  /// When set, no length is announced and the body is sent over and over until the client hangs up.
+  bool endless = false;
 };
 
 /// Serves until destroyed. Paths not put are answered 404 with a small error page.
