@@ -65,8 +65,9 @@ start() {
 msg="Ukázkový instalační program: aktualizace by proběhla zde."
 if command -v xmessage >/dev/null 2>&1; then xmessage -center "$msg"; else echo "$msg"; fi
 SETUP
-  "$build/testenv/sign-tool" sign "$dir/update.key" "$dir/www/soubory/revivazoz.exe"
   printf 'lunvera\r\nlunvera.exe %s.000\r\n' "$(date -d tomorrow '+%Y-%m-%d %H:%M:%S')" >"$dir/www/soubory/revivazoz.ver"
+  # The signature binds the setup program to the release line of the version file.
+  "$build/testenv/sign-tool" sign "$dir/update.key" "$dir/www/soubory/revivazoz.exe" "$dir/www/soubory/revivazoz.ver"
   python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$dir/www" >"$dir/http.out" 2>&1 &
   echo $! >"$dir/http.pid"
   local httpPort

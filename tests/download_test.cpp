@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "base/error.h"
 #include "support/files.h"
 #include "support/http_server.h"
+#include "support/silent_server.h"
 
 namespace fs = std::filesystem;
 
@@ -133,6 +135,47 @@ TEST_F(DownloadTest, GoesThroughTheSystemProxy) {
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "http://aktualizace.invalid/soubory/revivazoz.ver");
+}
+
+// The bounds: a server that never answers is given up at the low-speed bound, a body past the size limit is
+// refused whether announced or streamed without end, a body of exactly the limit is stored.
+TEST_F(DownloadTest, LimitsBoundSilentSlowAndEndlessServers) {
+  DownloadLimits limits;
+  limits.lowSpeedSeconds = 2;
+  limits.maxBytes = 100000;
+  {
+    SilentServer silent;
+    { std::ofstream(target(), std::ios::binary) << "old"; }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(downloadFile(
+        "http://" + silent.host() + ":" + std::to_string(silent.port()) + "/soubory/revivazoz.ver", target(), limits));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1500));
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
+    EXPECT_EQ(read(target()), "old");
+    EXPECT_EQ(listing(), "revivazoz.ver ");
+  }
+
+  HttpReply endless{200, std::string(16 * 1024, 'x')};
+  endless.endless = true;
+  struct Case {
+    const char* name;
+    HttpReply reply;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"endless", endless, false},
+      {"announced over the limit", {200, std::string(100001, 'x')}, false},
+      {"exactly the limit", {200, std::string(100000, 'y')}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    { std::ofstream(target(), std::ios::binary) << "old"; }
+    server.put("/soubory/revivazoz.ver", c.reply);
+    EXPECT_EQ(downloadFile(address("revivazoz.ver"), target(), limits), c.stored);
+    EXPECT_EQ(read(target()), c.stored ? c.reply.body : "old");
+    EXPECT_EQ(listing(), "revivazoz.ver ");
+  }
 }
 
 }  // namespace

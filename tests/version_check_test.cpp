@@ -21,6 +21,7 @@
 #include "support/files.h"
 #include "support/http_server.h"
 #include "support/recording_shell.h"
+#include "support/silent_server.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,15 @@ std::string signWith(const std::string& secretKey, const std::string& message) {
                        reinterpret_cast<const unsigned char*>(message.data()), message.size(),
                        reinterpret_cast<const unsigned char*>(secretKey.data()));
   return sig;
+}
+
+// A release signature as a publisher makes it: over "lunvera release", the version file's second line and the
+// SHA-512 of the setup program, each of the first two followed by LF.
+std::string releaseSignature(const std::string& secretKey, const std::string& versionLine, const std::string& setup) {
+  std::string hash(crypto_hash_sha512_BYTES, '\0');
+  crypto_hash_sha512(reinterpret_cast<unsigned char*>(hash.data()),
+                     reinterpret_cast<const unsigned char*>(setup.data()), setup.size());
+  return signWith(secretKey, "lunvera release\n" + versionLine + "\n" + hash);
 }
 
 class VersionCheckTest : public ::testing::Test {
@@ -77,6 +87,7 @@ class VersionCheckTest : public ::testing::Test {
   }
   // A version file whose second line is `line`.
   void putVersion(const std::string& line) {
+    versionLine = line;
     server.put("/soubory/revivazoz.ver", {200, "[revivazoz]\r\n" + line + "\r\nrevivazoz.exe 12345\r\n"});
   }
   // The setup program: a script that leaves the mark file, and its signature (raw bytes).
@@ -92,6 +103,7 @@ class VersionCheckTest : public ::testing::Test {
   HttpServer server;
   fs::path dir;
   std::string publicKey, secretKey;
+  std::string versionLine;  // the second line of the version file served now
   UpdateContext context;
 };
 
@@ -189,7 +201,7 @@ TEST_F(VersionCheckTest, NoNewVersionIsReported) {
 
 TEST_F(VersionCheckTest, NewVersionIsFetchedVerifiedStartedAndTheProgramEnds) {
   putVersion("lunvera.exe 2016-01-04 07:05:12.000");
-  putSetup(signWith(secretKey, setupScript()));
+  putSetup(releaseSignature(secretKey, versionLine, setupScript()));
   RecordingShell shell;
   shell.onStartProgram = [](const std::string& commandLine, bool hidden, bool wait) {
     return StartProgram(commandLine, hidden, wait);
@@ -254,7 +266,7 @@ TEST_F(VersionCheckTest, InstalledPackageOnlyReportsANewerRelease) {
 
 TEST_F(VersionCheckTest, Base64SignatureIsAccepted) {
   putVersion("lunvera.exe 2016-01-04 07:05:12.000");
-  putSetup(base64(signWith(secretKey, setupScript())) + "\n");
+  putSetup(base64(releaseSignature(secretKey, versionLine, setupScript())) + "\n");
   EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), 'A');
   EXPECT_EQ(readFile(dir / "revivazoz.exe"), setupScript());
 }
@@ -269,11 +281,18 @@ TEST_F(VersionCheckTest, UnverifiedSetupProgramIsNeitherKeptNorStarted) {
     std::string publicKey;
   };
   const std::string script = setupScript();
-  const std::string good = signWith(secretKey, script);
+  const std::string line = "lunvera.exe 2016-01-04 07:05:12.000";
+  const std::string good = releaseSignature(secretKey, line, script);
   const std::string key = base64(publicKey);
   const Case cases[] = {
-      {"signature of other bytes", {200, script}, {200, signWith(secretKey, script + "x")}, key},
-      {"signed by another key", {200, script}, {200, signWith(otherSecret, script)}, key},
+      {"signature of other bytes", {200, script}, {200, releaseSignature(secretKey, line, script + "x")}, key},
+      {"signed by another key", {200, script}, {200, releaseSignature(otherSecret, line, script)}, key},
+      // A downgrade: an older release's signed setup program served under a newer version file.
+      {"older release under a newer version file",
+       {200, script},
+       {200, releaseSignature(secretKey, "lunvera.exe 2016-01-04 07:05:11.000", script)},
+       key},
+      {"signature over the program's bytes alone", {200, script}, {200, signWith(secretKey, script)}, key},
       {"no signature", {200, script}, {404, ""}, key},
       {"signature cut short", {200, script}, {200, good, 30}, key},
       {"no public key configured", {200, script}, {200, good}, ""},
@@ -285,7 +304,7 @@ TEST_F(VersionCheckTest, UnverifiedSetupProgramIsNeitherKeptNorStarted) {
     fs::remove(dir / "mark");
     // A setup program of an earlier download must not survive a failed one.
     std::ofstream(dir / "revivazoz.exe") << "older setup";
-    putVersion("lunvera.exe 2016-01-04 07:05:12.000");
+    putVersion(line);
     server.put("/soubory/revivazoz.exe", c.setup);
     server.put("/soubory/revivazoz.exe.sig", c.signature);
     UpdateContext ctx = context;
@@ -300,6 +319,75 @@ TEST_F(VersionCheckTest, UnverifiedSetupProgramIsNeitherKeptNorStarted) {
     EXPECT_FALSE(shell.terminated);
     EXPECT_EQ(listing(), "lunvera revivazoz.ver verze.log ");
   }
+}
+
+// A server that accepts and never answers is given up at the low-speed bound, for the version file and for the
+// setup program alike; nothing is left behind.
+TEST_F(VersionCheckTest, SilentServerIsGivenUpWithinTheBound) {
+  context.settings.lowSpeedSeconds = 2;
+  {
+    SilentServer silent;
+    UpdateContext ctx = context;
+    ctx.settings.host = silent.host() + ":" + std::to_string(silent.port());
+    RecordingShell shell;
+    const auto start = std::chrono::steady_clock::now();
+    versionCheckButton(shell, ctx);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(shell.boxText(), "dotaz information: Není nová verze.\n");
+    EXPECT_LT(elapsed, std::chrono::seconds(15));
+    EXPECT_EQ(silent.accepted(), 1);
+    EXPECT_EQ(listing(), "lunvera ");
+  }
+
+  putVersion("lunvera.exe 2016-01-04 07:05:12.000");
+  HttpReply silentSetup{200, setupScript()};
+  silentSetup.delayMs = 5000;
+  server.put("/soubory/revivazoz.exe", silentSetup);
+  context.settings.lowSpeedSeconds = 1;
+  RecordingShell shell;
+  versionCheckButton(shell, context);
+  EXPECT_EQ(shell.boxText(), "dotaz stop: Chyba připojení.\n");
+  EXPECT_FALSE(shell.terminated);
+  EXPECT_EQ(listing(), "lunvera revivazoz.ver verze.log ");
+}
+
+// A body without end, or one announced larger than allowed, is refused at the size limit and leaves no file.
+TEST_F(VersionCheckTest, OversizedResponsesAreRefusedAtTheLimit) {
+  context.settings.versionFileMaxBytes = 4096;
+  context.settings.setupMaxBytes = 1 << 20;
+  HttpReply endless{200, std::string(64 * 1024, 'x')};
+  endless.endless = true;
+
+  server.put("/soubory/revivazoz.ver", endless);
+  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), 'N');
+  EXPECT_EQ(listing(), "lunvera ");
+
+  struct Case {
+    const char* name;
+    HttpReply setup;
+  };
+  const Case cases[] = {
+      {"endless", endless},
+      {"announced over the limit", {200, std::string((1 << 20) + 1, 'x')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    putVersion("lunvera.exe 2016-01-04 07:05:12.000");
+    server.put("/soubory/revivazoz.exe", c.setup);
+    server.put("/soubory/revivazoz.exe.sig", {200, releaseSignature(secretKey, versionLine, c.setup.body)});
+    EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), 'E');
+    EXPECT_EQ(listing(), "lunvera revivazoz.ver verze.log ");
+  }
+}
+
+// Temporary files of downloads that a killed run left are removed by the next check; other files stay.
+TEST_F(VersionCheckTest, LeftoversOfAKilledRunAreRemoved) {
+  for (const char* name : {"revivazoz.ver.a1B2c3", "revivazoz.exe.Zz9yX8", "revivazoz.exe.sig.000000",
+                           "revivazoz.ver.notes", "revivazoz.exe.a1-b2c", "other.ver.a1B2c3"})
+    std::ofstream(dir / name) << "partial";
+  putVersion("lunvera.exe 2016-01-04 07:05:10.000");
+  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), 'N');
+  EXPECT_EQ(listing(), "lunvera other.ver.a1B2c3 revivazoz.exe.a1-b2c revivazoz.ver revivazoz.ver.notes verze.log ");
 }
 
 }  // namespace

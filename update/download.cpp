@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -20,8 +23,10 @@ struct Transfer {
   std::string tempPath;
   int fd = -1;
   curl_off_t written = 0;
-  bool badStatus = false;  // the server answered something other than 200
-  int fileErrno = 0;       // creating or writing the temporary file failed
+  curl_off_t maxBytes = 0;  // 0: no limit
+  bool badStatus = false;   // the server answered something other than 200
+  bool tooLarge = false;    // the body went past maxBytes
+  int fileErrno = 0;        // creating or writing the temporary file failed
 };
 
 // Creates the temporary file beside the target ("<target>.XXXXXX"); false with fileErrno set on failure.
@@ -45,8 +50,12 @@ size_t writeBody(char* data, size_t size, size_t count, void* userData) {
     t.badStatus = true;
     return 0;  // aborts the transfer: an error page is no file
   }
-  if (t.fd < 0 && !createTemp(t)) return 0;
   const size_t length = size * count;
+  if (t.maxBytes > 0 && t.written + static_cast<curl_off_t>(length) > t.maxBytes) {
+    t.tooLarge = true;
+    return 0;  // an endless or oversized body ends here; what was stored is removed
+  }
+  if (t.fd < 0 && !createTemp(t)) return 0;
   size_t done = 0;
   while (done < length) {
     const ssize_t n = ::write(t.fd, data + done, length - done);
@@ -68,7 +77,7 @@ void globalInit() {
 
 }  // namespace
 
-bool downloadFile(const std::string& address, const std::string& targetPath) {
+bool downloadFile(const std::string& address, const std::string& targetPath, const DownloadLimits& limits) {
   globalInit();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) return false;
@@ -79,6 +88,7 @@ bool downloadFile(const std::string& address, const std::string& targetPath) {
   Transfer t;
   t.curl = curl.get();
   t.targetPath = targetPath;
+  t.maxBytes = limits.maxBytes;
 
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, address.c_str());
@@ -90,6 +100,11 @@ bool downloadFile(const std::string& address, const std::string& targetPath) {
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+  // Refuses an announced length over the limit before any byte is stored; writeBody counts the rest.
+  if (limits.maxBytes > 0) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
 
@@ -100,8 +115,8 @@ bool downloadFile(const std::string& address, const std::string& targetPath) {
   curl_off_t announced = -1;
   curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
 
-  bool ok =
-      rc == CURLE_OK && !t.badStatus && t.fileErrno == 0 && status == 200 && (announced < 0 || announced == t.written);
+  bool ok = rc == CURLE_OK && !t.badStatus && !t.tooLarge && t.fileErrno == 0 && status == 200 &&
+            (announced < 0 || announced == t.written);
   // An empty body never reaches the callback; the file is still created.
   if (ok && t.fd < 0 && !createTemp(t)) ok = false;
   if (t.fd >= 0 && ::close(t.fd) != 0 && t.fileErrno == 0 && ok) {
@@ -115,4 +130,20 @@ bool downloadFile(const std::string& address, const std::string& targetPath) {
   if (!ok && !t.tempPath.empty()) ::unlink(t.tempPath.c_str());
   if (t.fileErrno != 0) throw AppError::fileCreate(targetPath, t.fileErrno);
   return ok;
+}
+
+void removeDownloadLeftovers(const std::string& targetPath) {
+  namespace fs = std::filesystem;
+  const fs::path target(targetPath);
+  const std::string prefix = target.filename().string() + ".";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(target.parent_path().empty() ? "." : target.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    // mkstemp's six letters and digits after the target's name.
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!std::all_of(name.begin() + prefix.size(), name.end(),
+                     [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)); }))
+      continue;
+    if (entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
+  }
 }

@@ -3,12 +3,29 @@
 
 #include <string>
 
+/// Bounds of one download, so that a silent, slow or endless server can neither hold the program nor fill the disk.
+struct DownloadLimits {
+  /// Seconds to wait for the connection to the server (or proxy) to be made.
+  long connectSeconds = 30;
+  /// The transfer is given up when it moves fewer than lowSpeedBytes a second for lowSpeedSeconds on end; this
+  /// also ends the wait for a server that accepts and never answers.
+  long lowSpeedBytes = 1024;
+  long lowSpeedSeconds = 60;
+  /// Largest body accepted, in bytes; a larger one, announced or received, fails the download. 0: no limit.
+  long long maxBytes = 0;
+};
+
 /// Fetches `address` ("http://host[:port]/path") into the file `targetPath`, always from the server (no cache),
 /// with the user agent "Korvel" and the system's proxy settings (http_proxy, no_proxy and the like). The body is
 /// stored as received through a temporary file beside the target that is renamed over it on success.
 ///
 /// Returns true when the server answered 200 and the whole body (as long as announced) is stored. Returns false
 /// when no connection could be made, the address could not be opened, the status is other than 200, a read
-/// failed or the body was cut short; the target is then left as it was and no temporary file remains.
+/// failed, the body was cut short or one of `limits` was passed; the target is then left as it was and no
+/// temporary file remains.
 /// Throws AppError::fileCreate (naming `targetPath`) when the target cannot be created or written.
-bool downloadFile(const std::string& address, const std::string& targetPath);
+bool downloadFile(const std::string& address, const std::string& targetPath, const DownloadLimits& limits = {});
+
+/// Removes the temporary files ("<targetPath>.XXXXXX") that downloads into `targetPath` left behind when the
+/// program was killed during them.
+void removeDownloadLeftovers(const std::string& targetPath);

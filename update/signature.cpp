@@ -49,3 +49,30 @@ bool verifyFileSignature(const std::string& filePath, const std::string& signatu
   if (in.bad()) return false;
   return verifySignature(message, signature, publicKeyBase64);
 }
+
+std::string releaseMessage(const std::string& versionLine, const std::string& setupSha512) {
+  return "lunvera release\n" + versionLine + "\n" + setupSha512;
+}
+
+std::string fileSha512(const std::string& filePath) {
+  if (sodium_init() < 0) return "";
+  std::ifstream in(filePath, std::ios::binary);
+  if (!in) return "";
+  crypto_hash_sha512_state state;
+  crypto_hash_sha512_init(&state);
+  char buffer[64 * 1024];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    crypto_hash_sha512_update(&state, reinterpret_cast<const unsigned char*>(buffer),
+                              static_cast<unsigned long long>(in.gcount()));
+  if (in.bad()) return "";
+  std::string hash(crypto_hash_sha512_BYTES, '\0');
+  crypto_hash_sha512_final(&state, reinterpret_cast<unsigned char*>(hash.data()));
+  return hash;
+}
+
+bool verifyReleaseSignature(const std::string& setupPath, const std::string& versionLine, const std::string& signature,
+                            const std::string& publicKeyBase64) {
+  const std::string hash = fileSha512(setupPath);
+  if (hash.empty()) return false;
+  return verifySignature(releaseMessage(versionLine, hash), signature, publicKeyBase64);
+}

@@ -11,3 +11,16 @@ bool verifyFileSignature(const std::string& filePath, const std::string& signatu
 
 /// The same check over bytes already in memory.
 bool verifySignature(const std::string& message, const std::string& signature, const std::string& publicKeyBase64);
+
+/// What the signature of a release covers: "lunvera release\n", the version file's second line as read (without
+/// its line end), "\n", and the 64-byte SHA-512 of the setup program. Binding the release time to the program's
+/// bytes keeps an older signed setup program from passing under a newer version file.
+std::string releaseMessage(const std::string& versionLine, const std::string& setupSha512);
+
+/// The 64-byte SHA-512 of the file's bytes; "" when the file cannot be read.
+std::string fileSha512(const std::string& filePath);
+
+/// Whether `signature` (raw or base64, as for verifySignature) signs releaseMessage(versionLine, the SHA-512 of
+/// the setup program) under the public key.
+bool verifyReleaseSignature(const std::string& setupPath, const std::string& versionLine, const std::string& signature,
+                            const std::string& publicKeyBase64);

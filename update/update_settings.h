@@ -9,4 +9,13 @@ struct UpdateSettings {
   /// Base64 of the 32-byte Ed25519 public key that signs the setup program; empty means no setup program is
   /// ever accepted.
   std::string publicKey;
+
+  /// Bounds of the downloads: seconds to wait for a connection, and the lowest speed (bytes a second, kept up
+  /// over so many seconds) below which a download is given up; a server that never answers is given up so too.
+  long connectSeconds = 30;
+  long lowSpeedBytes = 1024;
+  long lowSpeedSeconds = 60;
+  /// Largest version file and setup program accepted, in bytes.
+  long long versionFileMaxBytes = 64 * 1024;
+  long long setupMaxBytes = 512LL * 1024 * 1024;
 };

@@ -34,26 +34,37 @@ std::string readWhole(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Largest signature file accepted: a raw or base64 signature with some blanks.
+constexpr long long kSignatureMaxBytes = 4096;
+
+// The download bounds of the settings for a file of at most `maxBytes`.
+DownloadLimits limitsOf(const UpdateSettings& settings, long long maxBytes) {
+  return {settings.connectSeconds, settings.lowSpeedBytes, settings.lowSpeedSeconds, maxBytes};
+}
+
 // Downloads without letting a file error escape: such an error counts as a failed download.
-bool tryDownload(const std::string& address, const std::string& target) {
+bool tryDownload(const std::string& address, const std::string& target, const DownloadLimits& limits) {
   try {
-    return downloadFile(address, target);
+    return downloadFile(address, target, limits);
   } catch (const AppError&) {
     return false;
   }
 }
 
-// Fetches the setup program and its detached signature; keeps the program only when the signature holds under
-// the configured key, then makes it executable for its owner alone.
-bool fetchVerifiedSetup(const UpdateContext& context, const std::string& setupFile) {
+// Fetches the setup program and its detached signature; keeps the program only when the signature binds it to
+// the version file's release line under the configured key, then makes it executable for its owner alone.
+bool fetchVerifiedSetup(const UpdateContext& context, const std::string& setupFile, const std::string& versionLine) {
+  const UpdateSettings& settings = context.settings;
   const std::string setupPath = context.programDirectory + setupFile;
   const std::string signaturePath = setupPath + ".sig";
   deleteFile(setupPath);
   deleteFile(signaturePath);
-  bool ok = tryDownload(updateAddress(context.settings.host, setupFile), setupPath) &&
-            tryDownload(updateAddress(context.settings.host, setupFile + ".sig"), signaturePath);
+  bool ok =
+      tryDownload(updateAddress(settings.host, setupFile), setupPath, limitsOf(settings, settings.setupMaxBytes)) &&
+      tryDownload(updateAddress(settings.host, setupFile + ".sig"), signaturePath,
+                  limitsOf(settings, kSignatureMaxBytes));
   if (ok)
-    ok = verifyFileSignature(setupPath, readWhole(signaturePath), context.settings.publicKey) &&
+    ok = verifyReleaseSignature(setupPath, versionLine, readWhole(signaturePath), settings.publicKey) &&
          ::chmod(setupPath.c_str(), 0700) == 0;
   deleteFile(signaturePath);
   if (!ok) deleteFile(setupPath);
@@ -68,8 +79,12 @@ char versionCheck(const std::string& baseName, const std::string& programFileNam
   const std::string setupFile = baseName + ".exe";
   const std::string versionPath = context.programDirectory + versionFile;
 
+  // What a run killed during a download left behind.
+  for (const std::string& file : {versionFile, setupFile, setupFile + ".sig"})
+    removeDownloadLeftovers(context.programDirectory + file);
   deleteFile(versionPath);
-  tryDownload(updateAddress(context.settings.host, versionFile), versionPath);
+  tryDownload(updateAddress(context.settings.host, versionFile), versionPath,
+              limitsOf(context.settings, context.settings.versionFileMaxBytes));
   if (!fileExists(versionPath)) return 'N';
 
   const std::vector<std::string> lines = loadLines(versionPath);
@@ -83,7 +98,7 @@ char versionCheck(const std::string& baseName, const std::string& programFileNam
   saveLines({"Verze programu: " + localVersion, "Verze internet: " + webVersion},
             context.programDirectory + "verze.log");
 
-  if (result == 'A' && fetchSetup && !fetchVerifiedSetup(context, setupFile)) result = 'E';
+  if (result == 'A' && fetchSetup && !fetchVerifiedSetup(context, setupFile, lines[1])) result = 'E';
   return result;
 }
 

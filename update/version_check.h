@@ -20,12 +20,14 @@ struct UpdateContext {
   bool selfUpdate = true;
 };
 
-/// One check. Deletes "<baseName>.ver" in the program directory, fetches it anew and compares the release time in
+/// One check. Removes what downloads of a killed run left, deletes "<baseName>.ver" in the program directory,
+/// fetches it anew (within the download bounds of the settings) and compares the release time in
 /// its second line (after `programFileName`, matched without regard to case, up to ".000") byte by byte with the
 /// program file's time "yyyy-mm-dd hh:nn:ss" (two-second resolution); writes both into "verze.log".
 /// Returns 'N' when no version file could be fetched or the release is not newer; 'A' when it is newer and,
 /// with `fetchSetup`, "<baseName>.exe" has been fetched, its signature "<baseName>.exe.sig" verified against the
-/// public key and the file made executable; 'E' when that failed, leaving no setup program behind.
+/// public key over the version file's second line and the program's bytes (see releaseMessage) and the file made
+/// executable; 'E' when that failed, leaving no setup program behind.
 /// Throws AppError::listIndex(1) for a version file of fewer than two lines, and the file errors of reading the
 /// version file and writing the log.
 char versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup,

@@ -1,17 +1,21 @@
-// Signs setup programs for the local update server of the demo and the tests: Ed25519 detached signatures.
-//   sign-tool keygen SECRET_FILE     writes a new secret key and prints the public key in base64
-//   sign-tool sign SECRET_FILE FILE  writes FILE.sig (the 64 signature bytes)
+// Signs releases for the local update server of the demo and the tests: Ed25519 detached signatures.
+//   sign-tool keygen SECRET_FILE                        writes a new secret key and prints the public key in base64
+//   sign-tool sign SECRET_FILE SETUP_FILE VERSION_FILE  writes SETUP_FILE.sig (the 64 signature bytes) over the
+//                                                       version file's second line and the setup program's SHA-512
 #include <sodium.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "db/trace_file.h"
+#include "update/signature.h"
+
 namespace {
-std::vector<unsigned char> readAll(const std::string& path) {
+std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -35,16 +39,22 @@ int main(int argc, char** argv) try {
     std::cout << b64 << "\n";
     return 0;
   }
-  if (cmd == "sign" && argc == 4) {
-    const auto sk = readAll(argv[2]);
+  if (cmd == "sign" && argc == 5) {
+    const std::string sk = readAll(argv[2]);
     if (sk.size() != crypto_sign_SECRETKEYBYTES) throw std::runtime_error("not a secret key");
-    const auto data = readAll(argv[3]);
+    const std::string hash = fileSha512(argv[3]);
+    if (hash.empty()) throw std::runtime_error(std::string("cannot read ") + argv[3]);
+    // The line as the version check reads it.
+    const std::vector<std::string> lines = loadLines(argv[4]);
+    if (lines.size() < 2) throw std::runtime_error(std::string("no release line in ") + argv[4]);
+    const std::string message = releaseMessage(lines[1], hash);
     unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_detached(sig, nullptr, data.data(), data.size(), sk.data());
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                         reinterpret_cast<const unsigned char*>(sk.data()));
     writeAll(std::string(argv[3]) + ".sig", sig, sizeof sig);
     return 0;
   }
-  std::cerr << "usage: sign-tool keygen SECRET_FILE | sign-tool sign SECRET_FILE FILE\n";
+  std::cerr << "usage: sign-tool keygen SECRET_FILE | sign-tool sign SECRET_FILE SETUP_FILE VERSION_FILE\n";
   return 2;
 } catch (const std::exception& e) {
   std::cerr << "sign-tool: " << e.what() << "\n";
