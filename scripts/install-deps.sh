@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev
-  xvfb xauth x11-utils imagemagick fonts-dejavu-core
+  xvfb xauth x11-utils openbox imagemagick fonts-dejavu-core
   python3 iproute2 procps
   clang-format
 )

@@ -42,6 +42,8 @@ class TdsServer {
   const std::string& user() const { return user_; }
   const std::string& password() const { return password_; }
   const std::string& logPath() const { return logPath_; }
+  /// The server process (a test may stop and continue it to stand for a server that hangs).
+  pid_t pid() const { return pid_; }
   /// The program's canteen connection settings for this server.
   CanteenSettings settings() const;
 
