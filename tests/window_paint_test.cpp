@@ -4,7 +4,6 @@
 // holds, whatever the program's interface thread is doing; they stay in the build folder under
 // tests/screenshots.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QApplication>
 #include <QImage>
@@ -141,15 +140,21 @@ TEST(Painting, WorkingWindowWhileTheCheckWaitsOnASlowServer) {
   expectPainted(first, client, form.Button4);
 }
 
-// The upload waits on a canteen server that has stopped answering in the middle of the ordering deadlines:
-// the status label shows the stage and the progress bar its position (a pass of 20).
-TEST(Painting, ProgressBarWhileTheUploadWaitsOnAStalledServer) {
+// The upload waits on a slow web server: its statement that sets the ordering deadlines waits for a lock that
+// another session holds. The status label shows the stage and the progress bar the last of the nine passes
+// (9 of 20).
+TEST(Painting, ProgressBarWhileTheUploadWaitsOnASlowServer) {
   ScopedWorkDir work;
   WebDb web;
   std::string orders;
   for (int day = 1; day <= 9; ++day)
     orders += "INSERT INTO dba.kqobjed VALUES ('125', '1', '2024-02-0" + std::to_string(day) + "', '', '1')\n";
   TdsServer canteen(orders);
+  // Setting an order row's deadline first waits for the lock "stall", which this session takes now.
+  web.exec(
+      "CREATE TRIGGER objed_stall BEFORE UPDATE ON objed FOR EACH ROW "
+      "SET @stall = IF(NEW.DATUM_UZ <=> OLD.DATUM_UZ, 0, GET_LOCK('stall', 60))");
+  web.exec("DO GET_LOCK('stall', 0)");
   TForm1 form;
   const QRect client = showMainWindow(form);
   form.components().ZConnection1.setSettings(web.settings());
@@ -157,19 +162,15 @@ TEST(Painting, ProgressBarWhileTheUploadWaitsOnAStalledServer) {
 
   QImage shot;
   std::thread photographer([&] {
-    // Stop the server once it has received the third of the deadline queries.
     const auto deadline = Clock::now() + 60s;
-    auto deadlineQueries = [&] {
-      int n = 0;
-      for (const std::string& batch : canteen.batches())
-        n += batch.find("where jine=space(0) and datum <") != std::string::npos ? 1 : 0;
-      return n;
-    };
-    while (deadlineQueries() < 3 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-    ::kill(canteen.pid(), SIGSTOP);
-    std::this_thread::sleep_for(1000ms);
+    while (web.query(
+               "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' AND DB = DATABASE()") !=
+               "1\n" &&
+           Clock::now() < deadline)
+      std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(700ms);
     shot = grabScreen("upload-progress");
-    ::kill(canteen.pid(), SIGCONT);
+    web.exec("DO RELEASE_LOCK('stall')");
   });
   BoxAnswerer answerer;
   form.Button2->click();
@@ -177,19 +178,16 @@ TEST(Painting, ProgressBarWhileTheUploadWaitsOnAStalledServer) {
 
   EXPECT_EQ(answerer.seen, "Přeneseno na server.\n");
   ASSERT_FALSE(shot.isNull());
-  // The bar: border, and its filled part ending at one of the passes' positions (3 to 10 of 20) of the 468 inner
-  // pixels; the server may answer a query or two after the third arrived and before it stops.
+  // The bar: border, its filled part 9/20 of the 468 inner pixels, the rest its face, and the text "45%".
   const QRect bar = form.suiProgressBar1->geometry().translated(client.topLeft());
   EXPECT_EQ(shot.pixelColor(bar.topLeft()), QColor(127, 127, 127));
   int filled = 0;
   while (filled < bar.width() - 2 && shot.pixelColor(bar.left() + 1 + filled, bar.top() + 2) == QColor(166, 202, 240))
     ++filled;
-  bool atAPass = false;
-  for (int pass = 3; pass <= 10; ++pass) atAPass = atAPass || filled == 468 * pass / 20;
-  EXPECT_TRUE(atAPass) << filled;
+  EXPECT_EQ(filled, 468 * 9 / 20);
   EXPECT_EQ(shot.pixelColor(bar.right() - 2, bar.top() + 2), QColor(231, 231, 231));
   EXPECT_GT(countPixels(shot, bar, dark), 10) << "no percentage text";
-  // The status label shows "objednávky, datumy".
+  // The status label shows "objednávky, datumy - odesílám data".
   EXPECT_GT(countPixels(shot, form.Label1->geometry().translated(client.topLeft()), dark), 40);
   EXPECT_EQ(countPixels(shot, client, magenta), 0);
 }
