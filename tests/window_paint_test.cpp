@@ -78,7 +78,7 @@ int bandColumn(const QImage& image, const QRect& strip) {
 // The main window shown and painted on the display; where its client area lies on the screen.
 QRect showMainWindow(TForm1& form) {
   form.show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&form, 30000));  // generous: the machine may be busy
   QTest::qWait(500);
   return QRect(form.mapToGlobal(QPoint(0, 0)), form.size());
 }

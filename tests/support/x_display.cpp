@@ -100,6 +100,8 @@ XDisplay::XDisplay() {
     stop();
     throw std::runtime_error("openbox did not take over the display " + name_);
   }
+  // openbox announces itself before it has read its configuration; windows mapped meanwhile may wait long.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 }
 
 XDisplay::~XDisplay() { stop(); }
