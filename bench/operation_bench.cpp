@@ -10,12 +10,20 @@
 //     web_thread=<id>" (cpu_s: the process's user and system time so far), then a line "status <seconds> s:
 //     <text>" for each status text shown (the time until the next one) and the operation's boxes.
 //     Exits 1 when the operation threw or did not end with its success box.
+//   lunvera-bench upload-window (the same options)
+//     The upload through the real main window (TForm1, Button2 clicked, its boxes answered); prints the first
+//     line as above and the boxes. Exits 1 unless the only box was the success box.
 //   lunvera-bench capture-web --web-host H --web-port P --web-user U [--web-password W] --thread N --out FILE
 //   lunvera-bench capture-canteen --log FILE --out FILE
 //     Write the replay scripts of the statements one operation sent (see statement_capture.h) and print
 //     "requests=<n> statements=<n> bytes=<total> largest=<bytes of the largest request>".
 #include <sys/resource.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/tform1.h"
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "bench/statement_capture.h"
@@ -54,6 +63,64 @@ class TimingShell : public RecordingShell {
                "--web-db D --canteen-port P [--canteen-host H] [--canteen-user U] [--canteen-password W] "
                "[--canteen-db D]\n";
   std::exit(2);
+}
+
+// The first report line: wall time of the operation, the process's CPU time and peak memory so far.
+void printReport(const std::string& operation, double wall, unsigned long webThread) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::printf("operation=%s wall_s=%.3f cpu_s=%.3f maxrss_kb=%ld web_thread=%lu\n", operation.c_str(), wall, cpu,
+              usage.ru_maxrss, webThread);
+}
+
+// Answers each message box the window shows with its default button, as an operator would, and keeps its text.
+class BoxAnswerer : public QObject {
+ public:
+  std::string texts;
+
+  BoxAnswerer() {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      texts += "box: " + box->text().toStdString() + "\n";
+      QAbstractButton* button = box->defaultButton();
+      if (button == nullptr && !box->buttons().isEmpty()) button = box->buttons().first();
+      if (button != nullptr)
+        button->click();
+      else
+        box->reject();
+    });
+    timer_.start(10);
+  }
+
+ private:
+  QTimer timer_;
+};
+
+// The upload as the operator starts it: the real main window (on the platform QT_QPA_PLATFORM names, offscreen
+// in the benchmark) with its progress bar and status, Button2 clicked, the final box answered.
+int uploadThroughWindow(char* program, const WebSettings& web, const CanteenSettings& canteen) {
+  int argc = 1;
+  char* argv[] = {program, nullptr};
+  QApplication application(argc, argv);
+  TForm1 form;
+  form.show();
+  QCoreApplication::processEvents();  // the window's first showing reads the settings file; then ours apply
+  form.components().ZConnection1.setSettings(web);
+  form.components().ZConnection22.setSettings(canteen);
+  BoxAnswerer answerer;
+  const auto start = std::chrono::steady_clock::now();
+  form.Button2Click(form.Button2);
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  printReport("upload-window", wall.count(), form.components().ZConnection1.threadId());
+  std::fputs(answerer.texts.c_str(), stdout);
+  if (answerer.texts != "box: Přeneseno na server.\n") {
+    std::printf("error: the upload did not end with its success box alone\n");
+    return 1;
+  }
+  return 0;
 }
 
 int printSummary(const CaptureSummary& summary) {
@@ -89,7 +156,8 @@ static int run(int argc, char** argv) {
     web.database = "mysql";
     return printSummary(captureWebStatements(web, std::stoul(option("--thread")), option("--out")));
   }
-  if (operation != "import" && operation != "upload") usage("unknown operation " + operation);
+  if (operation != "import" && operation != "upload" && operation != "upload-window")
+    usage("unknown operation " + operation);
   web.password = option("--web-password");
   web.database = option("--web-db");
   CanteenSettings canteen;
@@ -98,6 +166,8 @@ static int run(int argc, char** argv) {
   canteen.user = option("--canteen-user", "sa");
   canteen.password = option("--canteen-password", "Kpt#5093");
   canteen.database = option("--canteen-db", "TORAS_RADAZAD_BRELO");
+
+  if (operation == "upload-window") return uploadThroughWindow(argv[0], web, canteen);
 
   TimingShell shell;
   Components c(web, canteen);
@@ -114,12 +184,7 @@ static int run(int argc, char** argv) {
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   const unsigned long webThread = c.ZConnection1.threadId();
 
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  std::printf("operation=%s wall_s=%.3f cpu_s=%.3f maxrss_kb=%ld web_thread=%lu\n", operation.c_str(), wall.count(),
-              cpu, usage.ru_maxrss, webThread);
+  printReport(operation, wall.count(), webThread);
   // Seconds from each status text to the next one (the last to the end of the operation).
   for (size_t i = 0; i < shell.statuses.size(); ++i) {
     const auto until = i + 1 < shell.statuses.size()

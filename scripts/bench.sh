@@ -279,6 +279,19 @@ for op in ${BENCH_OPS:-import upload}; do
     [ "$rss" -gt "$peak" ] && peak=$rss
   done
   [ "$RUNS" -gt 0 ] || continue
+  window=
+  if [ "$op" = upload ]; then
+    # The real main window's upload beside the window-less one, each on fresh data.
+    reset upload
+    line=$(QT_QPA_PLATFORM=offscreen program upload-window)
+    wwall=$(field wall_s "$line") wcpu=$(field cpu_s "$line")
+    reset upload
+    line=$(program upload)
+    swall=$(field wall_s "$line") scpu=$(field cpu_s "$line")
+    window=$(awk -v w="$wwall" -v wc="$wcpu" -v s="$swall" -v sc="$scpu" 'BEGIN {
+      printf "upload  main window %.3f s (cpu %.3f s) / window-less %.3f s (cpu %.3f s); ratio %.2f (goal 1.2: %s)\n", w, wc, s, sc, w / s, (w / s <= 1.2) ? "met" : "NOT met" }')
+    echo "$window"
+  fi
   # The decisive ratio is the median of the pairs' own ratios: a program run and its floor run follow each
   # other, so they share the machine's load, which on a shared machine moves both by more than the difference.
   goal=$( [ "$LINKED" = 1 ] && echo 1.5 || echo 1.25 )
@@ -300,6 +313,7 @@ for op in ${BENCH_OPS:-import upload}; do
     }
     printf "%-7s peak memory %.1f MB, largest request %.2f MB, limit 4x+100 MB = %.1f MB (%s)\n", op, peak / mb, big / mb, limit / mb, (peak <= limit) ? "met" : "NOT met"
   }')
+  [ -z "$window" ] || SUMMARY[$op]+=$'\n'"$window"
 done
 stopCanteen
 
