@@ -31,14 +31,15 @@ QString progressText(int minimum, int maximum, int position) {
 
 ProgressBar::ProgressBar(QWidget* parent) : QWidget(parent) {}
 
-void ProgressBar::clampPosition() {
+bool ProgressBar::clampPosition() {
   if (minimum_ <= maximum_) position_ = std::clamp(position_, minimum_, maximum_);
   const int width = filledWidth();
   QString shown = text();
-  if (width == shownWidth_ && shown == shownText_) return;
+  if (width == shownWidth_ && shown == shownText_) return false;
   shownWidth_ = width;
   shownText_ = std::move(shown);
   update();
+  return true;
 }
 
 int ProgressBar::filledWidth() const {
@@ -50,19 +51,19 @@ int ProgressBar::filledWidth() const {
 
 void ProgressBar::resizeEvent(QResizeEvent*) { shownWidth_ = filledWidth(); }
 
-void ProgressBar::setMinimum(int minimum) {
+bool ProgressBar::setMinimum(int minimum) {
   minimum_ = minimum;
-  clampPosition();
+  return clampPosition();
 }
 
-void ProgressBar::setMaximum(int maximum) {
+bool ProgressBar::setMaximum(int maximum) {
   maximum_ = maximum;
-  clampPosition();
+  return clampPosition();
 }
 
-void ProgressBar::setPosition(int position) {
+bool ProgressBar::setPosition(int position) {
   position_ = position;
-  clampPosition();
+  return clampPosition();
 }
 
 void ProgressBar::paintEvent(QPaintEvent*) {

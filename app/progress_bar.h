@@ -18,10 +18,11 @@ class ProgressBar : public QWidget {
   /// Always within minimum..maximum (when minimum <= maximum): setting either bound or the position keeps it so.
   int position() const { return position_; }
   /// Each setter takes every value but repaints only when the filled width or the text changes: an operation
-  /// sets the position once per row, far more often than the bar can show a difference.
-  void setMinimum(int minimum);
-  void setMaximum(int maximum);
-  void setPosition(int position);
+  /// sets the position once per row, far more often than the bar can show a difference. Each returns whether
+  /// what the bar shows changed.
+  bool setMinimum(int minimum);
+  bool setMaximum(int maximum);
+  bool setPosition(int position);
   QString text() const { return progressText(minimum_, maximum_, position_); }
   /// Width in pixels of the filled part inside the frame.
   int filledWidth() const;
@@ -31,7 +32,7 @@ class ProgressBar : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void clampPosition();
+  bool clampPosition();
   int minimum_ = 0;
   int maximum_ = 100;
   int position_ = 50;

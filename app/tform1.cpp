@@ -187,23 +187,40 @@ QPushButton* TForm1::button(int number) const {
 
 void TForm1::setButtonEnabled(int number, bool enabled) {
   if (QPushButton* b = button(number)) b->setEnabled(enabled);
+  shownChanged_ = true;
 }
 
 void TForm1::setButtonVisible(int number, bool visible) {
   if (QPushButton* b = button(number)) b->setVisible(visible);
+  shownChanged_ = true;
 }
 
-void TForm1::setStatus(const std::string& text) { Label1->setText(toQString(text)); }
+void TForm1::setStatus(const std::string& text) {
+  const QString shown = toQString(text);
+  if (Label1->text() == shown) return;
+  Label1->setText(shown);
+  shownChanged_ = true;
+}
 
-void TForm1::setProgressVisible(bool visible) { suiProgressBar1->setVisible(visible); }
+void TForm1::setProgressVisible(bool visible) {
+  suiProgressBar1->setVisible(visible);
+  shownChanged_ = true;
+}
 
-void TForm1::setProgressMinimum(int minimum) { suiProgressBar1->setMinimum(minimum); }
+void TForm1::setProgressMinimum(int minimum) { shownChanged_ |= suiProgressBar1->setMinimum(minimum); }
 
-void TForm1::setProgressMaximum(int maximum) { suiProgressBar1->setMaximum(maximum); }
+void TForm1::setProgressMaximum(int maximum) { shownChanged_ |= suiProgressBar1->setMaximum(maximum); }
 
-void TForm1::setProgressPosition(int position) { suiProgressBar1->setPosition(position); }
+void TForm1::setProgressPosition(int position) { shownChanged_ |= suiProgressBar1->setPosition(position); }
 
-void TForm1::processMessages() { QCoreApplication::processEvents(); }
+void TForm1::processMessages() {
+  // An upload calls this once per row: the events are handled at once when what the window shows changed, and
+  // otherwise often enough to keep it responsive.
+  if (!shownChanged_ && sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventIntervalMs) return;
+  shownChanged_ = false;
+  sinceEvents_.start();
+  QCoreApplication::processEvents();
+}
 
 BoxAnswer TForm1::messageBox(BoxKind kind, const std::string& text) {
   const QString title = toQString(applicationTitle(programFileName()));

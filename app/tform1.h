@@ -5,6 +5,7 @@
 // error in the error box; the window keeps painting and answering meanwhile, and further clicks do nothing.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -101,4 +102,9 @@ class TForm1 : public QWidget, public Shell {
   OperationThread operations_;
   // What the operations on the operation thread talk to: this window, through queued calls.
   QueuedShell workerShell_{*this, this};
+  /// Whether a status, button or progress change is still to be shown; processMessages() handles events then.
+  bool shownChanged_ = true;
+  /// Since processMessages() last handled events; without a change it waits kEventIntervalMs between them.
+  QElapsedTimer sinceEvents_;
+  static constexpr qint64 kEventIntervalMs = 20;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <utility>
 
 #include "app/dotaz.h"
 #include "app/error_box.h"
@@ -363,6 +366,52 @@ TEST(TForm1, WorkingWindowAnimatesWhileTheCheckWaits) {
   EXPECT_EQ(answerer.seen, "Není nová verze.\n");
   EXPECT_EQ(form.pracuji(), nullptr);
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// An upload sets the progress and processes messages once per row: the window handles its events whenever what
+// it shows changed, and otherwise at most every 20 ms, yet ends showing the last position.
+TEST(TForm1, ProcessesMessagesWhenWhatItShowsChanges) {
+  TForm1 form;
+  form.show();
+  QCoreApplication::processEvents();
+  form.suiProgressBar1->setVisible(true);
+  const int rows = 20000;
+  form.setProgressMaximum(rows);
+  form.setStatus("stage");
+  form.processMessages();
+
+  // Each round of event handling runs the timer's zero-time slot once.
+  int rounds = 0;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] { ++rounds; });
+  probe.start(0);
+  std::set<std::pair<int, QString>> looks;
+  QElapsedTimer elapsed;
+  elapsed.start();
+  for (int row = 1; row <= rows; ++row) {
+    form.setProgressPosition(row);
+    looks.emplace(form.suiProgressBar1->filledWidth(), form.suiProgressBar1->text());
+    form.processMessages();
+  }
+  const qint64 ms = elapsed.elapsed();
+  probe.stop();
+  EXPECT_GT(rounds, 0);
+  EXPECT_LE(rounds, static_cast<int>(looks.size()) + ms / 20 + 1) << ms << " ms";
+  EXPECT_EQ(form.suiProgressBar1->text(), "100%");
+
+  // A new status is handled at once, whatever the time since the last round.
+  rounds = 0;
+  probe.start(0);
+  form.setStatus("stage - sending");
+  form.processMessages();
+  EXPECT_EQ(rounds, 1);
+  form.setStatus("stage - sending");  // unchanged: nothing new to show
+  form.processMessages();
+  EXPECT_LE(rounds, 2);
 }
 
 }  // namespace
