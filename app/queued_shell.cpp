@@ -6,10 +6,12 @@ bool QueuedShell::onTargetThread() const { return QThread::currentThread() == ob
 
 template <typename Call>
 void QueuedShell::post(Call&& call) {
-  if (onTargetThread())
+  if (onTargetThread()) {
     call();
-  else
+  } else {
+    queuedPosition_.reset();
     QMetaObject::invokeMethod(object_, std::forward<Call>(call), Qt::QueuedConnection);
+  }
 }
 
 template <typename Call>
@@ -51,7 +53,15 @@ void QueuedShell::setProgressMaximum(int maximum) {
 }
 
 void QueuedShell::setProgressPosition(int position) {
-  post([this, position] { target_.setProgressPosition(position); });
+  if (onTargetThread()) {
+    target_.setProgressPosition(position);
+    return;
+  }
+  // Joins the queued call unless it has already taken its position.
+  if (queuedPosition_ && queuedPosition_->exchange(position) != kTaken) return;
+  auto slot = std::make_shared<std::atomic<long long>>(position);
+  post([this, slot] { target_.setProgressPosition(static_cast<int>(slot->exchange(kTaken))); });
+  queuedPosition_ = std::move(slot);
 }
 
 void QueuedShell::processMessages() {

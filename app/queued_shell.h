@@ -4,6 +4,9 @@
 // message boxes, `dotaz` and the school ICO. Calls made on the interface thread itself go straight through.
 
 #include <QObject>
+#include <atomic>
+#include <limits>
+#include <memory>
 
 #include "shell/shell.h"
 
@@ -43,4 +46,9 @@ class QueuedShell : public Shell {
 
   Shell& target_;
   QObject* object_;
+  /// The position a queued setProgressPosition call will show, or kTaken once it has run. An upload sets the
+  /// position once per row; later positions join the call still queued instead of queueing one each, and any
+  /// other call ends the joining, so the window still sees every call in the order made.
+  std::shared_ptr<std::atomic<long long>> queuedPosition_;  // operation thread only
+  static constexpr long long kTaken = std::numeric_limits<long long>::min();
 };
