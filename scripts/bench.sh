@@ -19,12 +19,12 @@
 #      in alternating order (program first in odd pairs, floor first in even ones); the statement floor too in
 #      every pair at --rtt 0 and in the first pair only otherwise (BENCH_STATEMENT_FLOOR=all|first|none), as it
 #      costs a round trip per statement. Each side reports its wall time, its clients' CPU and the servers' CPU.
-#   3. for the upload, one run through the real main window (offscreen platform) beside one through the
-#      window-less shell.
+#   3. for the upload, pairs (BENCH_WINDOW_RUNS, default 3) of a run through the real main window (offscreen
+#      platform) and one through the window-less shell, in alternating order.
 # Prints last, per operation, the ratios to the floors and the peak memory next to its largest single request
 # (multi-statement request or batch). The ratio that counts is the median of the pairs' ratios; the best times
 # and the medians are shown beside it. Environment: BENCH_BUILD (build folder, default build-bench), BENCH_RUNS,
-# BENCH_OPS (default "import upload"), BENCH_STATEMENT_FLOOR, BENCH_KEEP=1 keeps the temporary folder,
+# BENCH_OPS (default "import upload"), BENCH_STATEMENT_FLOOR, BENCH_WINDOW_RUNS, BENCH_KEEP=1 keeps the temporary folder,
 # BENCH_WRAP runs the capture run under a command (for example
 # "valgrind --tool=callgrind --callgrind-out-file=/tmp/op.%p").
 set -euo pipefail
@@ -47,6 +47,8 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$ROOT/testenv/tds-start.sh"
 BUILD=${BENCH_BUILD:-$ROOT/build-bench}
 RUNS=${BENCH_RUNS:-7}
+WINDOW_RUNS=${BENCH_WINDOW_RUNS:-3}
+WINDOW_SUMMARY=
 ICO=60418273
 WEB_USER=dazedivEZE
 WEB_PASSWORD=HJBkolider
@@ -278,20 +280,25 @@ for op in ${BENCH_OPS:-import upload}; do
       "${sratio:+ (to the statement floor $sratio)}"
     [ "$rss" -gt "$peak" ] && peak=$rss
   done
-  [ "$RUNS" -gt 0 ] || continue
-  window=
-  if [ "$op" = upload ]; then
-    # The real main window's upload beside the window-less one, each on fresh data.
-    reset upload
-    line=$(QT_QPA_PLATFORM=offscreen program upload-window)
-    wwall=$(field wall_s "$line") wcpu=$(field cpu_s "$line")
-    reset upload
-    line=$(program upload)
-    swall=$(field wall_s "$line") scpu=$(field cpu_s "$line")
-    window=$(awk -v w="$wwall" -v wc="$wcpu" -v s="$swall" -v sc="$scpu" 'BEGIN {
-      printf "upload  main window %.3f s (cpu %.3f s) / window-less %.3f s (cpu %.3f s); ratio %.2f (goal 1.2: %s)\n", w, wc, s, sc, w / s, (w / s <= 1.2) ? "met" : "NOT met" }')
-    echo "$window"
+  if [ "$op" = upload ] && [ "$WINDOW_RUNS" -gt 0 ]; then
+    # The real main window's upload beside the window-less one, each on fresh data, in alternating order.
+    wratios=() wlines=
+    for run in $(seq 1 "$WINDOW_RUNS"); do
+      for side in $( ((run % 2)) && echo "upload-window upload" || echo "upload upload-window"); do
+        reset upload
+        line=$(QT_QPA_PLATFORM=offscreen program "$side")
+        if [ "$side" = upload ]; then swall=$(field wall_s "$line") scpu=$(field cpu_s "$line");
+        else wwall=$(field wall_s "$line") wcpu=$(field cpu_s "$line"); fi
+      done
+      wratio=$(awk -v w="$wwall" -v s="$swall" 'BEGIN { printf "%.2f", w / s }')
+      wratios+=("$wratio")
+      printf 'upload  window run %s: main window %.3f s (cpu %.3f s) / window-less %.3f s (cpu %.3f s); ratio %s\n' \
+        "$run" "$wwall" "$wcpu" "$swall" "$scpu" "$wratio"
+    done
+    WINDOW_SUMMARY=$(awk -v r="$(median "${wratios[@]}")" -v n="$WINDOW_RUNS" 'BEGIN {
+      printf "upload  main window / window-less: ratio %.2f (median of %d pairs) (goal 1.2: %s)", r, n, (r <= 1.2) ? "met" : "NOT met" }')
   fi
+  [ "$RUNS" -gt 0 ] || continue
   # The decisive ratio is the median of the pairs' own ratios: a program run and its floor run follow each
   # other, so they share the machine's load, which on a shared machine moves both by more than the difference.
   goal=$( [ "$LINKED" = 1 ] && echo 1.5 || echo 1.25 )
@@ -313,10 +320,9 @@ for op in ${BENCH_OPS:-import upload}; do
     }
     printf "%-7s peak memory %.1f MB, largest request %.2f MB, limit 4x+100 MB = %.1f MB (%s)\n", op, peak / mb, big / mb, limit / mb, (peak <= limit) ? "met" : "NOT met"
   }')
-  [ -z "$window" ] || SUMMARY[$op]+=$'\n'"$window"
 done
 stopCanteen
 
-[ "$RUNS" -gt 0 ] || exit 0
 echo "size $SIZE, round trip $RTT ms, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-for op in ${BENCH_OPS:-import upload}; do echo "${SUMMARY[$op]}"; done
+for op in ${BENCH_OPS:-import upload}; do [ -z "${SUMMARY[$op]:-}" ] || echo "${SUMMARY[$op]}"; done
+[ -z "$WINDOW_SUMMARY" ] || echo "$WINDOW_SUMMARY"
