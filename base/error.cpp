@@ -33,3 +33,9 @@ AppError AppError::settingsFileMissing(const std::vector<std::string>& places) {
   for (const std::string& place : places) message += "\n" + place;
   return AppError(message + "\n" + cz("Vytvořte jej na jednom z nich; platí první nalezený."));
 }
+
+AppError AppError::rowTooLong(std::string_view stage, unsigned long long limit) {
+  return AppError(cz("Etapa \"") + std::string(stage) +
+                  cz("\": jeden řádek je delší, než webový server přijme v jednom příkazu (max_allowed_packet = ") +
+                  std::to_string(limit) + cz(" bajtů)."));
+}

@@ -26,6 +26,9 @@ class AppError : public std::exception {
   /// No settings file at any of `places` (looked at in that order): the one place, or every place on a line of
   /// its own, and what to do.
   static AppError settingsFileMissing(const std::vector<std::string>& places);
+  /// Etapa "<stage>": jeden řádek je delší, než webový server přijme v jednom příkazu (max_allowed_packet =
+  /// <limit> bajtů). `stage` is the stage's status text (Windows-1250), `limit` the web server's setting.
+  static AppError rowTooLong(std::string_view stage, unsigned long long limit);
 
   /// The message as the operator sees it, in Windows-1250, before the error box's full-stop rule.
   const std::string& message() const { return message_; }

@@ -7,6 +7,8 @@
 #                          user is created with all rights on `stravne%`.*.
 #   mariadb.sh stop DIR    stop the server of DIR and wait until it has ended.
 #
+# The server keeps its default limits (max_allowed_packet 16 MiB); a test that needs another limit sets it on a
+# server of its own (tests/support/scoped_mariadb.h).
 # Root logs in without a password over the socket and 127.0.0.1 (loopback only, throwaway data).
 # The general query log goes to the table mysql.general_log (emptied at every start), so tests can read
 # exactly what a connection sent.
@@ -78,7 +80,7 @@ launch() {
   setsid mariadbd --no-defaults "${userOpt[@]}" --datadir="$DATA" --socket="$SOCK" --pid-file="$PIDFILE" \
     --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --log-error="$LOG" --tmpdir="$DIR" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-    --max-allowed-packet=512M --innodb-buffer-pool-size=128M --innodb-flush-log-at-trx-commit=2 \
+    --innodb-buffer-pool-size=128M --innodb-flush-log-at-trx-commit=2 \
     --innodb-use-native-aio=0 --innodb-doublewrite=0 --innodb-flush-method=nosync --skip-sync-frm --log-output=TABLE --general-log=ON --skip-log-bin \
     </dev/null >>"$DIR/mariadbd.out" 2>&1 &
   local child=$!

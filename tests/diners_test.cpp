@@ -35,6 +35,7 @@ TEST_F(UploadTest, DinersNewAndCorrected) {
 
   const std::vector<std::string> expectedWeb = {
       "select * from skola WHERE ICO='60418273'",
+      "select @@max_allowed_packet as max_allowed_packet",
       // stage 1: the deletion script, committed before the insert script
       "START TRANSACTION",
       "SET @ted=NOW()",
@@ -57,11 +58,13 @@ TEST_F(UploadTest, DinersNewAndCorrected) {
   EXPECT_EQ(joinLines(firstOf(webStatements(), expectedWeb.size())), joinLines(expectedWeb));
 
   const std::vector<std::string> expectedCanteen = {
+      "select GETDATE() as ted",
       "select * from dba.kqzaci WHERE PRECTENO IS NULL",
-      "UPDATE dba.kqzaci SET PRECTENO=GETDATE() WHERE ident=1",
-      "UPDATE dba.kqzaci SET PRECTENO=GETDATE() WHERE ident=2",
+      "UPDATE dba.kqzaci SET PRECTENO='<time>' WHERE ident=1",
+      "UPDATE dba.kqzaci SET PRECTENO='<time>' WHERE ident=2",
+      "select GETDATE() as ted",
       "select * from dba.kqzaci WHERE PRECTENO<DATCAS",
-      "UPDATE dba.kqzaci SET PRECTENO=GETDATE() WHERE ident=3",
+      "UPDATE dba.kqzaci SET PRECTENO='<time>' WHERE ident=3",
   };
   EXPECT_EQ(joinLines(firstOf(canteenStatements(), expectedCanteen.size())), joinLines(expectedCanteen));
   // Stage 1's two markings travelled in one batch.

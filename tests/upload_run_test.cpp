@@ -78,9 +78,10 @@ TEST_F(UploadTest, EmptyViewsRunEveryFrame) {
 
   const std::string web1 = "START TRANSACTION\nSET @ted=NOW()\n";
   EXPECT_EQ(joinLines(webStatements()),
-            "select * from skola WHERE ICO='60418273'\n" + web1 + "commit\n" + web1 +
-                "commit\n"           // stage 1: deletion and insert scripts
-                + web1 + "commit\n"  // stage 2
+            "select * from skola WHERE ICO='60418273'\n"
+            "select @@max_allowed_packet as max_allowed_packet\n" +
+                web1 + "commit\n" + web1 + "commit\n"  // stage 1: deletion and insert scripts
+                + web1 + "commit\n"                    // stage 2
                 + web1 + "delete from prehled WHERE ICO='60418273'\n" + dayTexts("prehled", "") +
                 "update prehled set TEXT_A=\"jídlo\", TEXT_B=\"jídlo\" where ico='60418273'\ncommit\n" + web1 +
                 "delete from objed WHERE ICO='60418273'\n" + dayTexts("objed", "") +
@@ -95,7 +96,9 @@ TEST_F(UploadTest, EmptyViewsRunEveryFrame) {
                 "UPDATE skola SET ZAPSANO=NOW() WHERE ICO='60418273'\n"
                 "commit\n");
   EXPECT_EQ(joinLines(canteenBatches()),
+            "select GETDATE() as ted\n"
             "select * from dba.kqzaci WHERE PRECTENO IS NULL\n"
+            "select GETDATE() as ted\n"
             "select * from dba.kqzaci WHERE PRECTENO<DATCAS\n"
             "select * from dba.kqprehled\r\n where datum > '2024-01-29'\n"
             "select max(datum) as ddd from dba.kqobjed\n"
@@ -103,7 +106,9 @@ TEST_F(UploadTest, EmptyViewsRunEveryFrame) {
             "select max(datum) mxdat from dba.kqobjed\n"
             "select max(datum) mxdat from dba.kqobjed where jine=space(0) and datum < '1899-12-30'\n"
             "select * from dba.kquhrady\n"
+            "select GETDATE() as ted\n"
             "select * from dba.kqjidelnicek WHERE PRECTENO=null\n"
+            "select GETDATE() as ted\n"
             "select * from dba.kqjidelnicek WHERE PRECTENO<DATCAS\n");
   EXPECT_EQ(joinLines(shell.events),
             "Button1 disabled\nButton2 disabled\nButton3 hidden\nButton4 hidden\n"
@@ -212,11 +217,12 @@ TEST_F(UploadTest, WholeUpload) {
             "('60418273','O''Hara','3','2024',1234.56,'1899-12-30',0)\r\n,\r\n"
             "('60418273','127','2','2024',NULL,'2024-02-10',NULL)");
 
-  // Stages 7 and 8 and the closing script, text for text.
+  // Stages 7 (a new menu is deleted on the web first) and 8 and the closing script, text for text.
   const auto menus = std::find_if(statements.begin(), statements.end(),
-                                  [](const std::string& s) { return s.rfind("INSERT into jidelnicek (", 0) == 0; });
+                                  [](const std::string& s) { return s.rfind("DELETE from jidelnicek", 0) == 0; });
   EXPECT_EQ(
       joinLines(std::vector<std::string>(menus, statements.end())),
+      "DELETE from jidelnicek WHERE ICO='60418273' and DATUM='2024-02-19' and JIDLO='1'\n"
       "INSERT into jidelnicek (ICO,DATUM,JIDLO,TEXT_A,TEXT_B,TEXT_C,TEXT_D,ALERGEN_A,ALERGEN_B,ALERGEN_C,ALERGEN_D) "
       "values\r\n('60418273','2024-02-19','1','Polévka','Řízek','','','1,3','7','','')\n"
       "commit\n"
@@ -234,9 +240,10 @@ TEST_F(UploadTest, WholeUpload) {
       std::find(batches.begin(), batches.end(), "select * from dba.kqjidelnicek WHERE PRECTENO=null");
   EXPECT_EQ(joinLines(std::vector<std::string>(menuQuery, batches.end())),
             "select * from dba.kqjidelnicek WHERE PRECTENO=null\n"
-            "UPDATE dba.kqjidelnicek SET PRECTENO=GETDATE() WHERE ident=1\n"
+            "UPDATE dba.kqjidelnicek SET PRECTENO='<time>' WHERE ident=1\n"
+            "select GETDATE() as ted\n"
             "select * from dba.kqjidelnicek WHERE PRECTENO<DATCAS\n"
-            "UPDATE dba.kqjidelnicek SET PRECTENO=GETDATE() WHERE ident=2\n");
+            "UPDATE dba.kqjidelnicek SET PRECTENO='<time>' WHERE ident=2\n");
 
   EXPECT_EQ(canteen->query("SELECT ident FROM dba.kqzaci WHERE PRECTENO > '2025-01-01' ORDER BY ident"),
             "ident\n1\n2\n");

@@ -19,7 +19,8 @@ void uploadNewDiners(UploadContext& run) {
   showProgress(run, run.c.ZQuery22.recordCount());
 
   const std::string deletePrefix = "DELETE from zaci WHERE ICO=" + run.ico + " and id=";
-  MultiRowInsert insert(inserts, "INSERT into zaci (ICO,ID,JMENO,TRIDA,SKUPINA,HESLO) values");
+  MultiRowInsert insert(inserts, "INSERT into zaci (ICO,ID,JMENO,TRIDA,SKUPINA,HESLO) values", run.maxAllowedPacket,
+                        status);
   forEachRow(run, marking, [&](const Query& row) {
     const std::string id = row.asString("id");
     deletions.push_back(deletePrefix + id + ";");
@@ -28,7 +29,7 @@ void uploadNewDiners(UploadContext& run) {
     values += ',';
     values += id;
     appendQuoted(values, row, {"jmeno", "trida", "skupina", "heslo"});
-    values += ')';
+    insert.endRow();
   });
   deletions.emplace_back("commit;");
   insert.finish();

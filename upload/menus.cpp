@@ -5,6 +5,15 @@
 #include "db/sql_literal.h"
 #include "upload/stage_frame.h"
 
+namespace {
+
+// "DELETE from jidelnicek WHERE ICO=<ico> and DATUM=<date> and JIDLO=<meal>;": the web's row of a menu.
+std::string menuDeletion(const UploadContext& run, const std::string& datum, const std::string& jidlo) {
+  return "DELETE from jidelnicek WHERE ICO=" + run.ico + " and DATUM=" + datum + " and JIDLO=" + jidlo + ";";
+}
+
+}  // namespace
+
 void uploadNewMenus(UploadContext& run) {
   Stage stage;
   stage.status = cz("jídelníček");
@@ -21,6 +30,10 @@ void uploadNewMenus(UploadContext& run) {
         appendQuoted(
             values, row,
             {"JIDLO", "TEXT_A", "TEXT_B", "TEXT_C", "TEXT_D", "ALERGEN_A", "ALERGEN_B", "ALERGEN_C", "ALERGEN_D"});
+      },
+      // A menu sent before whose marking failed is on the web already: deleted first, it ends up once.
+      [&run](const Query& row, std::vector<std::string>& script) {
+        script.push_back(menuDeletion(run, quotedDate(row.asDateTime("DATUM")), webText(row.asString("JIDLO"))));
       });
 }
 
@@ -32,8 +45,7 @@ void uploadCorrectedMenus(UploadContext& run) {
   runStatementStage(run, stage, [&run](const Query& row, std::vector<std::string>& script) {
     const std::string datum = quotedDate(row.asDateTime("DATUM"));
     const std::string jidlo = webText(row.asString("JIDLO"));
-    script.push_back("DELETE from jidelnicek WHERE ICO=" + run.ico + " and DATUM=" + datum + " and JIDLO=" + jidlo +
-                     ";");
+    script.push_back(menuDeletion(run, datum, jidlo));
     std::string& insert =
         script.emplace_back("INSERT into jidelnicek SET ICO=" + run.ico + ",DATUM=" + datum + ",JIDLO=" + jidlo);
     appendQuotedAssignments(

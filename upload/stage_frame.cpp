@@ -1,13 +1,29 @@
 #include "upload/stage_frame.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
+
 #include "base/cp1250.h"
 #include "base/date_time.h"
+#include "base/error.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
 #include "db/trace_file.h"
 #include "shell/shell.h"
 
 UploadContext::UploadContext(Shell& shell, Components& c) : shell(shell), c(c), ico(webText(shell.schoolIco())) {}
+
+void readWebPacketLimit(UploadContext& run) {
+  Query& query = run.c.ZQuery1;
+  query.close();
+  query.clearSql();
+  query.addSql("select @@max_allowed_packet as max_allowed_packet");
+  query.open();
+  run.maxAllowedPacket = std::strtoull(query.asString("max_allowed_packet").c_str(), nullptr, 10);
+  query.close();
+}
 
 namespace {
 
@@ -44,17 +60,22 @@ void endStage(UploadContext& run, const Stage& stage, std::vector<std::string>& 
 
 }  // namespace
 
-void runInsertStage(UploadContext& run, const Stage& stage, std::string_view header, const RowValues& values) {
+void runInsertStage(UploadContext& run, const Stage& stage, std::string_view header, const RowValues& values,
+                    const RowStatements& deletions) {
   std::vector<std::string>& script = beginStage(run, stage);
   Marking marking(run, stage.markingTable);
   openStageSource(run, stage, script);
-  MultiRowInsert insert(script, header);
+  const size_t insertAt = script.size();
+  std::vector<std::string> deletionLines;
+  MultiRowInsert insert(script, header, run.maxAllowedPacket, stage.status);
   forEachRow(run, marking, [&](const Query& row) {
-    std::string& line = insert.beginRow();
-    values(row, line);
-    line += ')';
+    if (deletions) deletions(row, deletionLines);
+    values(row, insert.beginRow());
+    insert.endRow();
   });
   insert.finish();
+  script.insert(script.begin() + static_cast<std::ptrdiff_t>(insertAt), std::make_move_iterator(deletionLines.begin()),
+                std::make_move_iterator(deletionLines.end()));
   endStage(run, stage, script, marking);
 }
 
@@ -104,19 +125,28 @@ void showRowProgress(UploadContext& run, int position) {
 
 Marking::Marking(UploadContext& run, std::string_view table) : run_(run), table_(table) {
   run.c.ZSQLProcessor22.clear();
+  if (table.empty()) return;
+  openSource(run, {"select GETDATE() as ted"});
+  prefix_ = "UPDATE ";
+  prefix_ += table;
+  prefix_ += " SET PRECTENO=" + canteenStamp(run.c.ZQuery22.asDateTime("ted")) + " WHERE ident=";
 }
 
 void Marking::add(const Query& row) {
   if (table_.empty()) return;
   const std::string ident = row.asString("ident");
   std::string line;
-  line.reserve(table_.size() + ident.size() + 48);
-  line += "UPDATE ";
-  line += table_;
-  line += " SET PRECTENO=GETDATE() WHERE ident=";
+  line.reserve(prefix_.size() + ident.size() + 1);
+  line += prefix_;
   line += ident;
   line += ';';
   run_.c.ZSQLProcessor22.add(std::move(line));
+}
+
+std::string canteenStamp(DateTime value) {
+  std::string literal = dateTimeLiteralMs(decodeDateTime(value));
+  literal[10] = 'T';  // "yyyy-mm-dd hh:nn:ss.fff": the ISO form, which no date format setting reorders
+  return "'" + literal + "'";
 }
 
 void Marking::execute() {
@@ -167,22 +197,49 @@ void appendQuotedAssignments(std::string& line, const Query& row, std::initializ
   }
 }
 
-MultiRowInsert::MultiRowInsert(std::vector<std::string>& script, std::string_view header)
-    : script_(script), header_(header) {}
+MultiRowInsert::MultiRowInsert(std::vector<std::string>& script, std::string_view header, unsigned long long limit,
+                               std::string_view stage)
+    : script_(script), header_(header), limit_(limit), maxStatement_(maxStatement(limit)), stage_(stage) {
+  row_.reserve(64);
+}
+
+unsigned long long MultiRowInsert::maxStatement(unsigned long long limit) {
+  // A packet carries the statement behind a command byte and packet headers (more with compression); 1 KiB
+  // covers them with room to spare.
+  constexpr unsigned long long room = 1024;
+  if (limit == 0) return std::numeric_limits<unsigned long long>::max();
+  return limit > room ? limit - room : 0;
+}
 
 std::string& MultiRowInsert::beginRow() {
-  if (!firstRowDone_) {
+  row_.clear();
+  row_ += '(';
+  return row_;
+}
+
+void MultiRowInsert::endRow() {
+  row_ += ')';
+  // The lines are joined by CR LF into the statement; a CR or LF inside a text may come back from the trace
+  // file as CR LF, so it counts twice.
+  const size_t rowBytes = row_.size() + static_cast<size_t>(std::count_if(
+                                            row_.begin(), row_.end(), [](char c) { return c == '\r' || c == '\n'; }));
+  if (statementBytes_ != 0 && statementBytes_ + 5 + rowBytes > maxStatement_) {  // "\r\n,\r\n" + row
+    script_.emplace_back(";");
+    statementBytes_ = 0;
+  }
+  if (statementBytes_ == 0) {
+    statementBytes_ = header_.size() + 2 + rowBytes;  // header "\r\n" row
+    if (statementBytes_ > maxStatement_) throw AppError::rowTooLong(stage_, limit_);
     script_.emplace_back(header_);
-    firstRowDone_ = true;
   } else {
-    // The previous value line tells how long the next one is likely to be.
-    lineReserve_ = script_.back().size() + 16;
+    statementBytes_ += 5 + rowBytes;
     script_.emplace_back(",");
   }
-  std::string& line = script_.emplace_back();
-  line.reserve(lineReserve_);
-  line += '(';
-  return line;
+  // The next row is likely as long as this one.
+  const size_t reserve = row_.size() + 16;
+  script_.push_back(std::move(row_));
+  row_ = std::string();
+  row_.reserve(reserve);
 }
 
 void MultiRowInsert::finish() { script_.emplace_back(";"); }

@@ -29,7 +29,12 @@ struct UploadContext {
   std::string ico;
   /// The script buffer: where stage 1 (its insert script) and stages 3, 4 and 6 build their web script.
   std::vector<std::string> scriptBuffer;
+  /// The web server's max_allowed_packet, read once per run: no statement may be longer (0: no limit known).
+  unsigned long long maxAllowedPacket = 0;
 };
+
+/// Reads the web server's max_allowed_packet into `run` ("select @@max_allowed_packet" on `ZQuery1`).
+void readWebPacketLimit(UploadContext& run);
 
 // ---- the two shapes ----
 
@@ -53,11 +58,14 @@ using RowValues = std::function<void(const Query& row, std::string& valueLine)>;
 /// Appends the row's complete statements to the web script.
 using RowStatements = std::function<void(const Query& row, std::vector<std::string>& script)>;
 
-/// Runs a stage whose rows form one multi-row INSERT with the header line `header`: status, web script start
-/// and leading lines, emptied marking script, source query under the progress bar, one value line per row, the
-/// ";" line, the trailing lines and "commit;", the second status text, the web script (through the trace file
-/// when the stage has one), then the marking script.
-void runInsertStage(UploadContext& run, const Stage& stage, std::string_view header, const RowValues& values);
+/// Runs a stage whose rows form one multi-row INSERT with the header line `header` (cut into several INSERTs
+/// when it would pass the web server's packet limit, see MultiRowInsert): status, web script start and leading
+/// lines, emptied marking script, source query under the progress bar, one value line per row, the ";" line,
+/// the trailing lines and "commit;", the second status text, the web script (through the trace file when the
+/// stage has one), then the marking script. With `deletions`, each row's statements from it go into the same
+/// web script before the INSERT, so a row that is on the web already (sent, but not marked) ends up once.
+void runInsertStage(UploadContext& run, const Stage& stage, std::string_view header, const RowValues& values,
+                    const RowStatements& deletions = {});
 /// Runs a stage whose rows each append complete statements; otherwise as runInsertStage, without the ";" line.
 void runStatementStage(UploadContext& run, const Stage& stage, const RowStatements& statements);
 
@@ -76,12 +84,17 @@ void showProgress(UploadContext& run, int maximum);
 /// Progress position of the current row, then the window processes messages.
 void showRowProgress(UploadContext& run, int position);
 
-/// The marking script of a stage in `ZSQLProcessor22`: emptied when made, one statement per sent row.
+/// The marking script of a stage in `ZSQLProcessor22`: emptied when made, one statement per sent row. Rows are
+/// marked with the canteen's time read before the stage's source query, so an edit made in the canteen while
+/// the stage runs is newer than the mark and the row stays due.
 class Marking {
  public:
-  /// `table`: the canteen view whose rows are marked; empty for a stage without marking (nothing is added).
+  /// `table`: the canteen view whose rows are marked; empty for a stage without marking (nothing is added or
+  /// read). With a table, reads the canteen's time ("select GETDATE() as ted" on `ZQuery22`): make it right
+  /// before opening the source query.
   Marking(UploadContext& run, std::string_view table);
-  /// Appends "UPDATE <table> SET PRECTENO=GETDATE() WHERE ident=<ident>;" for the current row, `ident` unquoted.
+  /// Appends "UPDATE <table> SET PRECTENO='<time>' WHERE ident=<ident>;" for the current row, `ident` unquoted,
+  /// the time as 'yyyy-mm-ddThh:nn:ss.fff' (read the same under every date format of the canteen server).
   void add(const Query& row);
   /// Executes the script on the canteen database, then empties it; does nothing for a stage without marking.
   void execute();
@@ -89,7 +102,11 @@ class Marking {
  private:
   UploadContext& run_;
   std::string_view table_;
+  std::string prefix_;  // "UPDATE <table> SET PRECTENO='<time>' WHERE ident="
 };
+
+/// The canteen date-time literal of `value` to the millisecond: 'yyyy-mm-ddThh:nn:ss.fff'.
+std::string canteenStamp(DateTime value);
 
 /// For each row of the open source query, until its end: the progress position and messages, `perRow`, then
 /// the row's marking statement. Closes the query after the last row.
@@ -115,18 +132,31 @@ void appendQuotedAssignments(std::string& line, const Query& row, std::initializ
 
 /// A multi-row INSERT spread over the lines of a script: the header comes with the first row, a line ","
 /// between two rows, and finish() appends the ";" line that ends the statement (alone, with no row, it forms
-/// an empty statement that the script runner skips).
+/// an empty statement that the script runner skips). A row that would make the statement, as the script
+/// runner sends it, longer than maxStatement(limit) ends it with a ";" line and starts the next INSERT with
+/// the header; below the limit the lines are exactly those of one INSERT.
 class MultiRowInsert {
  public:
-  MultiRowInsert(std::vector<std::string>& script, std::string_view header);
-  /// Appends the header or the "," line, then a value line holding "(", which the caller completes with the
-  /// row's values and ")". The reference stays valid until the script changes.
+  /// `limit`: the web server's max_allowed_packet (0: no limit); `stage`: the stage's status text, named by
+  /// the error for a row that cannot fit.
+  MultiRowInsert(std::vector<std::string>& script, std::string_view header, unsigned long long limit,
+                 std::string_view stage);
+  /// Returns the value line of the next row holding "(", which the caller completes with the row's values.
   std::string& beginRow();
+  /// Appends ")" to the value line and adds it to the script after the header or a "," line. Throws
+  /// AppError::rowTooLong when the header and this row alone pass the limit.
+  void endRow();
   void finish();
+
+  /// The longest statement that `limit` lets through, leaving room for the protocol's packet headers.
+  static unsigned long long maxStatement(unsigned long long limit);
 
  private:
   std::vector<std::string>& script_;
   std::string_view header_;
-  bool firstRowDone_ = false;
-  size_t lineReserve_ = 64;
+  unsigned long long limit_;
+  unsigned long long maxStatement_;
+  std::string stage_;
+  std::string row_;
+  size_t statementBytes_ = 0;  // the current INSERT as sent so far; 0 before its first row
 };

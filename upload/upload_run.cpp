@@ -56,6 +56,7 @@ void uploadRun(Shell& shell, Components& c) {
   }
 
   UploadContext run(shell, c);
+  readWebPacketLimit(run);
   // Stages 1 to 6 set the progress position back to 0 when done; the menu stages leave their last row's.
   for (void (*stage)(UploadContext&) : {uploadNewDiners, uploadCorrectedDiners, uploadServingsHistory, uploadOrders,
                                         uploadOrderDates, uploadPayments}) {

@@ -28,6 +28,7 @@ void RecordingShell::setButtonVisible(int button, bool visible) {
 void RecordingShell::setStatus(const std::string& text) {
   status = text;
   events.push_back("status: " + utf8FromCp1250(text));
+  if (onStatus) onStatus(utf8FromCp1250(text));
 }
 
 void RecordingShell::setProgressVisible(bool visible) {

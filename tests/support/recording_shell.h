@@ -29,6 +29,8 @@ class RecordingShell : public Shell {
 
   /// Answers for the next confirmations, in order; when empty, a confirmation is answered No.
   std::deque<BoxAnswer> answers;
+  /// Called after each status text is recorded, with the text in UTF-8: a test acts at a chosen step with it.
+  std::function<void(const std::string& status)> onStatus;
   /// Called instead of starting a program; returns whether it "started". Default: records and returns true.
   std::function<bool(const std::string& commandLine, bool hidden, bool wait)> onStartProgram;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <stdexcept>
 
 #include "base/cp1250.h"
@@ -49,9 +50,10 @@ std::vector<std::string> UploadTest::webStatements() {
 std::vector<std::string> UploadTest::canteenBatches() {
   std::vector<std::string> batches;
   bool started = false;
+  static const std::regex stamp(R"('\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}')");
   for (const std::string& batch : canteen->batches()) {
     started = started || batch.rfind("select", 0) == 0;
-    if (started) batches.push_back(batch);
+    if (started) batches.push_back(std::regex_replace(batch, stamp, "'<time>'"));
   }
   return batches;
 }

@@ -20,6 +20,10 @@ std::vector<std::string> workDirFiles();
 
 class UploadTest : public ::testing::Test {
  protected:
+  UploadTest() = default;
+  /// The web database in the MariaDB server of folder `webServerDir` instead of the run's shared one.
+  explicit UploadTest(const std::string& webServerDir) : web(webServerDir) {}
+
   /// Loads `webSql` (MariaDB, UTF-8) into the web database, starts the canteen server with `canteenSql`
   /// (T-SQL, UTF-8, batches separated by GO lines) and creates the components on both.
   void start(const std::string& webSql, const std::string& canteenSql);
@@ -30,7 +34,8 @@ class UploadTest : public ::testing::Test {
   /// The statements the run sent on the web connection, UTF-8, from the pre-check query on: the logged
   /// requests cut back into statements, without the connection's packet-limit query.
   std::vector<std::string> webStatements();
-  /// The canteen batches of the run, UTF-8, from its first "select" on. Read them before querying the canteen.
+  /// The canteen batches of the run, UTF-8, from its first "select" on, with each marking time literal
+  /// ('yyyy-mm-ddThh:nn:ss.fff', the canteen's clock) shown as '<time>'. Read them before querying the canteen.
   std::vector<std::string> canteenBatches();
   /// The canteen batches cut back into statements, without the "SET XACT_ABORT ON" that opens a marking batch.
   std::vector<std::string> canteenStatements();

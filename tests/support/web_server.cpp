@@ -10,8 +10,6 @@
 
 namespace {
 
-const std::string serverDir = LUNVERA_MARIADB_DIR;
-
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
@@ -66,7 +64,7 @@ std::string unescapeLogged(const std::string& logged) {
 
 }  // namespace
 
-WebDb::WebDb() {
+WebDb::WebDb(const std::string& serverDir) {
   static std::atomic<unsigned> counter{0};
   m_database = "stravne_t" + std::to_string(getpid()) + "_" + std::to_string(++counter);
 

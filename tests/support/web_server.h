@@ -16,7 +16,9 @@ struct st_mysql;
 /// message, which fails the running test. Not copyable.
 class WebDb {
  public:
-  WebDb();
+  WebDb() : WebDb(LUNVERA_MARIADB_DIR) {}
+  /// The same in the server whose folder (testenv/mariadb.sh start DIR) is `serverDir`.
+  explicit WebDb(const std::string& serverDir);
   ~WebDb();
   WebDb(const WebDb&) = delete;
   WebDb& operator=(const WebDb&) = delete;

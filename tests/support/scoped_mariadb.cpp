@@ -1,0 +1,39 @@
+#include "scoped_mariadb.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "files.h"
+
+namespace {
+
+// Runs testenv/mariadb.sh with an action on `dir`, its output going to the file log in `dir`.
+int mariadbScript(const std::string& action, const std::string& dir) {
+  const std::string command = "'" + std::string(LUNVERA_SOURCE_DIR) + "/testenv/mariadb.sh' " + action + " '" + dir +
+                              "' >>'" + dir + "/script.log' 2>&1";
+  return std::system(command.c_str());
+}
+
+}  // namespace
+
+ScopedMariaDb::ScopedMariaDb() {
+  std::string pattern = "/tmp/lvmdb.XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder from " + pattern);
+  m_dir = pattern;
+  if (mariadbScript("start", m_dir) != 0) {
+    const std::string log = readFile(m_dir + "/script.log");
+    mariadbScript("stop", m_dir);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+    throw std::runtime_error("the MariaDB server of " + m_dir + " did not start: " + log);
+  }
+}
+
+ScopedMariaDb::~ScopedMariaDb() {
+  mariadbScript("stop", m_dir);
+  std::error_code ignored;
+  std::filesystem::remove_all(m_dir, ignored);
+}
