@@ -210,12 +210,12 @@ class PacketLimit : public UploadTest {
 
   // 4,000 payments, about 240 kB of value lines.
   void startWithPayments() {
-    std::string canteenSql = "INSERT INTO dba.kquhrady VALUES ";
-    for (int i = 1; i <= 4000; ++i)
-      canteenSql += std::string(i > 1 ? ", " : "") + "('P" + std::to_string(i) + "', " + std::to_string(i % 12 + 1) +
-                    ", 2024, 25.50, '2024-01-15 00:00:00', 25.50)";
-    start(std::string(openSkola) + "INSERT INTO uhrady (ICO, ID, CASTKA) VALUES ('60418273', 'old', 1);",
-          canteenSql + "\n");
+    std::string canteenSql;
+    for (int i = 1; i <= 4000; ++i)  // a VALUES list holds at most 1,000 rows
+      canteenSql += std::string(i % 1000 == 1 ? "INSERT INTO dba.kquhrady VALUES " : ", ") + "('P" + std::to_string(i) +
+                    "', " + std::to_string(i % 12 + 1) + ", 2024, 25.50, '2024-01-15 00:00:00', 25.50)" +
+                    (i % 1000 == 0 ? "\n" : "");
+    start(std::string(openSkola) + "INSERT INTO uhrady (ICO, ID, CASTKA) VALUES ('60418273', 'old', 1);", canteenSql);
   }
 
   // The web statements of the payments stage, each INSERT shown as "INSERT <rows> rows"; `longestInsert` gets
