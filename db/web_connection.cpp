@@ -71,7 +71,9 @@ void readResult(MYSQL_RES* res, ResultSet& out) {
 struct WebConnection::Impl {
   WebSettings settings;
   MYSQL* mysql = nullptr;
-  size_t requestLimit = 0;  // 0 until read from the server on this opening
+  bool limitRead = false;              // whether max_allowed_packet was read on this opening
+  unsigned long long packetLimit = 0;  // the server's max_allowed_packet (0: the server gave none)
+  size_t requestLimit = 0;
 
   [[noreturn]] void fail() const {
     const char* text = mysql_error(mysql);
@@ -128,7 +130,7 @@ void WebConnection::close() {
   BusyScope busy;
   mysql_close(impl_->mysql);
   impl_->mysql = nullptr;
-  impl_->requestLimit = 0;
+  impl_->limitRead = false;
 }
 
 ResultSet WebConnection::execute(const std::string& sql) {
@@ -156,15 +158,22 @@ ResultSet WebConnection::execute(const std::string& sql) {
 }
 
 size_t WebConnection::requestLimit() {
-  if (impl_->requestLimit == 0) {
-    const ResultSet result = execute("SELECT @@max_allowed_packet");
-    size_t packet = 0;
-    if (!result.cells.empty()) packet = std::strtoull(result.cells[0].c_str(), nullptr, 10);
-    // The command byte and packet headers travel in the same limit; keep a margin for them.
-    constexpr size_t protocolRoom = 1024;
-    impl_->requestLimit = packet > 2 * protocolRoom ? packet - protocolRoom : protocolRoom;
-  }
+  maxAllowedPacket();
   return impl_->requestLimit;
+}
+
+unsigned long long WebConnection::maxAllowedPacket() {
+  if (!impl_->limitRead) {
+    const ResultSet result = execute("SELECT @@max_allowed_packet");
+    const unsigned long long packet = result.cells.empty() ? 0 : std::strtoull(result.cells[0].c_str(), nullptr, 10);
+    // The command byte and packet headers travel in the same limit; keep a margin for them. A limit below the
+    // margin lets no statement be joined to another (and none pass the upload's check for a row).
+    constexpr size_t protocolRoom = 1024;
+    impl_->packetLimit = packet;
+    impl_->requestLimit = packet == 0 ? protocolRoom : packet > protocolRoom ? packet - protocolRoom : 0;
+    impl_->limitRead = true;
+  }
+  return impl_->packetLimit;
 }
 
 void WebConnection::executeStatements(std::vector<std::string> statements) {

@@ -35,7 +35,6 @@ TEST_F(UploadTest, DinersNewAndCorrected) {
 
   const std::vector<std::string> expectedWeb = {
       "select * from skola WHERE ICO='60418273'",
-      "select @@max_allowed_packet as max_allowed_packet",
       // stage 1: the deletion script, committed before the insert script
       "START TRANSACTION",
       "SET @ted=NOW()",
@@ -68,9 +67,9 @@ TEST_F(UploadTest, DinersNewAndCorrected) {
   };
   EXPECT_EQ(joinLines(firstOf(canteenStatements(), expectedCanteen.size())), joinLines(expectedCanteen));
   // Stage 1's two markings travelled in one batch.
-  EXPECT_EQ(canteenBatches().at(1),
-            "SET XACT_ABORT ON;\r\nUPDATE dba.kqzaci SET PRECTENO=GETDATE() WHERE ident=1;\r\n"
-            "UPDATE dba.kqzaci SET PRECTENO=GETDATE() WHERE ident=2");
+  EXPECT_EQ(canteenBatches().at(2),
+            "SET XACT_ABORT ON;\r\nUPDATE dba.kqzaci SET PRECTENO='<time>' WHERE ident=1;\r\n"
+            "UPDATE dba.kqzaci SET PRECTENO='<time>' WHERE ident=2");
 
   // The resent diner once, with the canteen's values; the other school's 125 untouched; 128 not sent.
   EXPECT_EQ(web.query("SELECT ICO, ID, JMENO, TRIDA, SKUPINA, HESLO FROM zaci ORDER BY ICO, ID"),

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <regex>
 #include <stdexcept>
@@ -44,20 +45,21 @@ std::string sentStatements(const std::vector<std::string>& script) {
 
 struct CutCase {
   const char* name;
-  unsigned long long limit;  // the server's max_allowed_packet
-  const char* sent;          // the statements sent, or the error
+  size_t maxStatement;  // the longest statement the server takes
+  const char* sent;     // the statements sent, or the error
 };
 
 class MultiRowInsertCut : public ::testing::TestWithParam<CutCase> {};
 
 // Three rows of 20 bytes after a 24-byte header: as one INSERT 24 + 22 + 25 + 25 = 96 bytes (CR LF after the
-// header, CR LF "," CR LF between rows); 1024 bytes of each packet are left for the protocol.
+// header, CR LF "," CR LF between rows). The error names the server's limit, here 1024 bytes above.
 TEST_P(MultiRowInsertCut, KeepsEveryStatementUnderTheLimit) {
   const CutCase& tc = GetParam();
   std::vector<std::string> script = {"START TRANSACTION;"};
   std::string sent;
   try {
-    MultiRowInsert insert(script, "INSERT into t (a) values", tc.limit, cz("úhrady"));
+    const std::string stage = cz("úhrady");
+    MultiRowInsert insert(script, "INSERT into t (a) values", tc.maxStatement, tc.maxStatement + 1024, stage);
     for (const char* value : {"'aaaaaaaaaaaaaaaa'", "'bbbbbbbbbbbbbbbb'", "'cccccccccccccccc'"}) {
       insert.beginRow() += value;
       insert.endRow();
@@ -73,13 +75,12 @@ TEST_P(MultiRowInsertCut, KeepsEveryStatementUnderTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, MultiRowInsertCut,
-    ::testing::Values(CutCase{"NoLimitKnown", 0, "START TRANSACTION\n96 bytes, 3 rows\ncommit\n"},
-                      CutCase{"FitsExactly", 1024 + 96, "START TRANSACTION\n96 bytes, 3 rows\ncommit\n"},
-                      CutCase{"OneByteShort", 1024 + 95,
-                              "START TRANSACTION\n71 bytes, 2 rows\n46 bytes, 1 rows\ncommit\n"},
-                      CutCase{"OneRowEach", 1024 + 46,
+    ::testing::Values(CutCase{"NoLimitKnown", SIZE_MAX, "START TRANSACTION\n96 bytes, 3 rows\ncommit\n"},
+                      CutCase{"FitsExactly", 96, "START TRANSACTION\n96 bytes, 3 rows\ncommit\n"},
+                      CutCase{"OneByteShort", 95, "START TRANSACTION\n71 bytes, 2 rows\n46 bytes, 1 rows\ncommit\n"},
+                      CutCase{"OneRowEach", 46,
                               "START TRANSACTION\n46 bytes, 1 rows\n46 bytes, 1 rows\n46 bytes, 1 rows\ncommit\n"},
-                      CutCase{"NoRowFits", 1024 + 45,
+                      CutCase{"NoRowFits", 45,
                               "Etapa \"úhrady\": jeden řádek je delší, než webový server přijme v jednom příkazu "
                               "(max_allowed_packet = 1069 bajtů)."}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });

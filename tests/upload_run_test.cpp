@@ -78,10 +78,9 @@ TEST_F(UploadTest, EmptyViewsRunEveryFrame) {
 
   const std::string web1 = "START TRANSACTION\nSET @ted=NOW()\n";
   EXPECT_EQ(joinLines(webStatements()),
-            "select * from skola WHERE ICO='60418273'\n"
-            "select @@max_allowed_packet as max_allowed_packet\n" +
-                web1 + "commit\n" + web1 + "commit\n"  // stage 1: deletion and insert scripts
-                + web1 + "commit\n"                    // stage 2
+            "select * from skola WHERE ICO='60418273'\n" + web1 + "commit\n" + web1 +
+                "commit\n"           // stage 1: deletion and insert scripts
+                + web1 + "commit\n"  // stage 2
                 + web1 + "delete from prehled WHERE ICO='60418273'\n" + dayTexts("prehled", "") +
                 "update prehled set TEXT_A=\"jídlo\", TEXT_B=\"jídlo\" where ico='60418273'\ncommit\n" + web1 +
                 "delete from objed WHERE ICO='60418273'\n" + dayTexts("objed", "") +

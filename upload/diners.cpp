@@ -19,8 +19,8 @@ void uploadNewDiners(UploadContext& run) {
   showProgress(run, run.c.ZQuery22.recordCount());
 
   const std::string deletePrefix = "DELETE from zaci WHERE ICO=" + run.ico + " and id=";
-  MultiRowInsert insert(inserts, "INSERT into zaci (ICO,ID,JMENO,TRIDA,SKUPINA,HESLO) values", run.maxAllowedPacket,
-                        status);
+  MultiRowInsert insert(inserts, "INSERT into zaci (ICO,ID,JMENO,TRIDA,SKUPINA,HESLO) values", run.maxStatement,
+                        run.maxAllowedPacket, status);
   forEachRow(run, marking, [&](const Query& row) {
     const std::string id = row.asString("id");
     deletions.push_back(deletePrefix + id + ";");

@@ -1,9 +1,7 @@
 #include "upload/stage_frame.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
-#include <limits>
 
 #include "base/cp1250.h"
 #include "base/date_time.h"
@@ -16,13 +14,8 @@
 UploadContext::UploadContext(Shell& shell, Components& c) : shell(shell), c(c), ico(webText(shell.schoolIco())) {}
 
 void readWebPacketLimit(UploadContext& run) {
-  Query& query = run.c.ZQuery1;
-  query.close();
-  query.clearSql();
-  query.addSql("select @@max_allowed_packet as max_allowed_packet");
-  query.open();
-  run.maxAllowedPacket = std::strtoull(query.asString("max_allowed_packet").c_str(), nullptr, 10);
-  query.close();
+  run.maxAllowedPacket = run.c.ZConnection1.maxAllowedPacket();
+  run.maxStatement = run.maxAllowedPacket == 0 ? SIZE_MAX : run.c.ZConnection1.requestLimit();
 }
 
 namespace {
@@ -67,7 +60,7 @@ void runInsertStage(UploadContext& run, const Stage& stage, std::string_view hea
   openStageSource(run, stage, script);
   const size_t insertAt = script.size();
   std::vector<std::string> deletionLines;
-  MultiRowInsert insert(script, header, run.maxAllowedPacket, stage.status);
+  MultiRowInsert insert(script, header, run.maxStatement, run.maxAllowedPacket, stage.status);
   forEachRow(run, marking, [&](const Query& row) {
     if (deletions) deletions(row, deletionLines);
     values(row, insert.beginRow());
@@ -197,18 +190,10 @@ void appendQuotedAssignments(std::string& line, const Query& row, std::initializ
   }
 }
 
-MultiRowInsert::MultiRowInsert(std::vector<std::string>& script, std::string_view header, unsigned long long limit,
-                               std::string_view stage)
-    : script_(script), header_(header), limit_(limit), maxStatement_(maxStatement(limit)), stage_(stage) {
+MultiRowInsert::MultiRowInsert(std::vector<std::string>& script, std::string_view header, size_t maxStatement,
+                               unsigned long long packetLimit, std::string_view stage)
+    : script_(script), header_(header), maxStatement_(maxStatement), packetLimit_(packetLimit), stage_(stage) {
   row_.reserve(64);
-}
-
-unsigned long long MultiRowInsert::maxStatement(unsigned long long limit) {
-  // A packet carries the statement behind a command byte and packet headers (more with compression); 1 KiB
-  // covers them with room to spare.
-  constexpr unsigned long long room = 1024;
-  if (limit == 0) return std::numeric_limits<unsigned long long>::max();
-  return limit > room ? limit - room : 0;
 }
 
 std::string& MultiRowInsert::beginRow() {
@@ -229,7 +214,7 @@ void MultiRowInsert::endRow() {
   }
   if (statementBytes_ == 0) {
     statementBytes_ = header_.size() + 2 + rowBytes;  // header "\r\n" row
-    if (statementBytes_ > maxStatement_) throw AppError::rowTooLong(stage_, limit_);
+    if (statementBytes_ > maxStatement_) throw AppError::rowTooLong(stage_, packetLimit_);
     script_.emplace_back(header_);
   } else {
     statementBytes_ += 5 + rowBytes;

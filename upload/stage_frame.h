@@ -7,6 +7,7 @@
 // days instead of rows, compose the frame's steps themselves.
 // Errors are not caught: the first failing query, statement or file ends the run with its AppError.
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -29,11 +30,13 @@ struct UploadContext {
   std::string ico;
   /// The script buffer: where stage 1 (its insert script) and stages 3, 4 and 6 build their web script.
   std::vector<std::string> scriptBuffer;
-  /// The web server's max_allowed_packet, read once per run: no statement may be longer (0: no limit known).
+  /// The web server's max_allowed_packet, read once per run (0: the server gave none).
   unsigned long long maxAllowedPacket = 0;
+  /// The longest statement the web server takes within that limit (the web connection's request limit).
+  size_t maxStatement = SIZE_MAX;
 };
 
-/// Reads the web server's max_allowed_packet into `run` ("select @@max_allowed_packet" on `ZQuery1`).
+/// Reads the web server's max_allowed_packet into `run` through `ZConnection1` (opened by the pre-check).
 void readWebPacketLimit(UploadContext& run);
 
 // ---- the two shapes ----
@@ -133,29 +136,26 @@ void appendQuotedAssignments(std::string& line, const Query& row, std::initializ
 /// A multi-row INSERT spread over the lines of a script: the header comes with the first row, a line ","
 /// between two rows, and finish() appends the ";" line that ends the statement (alone, with no row, it forms
 /// an empty statement that the script runner skips). A row that would make the statement, as the script
-/// runner sends it, longer than maxStatement(limit) ends it with a ";" line and starts the next INSERT with
-/// the header; below the limit the lines are exactly those of one INSERT.
+/// runner sends it, longer than `maxStatement` ends it with a ";" line and starts the next INSERT with the
+/// header; below that the lines are exactly those of one INSERT.
 class MultiRowInsert {
  public:
-  /// `limit`: the web server's max_allowed_packet (0: no limit); `stage`: the stage's status text, named by
-  /// the error for a row that cannot fit.
-  MultiRowInsert(std::vector<std::string>& script, std::string_view header, unsigned long long limit,
-                 std::string_view stage);
+  /// `maxStatement`: the longest statement the web server takes; `packetLimit` (its max_allowed_packet) and
+  /// `stage` (the stage's status text) name what failed in the error for a row that cannot fit.
+  MultiRowInsert(std::vector<std::string>& script, std::string_view header, size_t maxStatement,
+                 unsigned long long packetLimit, std::string_view stage);
   /// Returns the value line of the next row holding "(", which the caller completes with the row's values.
   std::string& beginRow();
   /// Appends ")" to the value line and adds it to the script after the header or a "," line. Throws
-  /// AppError::rowTooLong when the header and this row alone pass the limit.
+  /// AppError::rowTooLong when the header and this row alone are longer than `maxStatement`.
   void endRow();
   void finish();
-
-  /// The longest statement that `limit` lets through, leaving room for the protocol's packet headers.
-  static unsigned long long maxStatement(unsigned long long limit);
 
  private:
   std::vector<std::string>& script_;
   std::string_view header_;
-  unsigned long long limit_;
-  unsigned long long maxStatement_;
+  size_t maxStatement_;
+  unsigned long long packetLimit_;
   std::string stage_;
   std::string row_;
   size_t statementBytes_ = 0;  // the current INSERT as sent so far; 0 before its first row
