@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
+#include "base/cp1250.h"
 #include "base/platform.h"
 #include "base/text_utils.h"
 
@@ -13,14 +16,34 @@ constexpr std::size_t kMaxValueLength = 2047;
 // Blanks and tabs around names and values are not part of them.
 std::string trimmed(std::string_view text) { return std::string(TrimSet(text, " 	")); }
 
-// The raw value of the first `key` in the first section `section`; false when the file, section or key is missing.
-bool findEntry(const std::string& path, const std::string& section, const std::string& key, std::string& value) {
+// The file's lines without their ends (CR LF, CR alone or LF alone), and whether it began with a UTF-8 byte order
+// mark (dropped here). False when the file cannot be read.
+bool readLines(const std::string& path, std::vector<std::string>& lines, bool& utf8) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  utf8 = content.rfind("\xEF\xBB\xBF", 0) == 0;
+  std::size_t start = utf8 ? 3 : 0;
+  while (start < content.size()) {
+    const std::size_t end = content.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(content.substr(start));
+      break;
+    }
+    lines.push_back(content.substr(start, end - start));
+    start = end + (content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n' ? 2 : 1);
+  }
+  return true;
+}
+
+// The raw value of the first `key` in the first section `section`, in Windows-1250 (a file that begins with a
+// UTF-8 byte order mark is UTF-8 and its value is converted); false when the file, section or key is missing.
+bool findEntry(const std::string& path, const std::string& section, const std::string& key, std::string& value) {
+  std::vector<std::string> lines;
+  bool utf8 = false;
+  if (!readLines(path, lines, utf8)) return false;
   bool inSection = false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : lines) {
     const std::string text = trimmed(line);
     if (!text.empty() && text.front() == '[') {
       if (inSection) return false;  // the first section of that name ended without the key; later ones don't count
@@ -35,6 +58,7 @@ bool findEntry(const std::string& path, const std::string& section, const std::s
     if (eq == std::string::npos) continue;
     if (SameTextNoCase(trimmed(std::string_view(text).substr(0, eq)), key)) {
       value = trimmed(std::string_view(text).substr(eq + 1));
+      if (utf8) value = cp1250FromUtf8(value);
       return true;
     }
   }
@@ -94,6 +118,11 @@ std::int32_t SettingsFile::readInteger(const std::string& section, const std::st
   if (text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.replace(0, 2, "$");
   std::int32_t result = 0;
   return parseWholeNumber(text, result) ? result : def;
+}
+
+bool SettingsFile::contains(const std::string& section, const std::string& key) const {
+  std::string value;
+  return findEntry(path_, section, key, value);
 }
 
 std::string settingsFilePath() { return ProgramDirectory() + "lunvera.ini"; }

@@ -91,6 +91,35 @@ TEST(SettingsFile, LongAndWindows1250Values) {
   EXPECT_EQ(f.readString("s", cz("NÁZEV"), ""), cz("Jídelna Žatec"));
 }
 
+// A byte order mark and any of the three line ends: the section is found and every key read; a file with the mark
+// is UTF-8, and its values arrive in Windows-1250 like any other.
+TEST(SettingsFile, ByteOrderMarkAndLineEnds) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string expected;
+  } cases[] = {
+      {"LF", "[LogONms]\nIP=10.0.0.5\nUser=u\nSQLport=1500\n", "10.0.0.5|u||1500|TORAS_RADAZAD_BRELO"},
+      {"CR alone", "[LogONms]\rIP=10.0.0.5\rUser=u\rSQLport=1500\r", "10.0.0.5|u||1500|TORAS_RADAZAD_BRELO"},
+      {"CR LF, no end at the last line", "[LogONms]\r\nIP=10.0.0.5\r\nUser=u\r\nSQLport=1500",
+       "10.0.0.5|u||1500|TORAS_RADAZAD_BRELO"},
+      {"mixed, empty lines between", "[LogONms]\r\rIP=10.0.0.5\n\nUser=u\r\n\r\nSQLport=1500\n",
+       "10.0.0.5|u||1500|TORAS_RADAZAD_BRELO"},
+      {"CR alone ends the section", "[Web]\rUser=w\r[LogONms]\rUser=u\r",
+       CanteenSettings().host + "|u||1433|"
+                                "TORAS_RADAZAD_BRELO"},
+      {"mark, CR LF", bom + "[LogONms]\r\nIP=10.0.0.5\r\nUser=u\r\n", "10.0.0.5|u||1433|TORAS_RADAZAD_BRELO"},
+      {"mark, CR alone", bom + "[LogONms]\rIP=10.0.0.5\rPassword=p\r", "10.0.0.5|sa|p|1433|TORAS_RADAZAD_BRELO"},
+      {"mark, UTF-8 value", bom + "[LogONms]\nUser=jídelna\nDatabase=Žatec\n",
+       CanteenSettings().host + cz("|jídelna||1433|Žatec")},
+  };
+  for (const auto& c : cases) {
+    SettingsFixture fixture(&c.content);
+    EXPECT_EQ(render(readCanteenSettings(fixture.file())), c.expected) << c.name;
+  }
+}
+
 TEST(SettingsFile, WebSettings) {
   const WebSettings d;
   auto render = [](const WebSettings& s) {
