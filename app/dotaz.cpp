@@ -48,6 +48,9 @@ Dotaz::Dotaz(QWidget* parent) : QDialog(parent) {
   layout->addLayout(buttonRow);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
+  // Enter presses the first button ("OK"), whichever button has the focus.
+  buttons_[0]->setDefault(true);
+
   setButtonCount(1);
   setButtonCaption(1, "OK");
   setIcon(DotazIcon::Information);

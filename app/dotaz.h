@@ -26,8 +26,8 @@ class Dotaz : public QDialog {
   void setButtonCaption(int index, const std::string& caption);
   void setIcon(DotazIcon icon);
 
-  /// Shows the dialog modally, centred on the screen. Ok for the first button, Cancel for the second, the third
-  /// or closing the dialog.
+  /// Shows the dialog modally, centred on the screen. Ok for the first button (or Enter), Cancel for the second, the
+  /// third or closing the dialog.
   Result execute();
 
   QLabel* iconLabel() const { return iconLabel_; }

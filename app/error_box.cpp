@@ -2,13 +2,16 @@
 
 #include <QMessageBox>
 
+#include "app/error_hint.h"
 #include "base/cp1250.h"
 #include "base/platform.h"
+#include "base/settings_file.h"
 #include "base/text_utils.h"
 
 namespace {
 void (*errorBoxHandler)(const std::string& shownText) = nullptr;
-}
+std::string hintSettingsFile;  // empty: settingsFilePath()
+}  // namespace
 
 std::string errorBoxText(const std::string& message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
@@ -22,15 +25,23 @@ std::string applicationTitle(const std::string& programFileName) {
   return name.substr(0, 1) + LowerText(std::string_view(name).substr(1));
 }
 
-void showErrorBox(QWidget* parent, const std::string& message) {
-  const std::string text = errorBoxText(message);
+void showErrorBox(QWidget* parent, const std::string& message, const std::string& hint) {
+  const std::string text = errorBoxText(message) + (hint.empty() ? "" : "\n" + hint);
   if (errorBoxHandler != nullptr) {
     errorBoxHandler(text);
     return;
   }
   QMessageBox box(QMessageBox::Critical, toQString(applicationTitle(programFileName())), toQString(text),
                   QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);  // a server's text is shown as it came, never read as markup
   box.exec();
 }
+
+void showError(QWidget* parent, const AppError& error) {
+  showErrorBox(parent, error.message(),
+               errorHint(error, hintSettingsFile.empty() ? settingsFilePath() : hintSettingsFile));
+}
+
+void setHintSettingsFile(std::string path) { hintSettingsFile = std::move(path); }
 
 void setErrorBoxHandler(void (*handler)(const std::string& shownText)) { errorBoxHandler = handler; }

@@ -132,6 +132,12 @@ TFinternet2::TFinternet2(WebConnection& connection, std::function<std::string()>
   for (size_t i = 0; i + 1 < std::size(tabOrder); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
   suiCheckBox1->setFocus();
 
+  // Enter means "Zapsat" (keyPressEvent), never "Zpět": neither button takes Enter for itself when focused.
+  suiButton1->setAutoDefault(false);
+  suiButton2->setAutoDefault(false);
+  // Nothing to write until a showing has read the school's stored values.
+  suiButton2->setEnabled(false);
+
   // A click that moved the focus out of a field that refuses to be left does nothing: the refusal follows.
   connect(suiButton1, &QPushButton::clicked, this, [this] {
     if (fieldsMayBeLeft()) suiButton1Click();
@@ -146,6 +152,7 @@ bool TFinternet2::fieldsMayBeLeft() const {
 }
 
 void TFinternet2::FormShow() {
+  suiButton2->setEnabled(false);
   const std::string select = "select * from skola WHERE ICO=" + webText(schoolIco_()) + ";";
   DateTime stamps[3] = {}, outage[2] = {};
   std::string times[2];
@@ -171,6 +178,7 @@ void TFinternet2::FormShow() {
   suiMaskEdit2->setMaskedText(toQString(times[1]));
   DateEdit1->setDate(outage[0]);
   DateEdit2->setDate(outage[1]);
+  suiButton2->setEnabled(true);
 }
 
 void TFinternet2::suiButton1Click() { reject(); }
@@ -210,10 +218,19 @@ void TFinternet2::showEvent(QShowEvent* event) {
   guarded(this, [this] { FormShow(); });
 }
 
-// The dialog has no cancel button: Escape leaves it open (in a time field it abandons the changes).
+// The dialog has no cancel button: Escape leaves it open (in a time field it abandons the changes). Enter writes as
+// "Zapsat" does, through the button, so that a field that may not be left refuses first; while "Zapsat" is
+// disabled (the values were not read) Enter does nothing.
 void TFinternet2::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     event->accept();
+    return;
+  }
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    if (!suiButton2->isEnabled()) return;
+    suiButton2->setFocus(Qt::OtherFocusReason);
+    suiButton2->click();
     return;
   }
   QDialog::keyPressEvent(event);

@@ -57,13 +57,14 @@ class TFinternet2 : public QDialog {
   QPushButton* suiButton2;  // "Zapsat"
 
   /// Reads the school's row into the fields (runs on every showing; an error it throws is shown in the error
-  /// box and the dialog is shown with the fields as they were). Saves the select as "a.txt" before sending it.
+  /// box and the dialog is shown with the fields as they were, "Zapsat" disabled: values that were not read are
+  /// never written over the stored ones). Saves the select as "a.txt" before sending it.
   /// No row: the stamps show 30.12.1899 00:00:00 and the time and date fields are emptied. The check box keeps
   /// its state.
   void FormShow();
   /// "Zpět": closes the dialog; nothing is written.
   void suiButton1Click();
-  /// "Zapsat": writes the service window and the outage period (NULLs when the box is not ticked) in one
+  /// "Zapsat" (also Enter): writes the service window and the outage period (NULLs when the box is not ticked) in one
   /// UPDATE saved as "a.txt" first, then closes the dialog. On an error (thrown) the dialog stays open.
   void suiButton2Click();
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/czech.h"
 #include "app/error_box.h"
 #include "app/finternet2.h"
 #include "app/settings_location.h"
@@ -33,6 +34,7 @@ std::string explicitSettingsFile(const QStringList& arguments) {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  useCzech(application);
   std::string settingsPath;
   try {
     settingsPath =

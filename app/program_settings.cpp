@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "base/cp1250.h"
+#include "base/error.h"
 #include "base/platform.h"
 #include "db/connection_property.h"
 
@@ -71,3 +73,34 @@ UpdateContext updateContext(const std::string& programDirectory, const SettingsF
 }
 
 UpdateContext currentUpdateContext(const SettingsFile& settings) { return updateContext(ProgramDirectory(), settings); }
+
+std::string readSchoolIco(const SettingsFile& file) { return file.readString("LogONms", "ICO", kDefaultSchoolIco); }
+
+ProgramSettings readProgramSettings(const SettingsFile& file) {
+  ProgramSettings s;
+  s.path = fullPath(file.path());
+  s.canteen = readCanteenSettings(file);
+  s.web = readWebSettings(file);
+  s.schoolIco = readSchoolIco(file);
+  s.canteenPasswordMissing = !file.contains("LogONms", "Password");
+  s.webPasswordMissing = !file.contains("Web", "Password");
+  return s;
+}
+
+void requireSettings(const ProgramSettings& settings, bool web, bool canteen) {
+  // The path comes from the operating system in UTF-8; messages are Windows-1250.
+  const std::string path = cp1250FromUtf8(settings.path);
+  const std::string& ico = settings.schoolIco;
+  if (ico.empty())
+    throw AppError::settings(cz("V souboru ") + path + cz(" chybí IČO školy: klíč ICO v oddílu [LogONms] je prázdný."));
+  const bool eightDigits = ico.size() == 8 && ico.find_first_not_of("0123456789") == std::string::npos;
+  if (!eightDigits)
+    throw AppError::settings(cz("IČO školy „") + ico + cz("“ v souboru ") + path +
+                             cz(" (klíč ICO v oddílu [LogONms]) musí být přesně osm číslic."));
+  if (web && settings.webPasswordMissing)
+    throw AppError::settings(cz("V souboru ") + path +
+                             cz(" chybí heslo k webové databázi: klíč Password v oddílu [Web]."));
+  if (canteen && settings.canteenPasswordMissing)
+    throw AppError::settings(cz("V souboru ") + path +
+                             cz(" chybí heslo k databázi stravného: klíč Password v oddílu [LogONms]."));
+}

@@ -6,6 +6,31 @@
 #include "update/update_settings.h"
 #include "update/version_check.h"
 
+/// The school ICO when the settings file names none.
+inline constexpr const char* kDefaultSchoolIco = "60418273";
+
+/// What the program takes from the settings file when the main window is first shown.
+struct ProgramSettings {
+  std::string path;  // the settings file's full path, as the operating system gives it
+  CanteenSettings canteen;
+  WebSettings web;
+  std::string schoolIco = kDefaultSchoolIco;  // "ICO" in section "LogONms", as written (checked by requireSettings)
+  bool canteenPasswordMissing = false;        // no "Password" key in section "LogONms"
+  bool webPasswordMissing = false;            // no "Password" key in section "Web"
+};
+
+/// Both connections' settings, the school ICO and which passwords the file lacks.
+ProgramSettings readProgramSettings(const SettingsFile& file);
+
+/// Section "LogONms", key "ICO", blanks and quotes removed; kDefaultSchoolIco when the key is missing.
+std::string readSchoolIco(const SettingsFile& file);
+
+/// Before an operation tries any connection: throws AppError::settings, naming the settings file, the section and
+/// the key, when the school ICO is not exactly eight digits (it keys every web statement and names the table
+/// tmp<ICO>), or when the password of a database the operation uses (`web`, `canteen`) is not in the file.
+/// A password written empty ("Password=") is taken as meant.
+void requireSettings(const ProgramSettings& settings, bool web, bool canteen);
+
 /// Section "LogONms": "IP", "User", "Password", "SQLport", "Database", read in that order, then "ConnectTimeout"
 /// and "StatementTimeout" (seconds), with the defaults of CanteenSettings (no built-in password: a missing
 /// "Password" gives the empty password). A timeout of 0 means no limit; a negative or unreadable one the default.

@@ -43,6 +43,7 @@ TForm1::TForm1(std::string settingsPath)
                            Qt::MSWindowsFixedSizeDialogHint),
       FormStorage1(std::move(settingsPath)),
       components_(WebSettings{}, CanteenSettings{}) {
+  setHintSettingsFile(fullPath(FormStorage1.path()));
   setWindowTitle(toQString(cz("Internetové odhlašování - komunikace")));
   setFixedSize(532, 134);
   setFont(tahomaFont(11));
@@ -117,16 +118,15 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::FormShow() {
-  schoolIco_ = "60418273";
+  settings_ = readProgramSettings(FormStorage1);
+  schoolIco_ = settings_.schoolIco;
   components_.ZConnection22.close();
-  const CanteenSettings canteen = readCanteenSettings(FormStorage1);
-  const WebSettings web = readWebSettings(FormStorage1);
-  components_.ZConnection22.setSettings(canteen);
-  components_.ZConnection1.setSettings(web);
+  components_.ZConnection22.setSettings(settings_.canteen);
+  components_.ZConnection1.setSettings(settings_.web);
   // Which file was read, without passwords; shown with QT_LOGGING_RULES="lunvera.settings.info=true".
   qCInfo(settingsLog).noquote() << "settings file" << QString::fromLocal8Bit(FormStorage1.path()) << "canteen"
-                                << toQString(canteen.host) + ":" + QString::number(canteen.port) << "web"
-                                << toQString(web.host) + ":" + QString::number(web.port);
+                                << toQString(settings_.canteen.host) + ":" + QString::number(settings_.canteen.port)
+                                << "web" << toQString(settings_.web.host) + ":" + QString::number(settings_.web.port);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -150,16 +150,24 @@ void TForm1::exclusive(const std::function<void()>& action) {
 }
 
 void TForm1::Button1Click(QObject*) {
-  exclusive([this] { operations_.run([this] { changeImport(workerShell_, components_); }); });
+  exclusive([this] {
+    requireSettings(settings_, true, true);
+    operations_.run([this] { changeImport(workerShell_, components_); });
+  });
 }
 
 void TForm1::Button2Click(QObject*) {
-  exclusive([this] { operations_.run([this] { uploadRun(workerShell_, components_); }); });
+  exclusive([this] {
+    requireSettings(settings_, true, true);
+    operations_.run([this] { uploadRun(workerShell_, components_); });
+  });
 }
 
 void TForm1::Button3Click(QObject*) {
   exclusive([this] {
-    if (Finternet2 != nullptr) Finternet2->exec();
+    if (Finternet2 == nullptr) return;
+    requireSettings(settings_, true, false);
+    Finternet2->exec();
   });
 }
 

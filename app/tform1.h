@@ -48,8 +48,9 @@ class TForm1 : public QWidget, public Shell {
   /// The working window while an operation has one, else null.
   Tpracuji* pracuji() const { return pracuji_; }
 
-  /// Runs once, when the window is first shown: sets the school ICO, closes the canteen connection and reads
-  /// both connections' settings from the settings file.
+  /// Runs once, when the window is first shown: reads the settings file (the school ICO and both connections'
+  /// settings) and closes the canteen connection. Each command that uses a database first checks with
+  /// requireSettings that the ICO and the passwords it needs are there.
   void FormShow();
 
   void Button1Click(QObject* Sender);  // change import
@@ -93,6 +94,7 @@ class TForm1 : public QWidget, public Shell {
   void exclusive(const std::function<void()>& action);
 
   std::string schoolIco_;
+  ProgramSettings settings_;
   Components components_;
   Dotaz* dotaz_;
   Tpracuji* pracuji_ = nullptr;

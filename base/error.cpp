@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/cp1250.h"
+#include "base/platform.h"
 #include "base/text_utils.h"
 
 AppError AppError::sql(std::string_view serverText) {
@@ -17,12 +18,20 @@ AppError AppError::fieldNotFound(std::string_view component, std::string_view fi
   return AppError(std::string(component) + ": Field '" + std::string(field) + "' not found");
 }
 
+AppError AppError::file(std::string message, std::string_view fileName, bool writing) {
+  AppError error(std::move(message));
+  error.origin_.kind = ErrorOrigin::Kind::File;
+  error.origin_.writing = writing;
+  error.origin_.path = fullPath(std::string(fileName));
+  return error;
+}
+
 AppError AppError::fileCreate(std::string_view fileName, int errnoValue) {
-  return AppError("Cannot create file \"" + std::string(fileName) + "\". " + std::strerror(errnoValue));
+  return file("Cannot create file \"" + std::string(fileName) + "\". " + std::strerror(errnoValue), fileName, true);
 }
 
 AppError AppError::fileOpen(std::string_view fileName, int errnoValue) {
-  return AppError("Cannot open file \"" + std::string(fileName) + "\". " + std::strerror(errnoValue));
+  return file("Cannot open file \"" + std::string(fileName) + "\". " + std::strerror(errnoValue), fileName, false);
 }
 
 AppError AppError::listIndex(int index) { return AppError("List index out of bounds (" + std::to_string(index) + ")"); }
@@ -39,3 +48,5 @@ AppError AppError::rowTooLong(std::string_view stage, unsigned long long limit) 
                   cz("\": jeden řádek je delší, než webový server přijme v jednom příkazu (max_allowed_packet = ") +
                   std::to_string(limit) + cz(" bajtů)."));
 }
+
+AppError AppError::settings(std::string message) { return AppError(std::move(message)); }

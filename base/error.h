@@ -7,6 +7,20 @@
 #include <string_view>
 #include <vector>
 
+/// Where an error arose: what the Czech hint beside its message names (which database and where, or which file).
+struct ErrorOrigin {
+  enum class Kind { Unknown, WebDatabase, CanteenDatabase, File };
+  Kind kind = Kind::Unknown;
+  /// Databases: where the connection goes; `connecting` when the connection could not be opened at all.
+  std::string host;
+  int port = 0;
+  std::string database;
+  bool connecting = false;
+  /// Files: the file's full path at the time of the error; `writing` when it was being created or written.
+  std::string path;
+  bool writing = false;
+};
+
 class AppError : public std::exception {
  public:
   /// "SQL Error: " followed by the server's or client's text with blanks and line breaks trimmed at both ends.
@@ -29,12 +43,21 @@ class AppError : public std::exception {
   /// Etapa "<stage>": jeden řádek je delší, než webový server přijme v jednom příkazu (max_allowed_packet =
   /// <limit> bajtů). `stage` is the stage's status text (Windows-1250), `limit` the web server's setting.
   static AppError rowTooLong(std::string_view stage, unsigned long long limit);
+  /// A setting that is missing or wrong, said in full (Czech, Windows-1250): the message needs no hint.
+  static AppError settings(std::string message);
 
   /// The message as the operator sees it, in Windows-1250, before the error box's full-stop rule.
   const std::string& message() const { return message_; }
   const char* what() const noexcept override { return message_.c_str(); }
 
+  /// Where the error arose. File errors carry it from their making; database errors get it on their way out of
+  /// the query or script that met them (withConnectionOrigin); other errors leave it Unknown.
+  const ErrorOrigin& origin() const { return origin_; }
+  void setOrigin(ErrorOrigin origin) { origin_ = std::move(origin); }
+
  private:
   explicit AppError(std::string message) : message_(std::move(message)) {}
+  static AppError file(std::string message, std::string_view fileName, bool writing);
   std::string message_;
+  ErrorOrigin origin_;
 };

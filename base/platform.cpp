@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -164,4 +166,10 @@ std::string xdgBaseDirectory(const char* variable, const char* homeDefault) {
   }
   if (home.empty() || home.back() != '/') home += '/';
   return home + homeDefault + "/";
+}
+
+std::string fullPath(const std::string& path) {
+  std::error_code ignored;
+  const std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(path), ignored);
+  return full.empty() ? path : full.lexically_normal().string();
 }

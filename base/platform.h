@@ -38,3 +38,7 @@ bool directoryWritable(const std::string& directory);
 /// it is an absolute path, otherwise the home directory ($HOME, else the account's) followed by `homeDefault`
 /// (".config").
 std::string xdgBaseDirectory(const char* variable, const char* homeDefault);
+
+/// `path` made absolute against the working directory and normalised ("a/../b" -> "b"); `path` itself when the
+/// working directory cannot be read.
+std::string fullPath(const std::string& path);

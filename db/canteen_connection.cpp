@@ -358,3 +358,7 @@ void CanteenConnection::setSettings(CanteenSettings settings) {
 }
 
 const CanteenSettings& CanteenConnection::settings() const { return impl_->settings; }
+
+ErrorOrigin CanteenConnection::errorOrigin() const {
+  return databaseOrigin(ErrorOrigin::Kind::CanteenDatabase, settings());
+}

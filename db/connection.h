@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/date_time.h"
+#include "base/error.h"
 #include "db/statement_splitter.h"
 
 /// Where the web database is and how to log in (settings section "Web").
@@ -72,7 +73,36 @@ class Connection {
   /// is thrown: the statements before it have been executed, none after it has been. A lone statement goes as
   /// the request execute() sends.
   virtual void executeStatements(std::vector<std::string> statements) = 0;
+  /// Which database this is and where it is, for an error met on it (`connecting` left false).
+  virtual ErrorOrigin errorOrigin() const = 0;
 };
+
+/// The origin of an error met on a database with these settings (host, port and database name).
+template <typename Settings>
+ErrorOrigin databaseOrigin(ErrorOrigin::Kind kind, const Settings& settings) {
+  ErrorOrigin origin;
+  origin.kind = kind;
+  origin.host = settings.host;
+  origin.port = settings.port;
+  origin.database = settings.database;
+  return origin;
+}
+
+/// Runs `work`, which uses `connection`; an AppError it throws without an origin leaves with the connection's,
+/// marked `connecting` when the connection is not open after the failure.
+template <typename Work>
+decltype(auto) withConnectionOrigin(Connection& connection, Work&& work) {
+  try {
+    return work();
+  } catch (AppError& error) {
+    if (error.origin().kind == ErrorOrigin::Kind::Unknown) {
+      ErrorOrigin origin = connection.errorOrigin();
+      origin.connecting = !connection.connected();
+      error.setOrigin(std::move(origin));
+    }
+    throw;
+  }
+}
 
 /// `ZConnection1`: the web database over MariaDB Connector/C. On opening: compressed protocol when asked,
 /// connects straight into the database, then sends exactly "SET CHARACTER SET cp1250" and nothing else.
@@ -97,8 +127,12 @@ class WebConnection : public Connection {
   /// The longest statement text one request may carry: the server's max_allowed_packet, read with
   /// "SELECT @@max_allowed_packet" once per opening, less room for the protocol. Opens the connection if needed.
   size_t requestLimit();
+<<<<<<< HEAD
   /// The server's max_allowed_packet as read by requestLimit() (0 when the server gave none).
   unsigned long long maxAllowedPacket();
+=======
+  ErrorOrigin errorOrigin() const override;
+>>>>>>> 1ad30a5 (Czech texts and hints that say what to check; ICO and passwords checked before any connection)
 
   /// Closes the connection and takes new settings, used at the next opening.
   void setSettings(WebSettings settings);
@@ -141,6 +175,7 @@ class CanteenConnection : public Connection {
   /// the ones before it stay done. A batch the server refuses as a whole for a syntax error (nothing of it
   /// ran) is sent again one statement per batch, so the statements before the faulty one still take effect.
   void executeStatements(std::vector<std::string> statements) override;
+  ErrorOrigin errorOrigin() const override;
 
   /// Closes the connection and takes new settings, used at the next opening.
   void setSettings(CanteenSettings settings);

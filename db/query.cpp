@@ -33,7 +33,7 @@ std::string Query::statement() const {
 void Query::open() {
   if (active_) return;
   BusyScope busy;
-  result_ = connection_.execute(statement());
+  result_ = withConnectionOrigin(connection_, [&] { return connection_.execute(statement()); });
   active_ = true;
   row_ = 0;
   eof_ = result_.rowCount() == 0;
@@ -41,7 +41,7 @@ void Query::open() {
 
 void Query::execSql() {
   BusyScope busy;
-  connection_.execute(statement());
+  withConnectionOrigin(connection_, [&] { connection_.execute(statement()); });
 }
 
 void Query::first() {

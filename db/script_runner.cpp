@@ -12,6 +12,10 @@ void ScriptRunner::loadFromFile(const std::string& fileName) { lines_ = loadLine
 
 void ScriptRunner::execute() {
   BusyScope busy;
+  withConnectionOrigin(connection_, [this] { run(); });
+}
+
+void ScriptRunner::run() {
   connection_.open();
   size_t size = 0;
   for (const std::string& line : lines_) size += line.size() + 2;

@@ -29,6 +29,8 @@ class ScriptRunner {
   void execute();
 
  private:
+  void run();
+
   std::string name_;
   Connection& connection_;
   std::vector<std::string> lines_;

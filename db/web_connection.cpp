@@ -220,3 +220,5 @@ void WebConnection::setSettings(WebSettings settings) {
 const WebSettings& WebConnection::settings() const { return impl_->settings; }
 
 unsigned long WebConnection::threadId() const { return impl_->mysql ? mysql_thread_id(impl_->mysql) : 0; }
+
+ErrorOrigin WebConnection::errorOrigin() const { return databaseOrigin(ErrorOrigin::Kind::WebDatabase, settings()); }

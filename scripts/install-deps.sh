@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config dpkg-dev file desktop-file-utils
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6test6 libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libqt6test6 libgl-dev
   libmariadb-dev mariadb-server mariadb-client
   freetds-dev freetds-bin
   libcurl4-openssl-dev libsodium-dev

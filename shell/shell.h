@@ -15,7 +15,7 @@ class Shell {
  public:
   virtual ~Shell() = default;
 
-  /// The school ICO ("60418273" once the main window has been shown).
+  /// The school ICO: eight digits, from the settings file (default "60418273"), checked before any operation.
   virtual std::string schoolIco() const = 0;
 
   /// Button1 to Button4, by number.

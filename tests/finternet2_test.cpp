@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "app/mask_edit.h"
 #include "app/title_bar.h"
 #include "base/cp1250.h"
+#include "base/settings_file.h"
 #include "db/connection.h"
 #include "support/error_of.h"
 #include "support/files.h"
@@ -228,22 +230,111 @@ TEST_F(Finternet2Test, DatabaseErrorsAreShownAndTheDialogStays) {
       "'2016-01-04 07:05:09','2016-01-05 12:00:00','2016-01-06 23:59:59',' 7:30','13:30',"
       "'2016-01-04','2016-01-08'");
   showDialog();
-  click(dialog.suiButton1);
   db.exec("DROP TABLE skola");
-  const std::string error = "SQL Error: Table '" + db.database() + ".skola' doesn't exist.";
-
-  showDialog();
-  EXPECT_EQ(errorBoxes.shown(), std::vector<std::string>{error});
-  EXPECT_TRUE(dialog.isVisible());
-  EXPECT_EQ(fields(), kStoredFields) << "the fields stay as they were";
+  // The server's text, then the hint naming the web database and the keys of the settings file.
+  const std::string error = "SQL Error: Table '" + db.database() + ".skola' doesn't exist.\n" +
+                            cz("Chybu ohlásila webová databáze „") + db.database() + cz("“ na 127.0.0.1:") +
+                            std::to_string(db.port()) + cz(" (klíče Host, Port a Database v oddílu [Web] souboru ") +
+                            settingsFilePath() + ").";
 
   click(dialog.suiButton2);
-  EXPECT_EQ(errorBoxes.shown(), (std::vector<std::string>{error, error}));
+  EXPECT_EQ(errorBoxes.shown(), std::vector<std::string>{error});
   EXPECT_TRUE(dialog.isVisible()) << "a failed write keeps the dialog open";
   EXPECT_EQ(traceFile(),
             "UPDATE skola SET STOP_OD=' 7:30',STOP_DO='13:30'\r\n,VYLUKA_OD=NULL,VYLUKA_DO=NULL\r\n"
             " WHERE ICO='60418273';\r\n")
       << "a.txt holds the statement that failed";
+  click(dialog.suiButton1);
+
+  showDialog();
+  EXPECT_EQ(errorBoxes.shown(), (std::vector<std::string>{error, error}));
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(fields(), kStoredFields) << "the fields stay as they were";
+  EXPECT_FALSE(dialog.suiButton2->isEnabled()) << "what was not read is not written";
+}
+
+// After a showing that could not read the stored values, neither "Zapsat" nor Enter sends anything, even once the
+// database (or the trace file) works again; the next showing that reads them enables "Zapsat" again.
+TEST_F(Finternet2Test, AFailedReadWritesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> breakRead, mend;
+  } cases[] = {
+      {"table missing", [&] { db.exec("RENAME TABLE skola TO skola_pryc"); },
+       [&] { db.exec("RENAME TABLE skola_pryc TO skola"); }},
+      {"trace file not writable",
+       [&] {
+         std::filesystem::remove(dir.file("a.txt"));
+         std::filesystem::create_directory(dir.file("a.txt"));
+       },
+       [&] { std::filesystem::remove(dir.file("a.txt")); }},
+  };
+  for (const auto& c : cases) {
+    storeSchoolRow("NULL,NULL,NULL,'07:30','13:30','2016-01-04','2016-01-08'");
+    const std::string before = rows();
+    c.breakRead();
+    errorBoxes.clear();
+    showDialog();
+    EXPECT_EQ(errorBoxes.shown().size(), 1u) << c.name;
+    EXPECT_FALSE(dialog.suiButton2->isEnabled()) << c.name;
+    c.mend();
+
+    click(dialog.suiButton2);
+    typeInto(dialog.suiMaskEdit1, "0800");
+    QTest::keyClick(dialog.suiMaskEdit1, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible()) << c.name;
+    EXPECT_EQ(rows(), before) << c.name;
+    for (const std::string& statement : statements())
+      EXPECT_EQ(statement.find("UPDATE"), std::string::npos) << c.name << ": " << statement;
+    EXPECT_EQ(errorBoxes.shown().size(), 1u) << c.name;
+
+    click(dialog.suiButton1);
+    showDialog();
+    EXPECT_TRUE(dialog.suiButton2->isEnabled()) << c.name << ": read again";
+    click(dialog.suiButton1);
+  }
+}
+
+// Enter writes what was typed, from any control, and closes the dialog; "Zpět" never takes it. A time with a
+// digit missing is refused first, as on a click of "Zapsat".
+TEST_F(Finternet2Test, EnterWritesTheTypedValues) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> focus;
+  } cases[] = {
+      {"in the time field", [&] { return dialog.suiMaskEdit1; }},
+      {"in a date field", [&] { return dialog.DateEdit2; }},
+      {"on the check box", [&] { return dialog.suiCheckBox1; }},
+      {"on Zpět", [&] { return dialog.suiButton1; }},
+  };
+  for (const auto& c : cases) {
+    storeSchoolRow("NULL,NULL,NULL,'07:30','13:30',NULL,NULL");
+    showDialog();
+    typeInto(dialog.suiMaskEdit1, "0800");
+    dialog.suiCheckBox1->setChecked(true);
+    typeInto(dialog.DateEdit1, "2.3.2016");
+    typeInto(dialog.DateEdit2, "4.3.2016");
+    c.focus()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QTest::keyClick(c.focus(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog.isVisible()) << c.name;
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.name;
+    EXPECT_EQ(db.query("SELECT STOP_OD,STOP_DO,VYLUKA_OD,VYLUKA_DO FROM skola WHERE ICO='60418273'"),
+              "08:00|13:30|2016-03-02|2016-03-04\n")
+        << c.name;
+    EXPECT_TRUE(errorBoxes.shown().empty()) << c.name;
+  }
+
+  storeSchoolRow("NULL,NULL,NULL,'07:30','13:30',NULL,NULL");
+  showDialog();
+  typeInto(dialog.suiMaskEdit2, "1");
+  QTest::keyClick(dialog.suiMaskEdit2, Qt::Key_Enter);
+  QApplication::processEvents();
+  EXPECT_EQ(errorBoxes.shown(), std::vector<std::string>{"Invalid input value.  Use escape key to abandon changes."});
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_TRUE(dialog.suiMaskEdit2->hasFocus());
+  EXPECT_EQ(db.query("SELECT STOP_OD,STOP_DO FROM skola WHERE ICO='60418273'"), "07:30|13:30\n");
 }
 
 TEST_F(Finternet2Test, AnUnwritableTraceFileStopsBeforeAnythingIsSent) {

@@ -122,9 +122,10 @@ deb)
     "$(dpkg-deb -f "$deb" Package Architecture Section | sed 's/^[^:]*: //' | paste -sd' ')"
   depends=$(dpkg-deb -f "$deb" Depends)
   names=$(tr ',' '\n' <<<"$depends" | awk '{print $1}')
-  # Each library the program links, found by dpkg-shlibdeps, and the display plugins Qt loads at run time.
+  # Each library the program links, found by dpkg-shlibdeps, and the display plugins and translations Qt loads at
+  # run time.
   for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libmariadb3 libsybdb5 libcurl4 libsodium23 \
-    qt6-qpa-plugins; do
+    qt6-qpa-plugins qt6-translations-l10n; do
     grep -qxF "$package" <<<"$names" || fail "Depends lacks $package: $depends"
   done
   if grep -qE 'gtest|gmock|sqlite' <<<"$names"; then fail "Depends names a test library: $depends"; fi

@@ -193,6 +193,7 @@ TEST(SettingsFile, ExampleFile) {
                 "|" + update.publicKey,
             "10.0.0.5|sa||1433|TORAS_RADAZAD_BRELO|30|1800\ndb.example.net|3306|dazedivEZE||stravne|compress|30|1800\n"
             "updates.example.net|");
+  EXPECT_EQ(readSchoolIco(example), "60418273");
 }
 
 }  // namespace

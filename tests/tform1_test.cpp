@@ -1,6 +1,9 @@
 #include "app/tform1.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -9,6 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -23,10 +27,12 @@
 #include "app/tpracuji.h"
 #include "base/cp1250.h"
 #include "base/platform.h"
+#include "base/settings_file.h"
 #include "db/busy.h"
 #include "support/box_answerer.h"
 #include "support/error_of.h"
 #include "support/http_server.h"
+#include "support/modal.h"
 #include "support/scoped_settings_file.h"
 #include "support/scoped_work_dir.h"
 #include "support/web_server.h"
@@ -34,22 +40,6 @@
 namespace {
 
 QString q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-// Runs `handle` on the next modal window that opens while `action` runs.
-void onNextModal(const std::function<void(QWidget*)>& handle, const std::function<void()>& action) {
-  bool handled = false;
-  QTimer timer;
-  timer.setInterval(10);
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && !handled) {
-      handled = true;
-      handle(modal);
-    }
-  });
-  timer.start();
-  action();
-  EXPECT_TRUE(handled);
-}
 
 TEST(TForm1, WindowAndControls) {
   TForm1 form;
@@ -225,6 +215,69 @@ TEST(TForm1, FormShowReadsSettingsOnce) {
   EXPECT_EQ(form.components().ZConnection22.settings().host, "10.0.0.7");
 }
 
+// A password the file lacks, or an ICO that is not eight digits, is named before any connection is tried: both
+// databases point at a listener that would see any attempt.
+TEST(TForm1, MissingSettingsAreNamedBeforeAnyConnection) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  socklen_t length = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
+  const std::string port = std::to_string(ntohs(addr.sin_port));
+  // Both databases at the listener, with the given further lines in each section.
+  auto file = [&](const std::string& canteen, const std::string& web) {
+    return "[LogONms]\r\nIP=127.0.0.1\r\nSQLport=" + port + "\r\n" + canteen +
+           "[Web]\r\nHost=127.0.0.1\r\nPort=" + port + "\r\n" + web;
+  };
+  const std::string path = settingsFilePath();
+
+  class NeverShown : public QDialog {
+   public:
+    using QDialog::QDialog;
+    int exec() override {
+      ADD_FAILURE() << "the settings dialog was shown";
+      return 0;
+    }
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<QPushButton * TForm1::*> buttons;
+    std::string error;  // UTF-8
+  } cases[] = {
+      {"canteen password missing",
+       file("", "Password=w\r\n"),
+       {&TForm1::Button1, &TForm1::Button2},
+       "V souboru " + path + " chybí heslo k databázi stravného: klíč Password v oddílu [LogONms]."},
+      {"web password missing",
+       file("Password=c\r\n", ""),
+       {&TForm1::Button1, &TForm1::Button2, &TForm1::Button3},
+       "V souboru " + path + " chybí heslo k webové databázi: klíč Password v oddílu [Web]."},
+      {"ICO of four digits",
+       file("ICO=1234\r\nPassword=c\r\n", "Password=w\r\n"),
+       {&TForm1::Button1, &TForm1::Button2, &TForm1::Button3},
+       "IČO školy „1234“ v souboru " + path + " (klíč ICO v oddílu [LogONms]) musí být přesně osm číslic."},
+  };
+  ErrorBoxRecorder errorBoxes;
+  for (const auto& c : cases) {
+    ScopedSettingsFile settings(c.file);
+    TForm1 form;
+    form.Finternet2 = new NeverShown(&form);
+    form.show();
+    for (QPushButton* TForm1::*button : c.buttons) {
+      errorBoxes.clear();
+      (form.*button)->click();
+      EXPECT_EQ(errorBoxes.shown(), std::vector<std::string>{cz(c.error)})
+          << c.name << ": " << (form.*button)->text().toStdString();
+    }
+  }
+  EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "a connection was tried";
+  close(listener);
+}
+
 TEST(TForm1, MessageBoxes) {
   TForm1 form;
   struct Case {
@@ -279,6 +332,25 @@ TEST(TForm1, Dotaz) {
       },
       [&] { form.dotaz(cz("Nyní bude aktualizován program.\rBude proveden restart programu!"), DotazIcon::Stop); });
   EXPECT_FALSE(form.dotazDialog().isVisible());
+}
+
+// Enter closes `dotaz` as its first button does, whichever button has the focus.
+TEST(TForm1, DotazClosesOnEnter) {
+  TForm1 form;
+  Dotaz& dialog = form.dotazDialog();
+  for (int focused : {1, 2}) {
+    dialog.setButtonCount(focused);
+    dialog.setButtonCaption(2, "Ne");
+    Dotaz::Result result = Dotaz::Cancel;
+    onNextModal(
+        [&](QWidget*) {
+          dialog.button(focused)->setFocus();
+          QTest::keyClick(dialog.button(focused), Qt::Key_Return);
+        },
+        [&] { result = dialog.execute(); });
+    EXPECT_EQ(result, Dotaz::Ok) << "focus on button " << focused;
+    EXPECT_FALSE(dialog.isVisible());
+  }
 }
 
 TEST(TForm1, WorkingWindow) {

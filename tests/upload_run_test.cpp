@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/program_settings.h"
 #include "base/cp1250.h"
 #include "base/date_time.h"
+#include "import/change_import.h"
 #include "support/requests.h"
 #include "support/upload_fixture.h"
 
@@ -344,6 +348,56 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // The trace file left by a failing stage holds exactly the script that failed.
+// A school ICO from the settings file keys every statement of an import and an upload that follows it; the
+// default school's rows, unread change included, stay as they were.
+TEST_F(UploadTest, SchoolIcoFromTheSettingsFileKeysEveryStatement) {
+  setClockForTesting(encodeDateTime({2024, 2, 19, 9, 0, 0, 0}));
+  std::ofstream(workDir.file("lunvera.ini"), std::ios::binary)
+      << "[LogONms]\r\nPassword=x\r\nICO=12345678\r\n[Web]\r\nPassword=y\r\n";
+  const ProgramSettings settings = readProgramSettings(SettingsFile(workDir.file("lunvera.ini")));
+  requireSettings(settings, true, true);
+  shell.ico = settings.schoolIco;
+
+  std::string webSql = sampleWeb;
+  for (size_t at; (at = webSql.find("60418273")) != std::string::npos;) webSql.replace(at, 8, "12345678");
+  const std::string change = "'oběd', '3.A', 'pondělí 19.2.2024', '1', '0', '2024-02-19', '2024-02-18 07:00:00', 'M')";
+  webSql +=
+      "INSERT INTO zmeny (ICO, ID, JIDLO, SKUPINA, dentx, OBJ_P, OBJ_N, DATUM, DATCAS, TYP) VALUES ('12345678', "
+      "'125', " +
+      change + ", ('60418273', '901', " + change +
+      ";"
+      "INSERT INTO skola (ICO, poslzmena, precteno) VALUES ('60418273', '2024-02-18 07:00:00', NULL);"
+      "INSERT INTO uhrady (ICO, ID, CASTKA) VALUES ('60418273', 'stays', 3);";
+  start(webSql, sampleCanteen);
+  auto defaultSchool = [&] {
+    return web.query("SELECT ICO, ID, precteno FROM zmeny WHERE ICO='60418273'") +
+           web.query("SELECT * FROM skola WHERE ICO='60418273'") +
+           web.query("SELECT ICO, ID, CASTKA FROM uhrady WHERE ICO='60418273'");
+  };
+  const std::string before = defaultSchool();
+  ASSERT_EQ(before.empty(), false);
+
+  changeImport(shell, *c);
+  EXPECT_EQ(runUpload(), "");
+  EXPECT_EQ(shell.boxText(),
+            "box confirmation: Změny zapsány. Zobrazit protokol?\nbox information: Přeneseno na server.\n");
+
+  // Without the ICO only the transaction frames, the time variable and the marking of the rows read by ident.
+  std::set<std::string> withoutIco;
+  for (const std::string& statement : web.statementsOf(c->ZConnection1.threadId())) {
+    EXPECT_EQ(statement.find("60418273"), std::string::npos) << statement;
+    if (statement.find("12345678") == std::string::npos) withoutIco.insert(utf8FromCp1250(statement));
+  }
+  EXPECT_EQ(
+      joinLines({withoutIco.begin(), withoutIco.end()}),
+      "SET @ted=NOW()\nSET CHARACTER SET cp1250\nSTART TRANSACTION\nUPDATE zmeny SET precteno=@ted WHERE ident=1\n"
+      "commit\n");
+  for (const std::string& batch : canteen->batches()) EXPECT_EQ(batch.find("60418273"), std::string::npos) << batch;
+  EXPECT_EQ(web.query("SELECT ICO, ID, precteno IS NOT NULL FROM zmeny ORDER BY ICO"),
+            "12345678|125|1\n60418273|901|0\n");
+  EXPECT_EQ(defaultSchool(), before);
+}
+
 TEST_F(UploadTest, FailedServingsHistoryLeavesItsScript) {
   setClockForTesting(encodeDateTime({2024, 2, 19, 9, 0, 0, 0}));
   start(failureWeb, failureCanteen);

@@ -148,7 +148,8 @@ TEST_F(VersionCheckTest, ComparesTheReleaseTimeWithTheProgramFileTime) {
   EXPECT_EQ(listing(), "revivazoz.ver verze.log ");
 }
 
-TEST_F(VersionCheckTest, NoVersionFileGivesNoNewVersionAndNoLog) {
+// Without a version file the check has no answer: "Chyba připojení.", never "Není nová verze.", and no log.
+TEST_F(VersionCheckTest, NoVersionFileIsAConnectionError) {
   struct Case {
     const char* name;
     bool serverRunning;
@@ -170,9 +171,30 @@ TEST_F(VersionCheckTest, NoVersionFileGivesNoNewVersionAndNoLog) {
       HttpServer gone;
       ctx.settings.host = gone.host();
     }
-    EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, ctx), 'N');
+    RecordingShell shell;
+    versionCheckButton(shell, ctx);
+    EXPECT_EQ(shell.eventText(),
+              "working shown: Kontrola nové verze\nworking hidden\ndotaz stop: Chyba připojení.\nworking freed\n");
+    EXPECT_FALSE(shell.terminated);
     EXPECT_EQ(listing(), "lunvera ");
   }
+}
+
+// A program directory that cannot take the version file: the file error, naming the file, reaches the error box
+// (with the folder in its hint) instead of a "Není nová verze.".
+TEST_F(VersionCheckTest, AProgramDirectoryThatCannotBeWrittenIsAnError) {
+  putVersion("lunvera.exe 2016-01-04 07:05:10.000");
+  UpdateContext ctx = context;
+  ctx.programDirectory = (dir / "lunvera").string() + "/";  // a file, not a folder: even root cannot write there
+  RecordingShell shell;
+  try {
+    versionCheckButton(shell, ctx);
+    FAIL() << "no error raised";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.message(), "Cannot create file \"" + ctx.programDirectory + "revivazoz.ver\". Not a directory");
+    EXPECT_EQ(e.origin().path, ctx.programDirectory + "revivazoz.ver");
+  }
+  EXPECT_EQ(shell.eventText(), "working shown: Kontrola nové verze\nworking hidden\n");
 }
 
 TEST_F(VersionCheckTest, VersionFileOfOneLineRaisesTheListError) {

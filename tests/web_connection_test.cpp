@@ -18,6 +18,7 @@
 #include "db/query.h"
 #include "db/script_runner.h"
 #include "db/sql_literal.h"
+#include "support/closed_port.h"
 #include "support/error_of.h"
 #include "support/requests.h"
 #include "support/web_server.h"
@@ -28,19 +29,6 @@ std::string lines(const std::vector<std::string>& statements) {
   std::string out;
   for (const auto& s : statements) out += s + "\n";
   return out;
-}
-
-// A loopback port on which nothing listens.
-unsigned closedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
 }
 
 class WebConnectionTest : public ::testing::Test {

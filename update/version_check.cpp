@@ -18,11 +18,6 @@
 
 namespace {
 
-bool fileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 // Address of a file in the update folder of the server.
 std::string updateAddress(const std::string& host, const std::string& fileName) {
   return "http://" + host + "/soubory/" + fileName;
@@ -83,9 +78,11 @@ char versionCheck(const std::string& baseName, const std::string& programFileNam
   for (const std::string& file : {versionFile, setupFile, setupFile + ".sig"})
     removeDownloadLeftovers(context.programDirectory + file);
   deleteFile(versionPath);
-  tryDownload(updateAddress(context.settings.host, versionFile), versionPath,
-              limitsOf(context.settings, context.settings.versionFileMaxBytes));
-  if (!fileExists(versionPath)) return 'N';
+  // No version file means no answer, which is not "no new version". A folder that cannot take the file raises
+  // the file error.
+  if (!downloadFile(updateAddress(context.settings.host, versionFile), versionPath,
+                    limitsOf(context.settings, context.settings.versionFileMaxBytes)))
+    return 'E';
 
   const std::vector<std::string> lines = loadLines(versionPath);
   if (lines.size() < 2) throw AppError::listIndex(1);
