@@ -382,16 +382,19 @@ TEST_F(UploadTest, SchoolIcoFromTheSettingsFileKeysEveryStatement) {
   EXPECT_EQ(shell.boxText(),
             "box confirmation: Změny zapsány. Zobrazit protokol?\nbox information: Přeneseno na server.\n");
 
-  // Without the ICO only the transaction frames, the time variable and the marking of the rows read by ident.
+  // Without the ICO only the connection's set-up, the transaction frames, the time variable and the marking of the
+  // rows read by ident.
   std::set<std::string> withoutIco;
-  for (const std::string& statement : web.statementsOf(c->ZConnection1.threadId())) {
+  for (const std::string& statement :
+       statementsOfRequests(web.statementsOf(c->ZConnection1.threadId()), Dialect::Web)) {
     EXPECT_EQ(statement.find("60418273"), std::string::npos) << statement;
     if (statement.find("12345678") == std::string::npos) withoutIco.insert(utf8FromCp1250(statement));
   }
-  EXPECT_EQ(
-      joinLines({withoutIco.begin(), withoutIco.end()}),
-      "SET @ted=NOW()\nSET CHARACTER SET cp1250\nSTART TRANSACTION\nUPDATE zmeny SET precteno=@ted WHERE ident=1\n"
-      "commit\n");
+  EXPECT_EQ(joinLines({withoutIco.begin(), withoutIco.end()}),
+            std::string(packetLimitQuery) +
+                "\nSET @ted=NOW()\nSET CHARACTER SET cp1250\nSTART TRANSACTION\nUPDATE zmeny SET precteno=@ted WHERE "
+                "ident=1\n"
+                "commit\n");
   for (const std::string& batch : canteen->batches()) EXPECT_EQ(batch.find("60418273"), std::string::npos) << batch;
   EXPECT_EQ(web.query("SELECT ICO, ID, precteno IS NOT NULL FROM zmeny ORDER BY ICO"),
             "12345678|125|1\n60418273|901|0\n");
