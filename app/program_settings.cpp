@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <system_error>
 
 #include "base/cp1250.h"
 #include "base/error.h"
@@ -82,8 +83,11 @@ ProgramSettings readProgramSettings(const SettingsFile& file) {
   s.canteen = readCanteenSettings(file);
   s.web = readWebSettings(file);
   s.schoolIco = readSchoolIco(file);
-  s.canteenPasswordMissing = !file.contains("LogONms", "Password");
-  s.webPasswordMissing = !file.contains("Web", "Password");
+  // Without a file there is nothing to name (the program does not start without one).
+  std::error_code ignored;
+  const bool exists = std::filesystem::exists(file.path(), ignored);
+  s.canteenPasswordMissing = exists && !file.contains("LogONms", "Password");
+  s.webPasswordMissing = exists && !file.contains("Web", "Password");
   return s;
 }
 

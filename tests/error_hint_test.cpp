@@ -190,7 +190,7 @@ TEST(ErrorHint, SettingsReadFromTheFile) {
     const char* content;
     const char* rendered;  // ICO|web password missing|canteen password missing
   } cases[] = {
-      {"no file", nullptr, "60418273|missing|missing"},
+      {"no file", nullptr, "60418273|-|-"},
       {"ICO and both passwords", "[LogONms]\nICO= 12345678 \nPassword=a\n[Web]\nPassword=b\n", "12345678|-|-"},
       {"empty passwords", "[LogONms]\nPassword=\n[Web]\nPassword=\n", "60418273|-|-"},
       {"quoted ICO, web password only", "[LogONms]\nICO=\"87654321\"\n[Web]\nPassword=b\n", "87654321|-|missing"},

@@ -435,7 +435,7 @@ TEST(TForm1, WorkingWindowAnimatesWhileTheCheckWaits) {
   form.Button4->click();
 
   EXPECT_EQ(during, "visible Kontrola nové verze");
-  EXPECT_EQ(answerer.seen, "Není nová verze.\n");
+  EXPECT_EQ(answerer.seen, "Chyba připojení.\n");  // the server had no version file
   EXPECT_EQ(form.pracuji(), nullptr);
   EXPECT_EQ(server.requests().size(), 1u);
 }

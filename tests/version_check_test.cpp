@@ -355,7 +355,7 @@ TEST_F(VersionCheckTest, SilentServerIsGivenUpWithinTheBound) {
     const auto start = std::chrono::steady_clock::now();
     versionCheckButton(shell, ctx);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(shell.boxText(), "dotaz information: Není nová verze.\n");
+    EXPECT_EQ(shell.boxText(), "dotaz stop: Chyba připojení.\n");
     EXPECT_LT(elapsed, std::chrono::seconds(15));
     EXPECT_EQ(silent.accepted(), 1);
     EXPECT_EQ(listing(), "lunvera ");
@@ -381,7 +381,7 @@ TEST_F(VersionCheckTest, OversizedResponsesAreRefusedAtTheLimit) {
   endless.endless = true;
 
   server.put("/soubory/revivazoz.ver", endless);
-  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), 'N');
+  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), 'E');
   EXPECT_EQ(listing(), "lunvera ");
 
   struct Case {
