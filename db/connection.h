@@ -127,12 +127,9 @@ class WebConnection : public Connection {
   /// The longest statement text one request may carry: the server's max_allowed_packet, read with
   /// "SELECT @@max_allowed_packet" once per opening, less room for the protocol. Opens the connection if needed.
   size_t requestLimit();
-<<<<<<< HEAD
   /// The server's max_allowed_packet as read by requestLimit() (0 when the server gave none).
   unsigned long long maxAllowedPacket();
-=======
   ErrorOrigin errorOrigin() const override;
->>>>>>> 1ad30a5 (Czech texts and hints that say what to check; ICO and passwords checked before any connection)
 
   /// Closes the connection and takes new settings, used at the next opening.
   void setSettings(WebSettings settings);
