@@ -1,15 +1,18 @@
-// The program body: the application, the main window `Form1`, the hidden settings dialog `Finternet2`, the loop.
+// The program body: with a command, the unattended run without a window; otherwise the application, the main
+// window `Form1`, the hidden settings dialog `Finternet2`, the loop.
 #include <QApplication>
-#include <QFile>
-#include <QStringList>
+#include <QCoreApplication>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 
+#include "app/command_line.h"
 #include "app/czech.h"
 #include "app/error_box.h"
 #include "app/finternet2.h"
 #include "app/settings_location.h"
 #include "app/tform1.h"
+#include "app/unattended.h"
 #include "base/cp1250.h"
 #include "base/platform.h"
 
@@ -23,22 +26,20 @@ QDialog* createFinternet2(TForm1& form) {
   return dialog;
 }
 
-// The file given with "--settings FILE", or "" when none is.
-std::string explicitSettingsFile(const QStringList& arguments) {
-  const qsizetype at = arguments.indexOf("--settings");
-  if (at < 0 || at + 1 >= arguments.size()) return {};
-  return QFile::encodeName(arguments[at + 1]).toStdString();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (line.command != Command::Window || !line.error.empty()) {
+    // No display is needed or touched.
+    QCoreApplication application(argc, argv);
+    return runUnattended(line, std::cout, std::cerr);
+  }
   QApplication application(argc, argv);
   useCzech(application);
   std::string settingsPath;
   try {
-    settingsPath =
-        findSettingsFile(settingsFilePlaces(explicitSettingsFile(application.arguments()), ProgramDirectory()));
+    settingsPath = findSettingsFile(settingsFilePlaces(line.settingsPath, ProgramDirectory()));
   } catch (const AppError& e) {
     // Also on standard error, for a start from a terminal or a desktop session's log.
     std::fprintf(stderr, "%s\n", toQString(errorBoxText(e.message())).toLocal8Bit().constData());

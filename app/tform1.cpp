@@ -8,12 +8,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <cstdio>
 
 #include "app/dotaz.h"
 #include "app/error_box.h"
 #include "app/fonts.h"
+#include "app/journal.h"
 #include "app/look.h"
 #include "app/progress_bar.h"
+#include "app/run_lock.h"
 #include "app/tpracuji.h"
 #include "base/cp1250.h"
 #include "base/platform.h"
@@ -149,18 +152,32 @@ void TForm1::exclusive(const std::function<void()>& action) {
   }
 }
 
-void TForm1::Button1Click(QObject*) {
-  exclusive([this] {
+void TForm1::runTransfer(const char* operation, const std::function<void(Shell&)>& body) {
+  exclusive([&] {
     requireSettings(settings_, true, true);
-    operations_.run([this] { changeImport(workerShell_, components_); });
+    RunLock lock(FormStorage1.path(), schoolIco_);
+    JournaledShell journaled(
+        workerShell_, journalPath(), schoolIco_, operation,
+        {components_.ZConnection1.settings().password, components_.ZConnection22.settings().password});
+    std::string journalError;
+    try {
+      operations_.run([&] { body(journaled); });
+    } catch (const AppError& e) {
+      journaled.finish(e.message(), &journalError);
+      throw;
+    }
+    journaled.finish("", &journalError);
+    // The transfer's outcome is what the operator sees; a journal that cannot be written is only reported here.
+    if (!journalError.empty()) std::fprintf(stderr, "lunvera: %s\n", journalError.c_str());
   });
 }
 
+void TForm1::Button1Click(QObject*) {
+  runTransfer("import", [this](Shell& shell) { changeImport(shell, components_); });
+}
+
 void TForm1::Button2Click(QObject*) {
-  exclusive([this] {
-    requireSettings(settings_, true, true);
-    operations_.run([this] { uploadRun(workerShell_, components_); });
-  });
+  runTransfer("upload", [this](Shell& shell) { uploadRun(shell, components_); });
 }
 
 void TForm1::Button3Click(QObject*) {

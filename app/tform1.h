@@ -25,8 +25,8 @@ class Tpracuji;
 class TForm1 : public QWidget, public Shell {
   Q_OBJECT
  public:
-  /// `settingsPath`: the settings file FormShow reads (see settings_location.h); by default the one beside the
-  /// program.
+  /// `settingsPath`: the settings file FormShow reads (see settings_location.h), by default the one beside the
+  /// program; the window's runs are locked and journaled by it too.
   explicit TForm1(std::string settingsPath = settingsFilePath());
   /// Destroys the working window and the dialogs and closes both connections.
   ~TForm1() override;
@@ -92,6 +92,8 @@ class TForm1 : public QWidget, public Shell {
   QPushButton* button(int number) const;
   /// Runs one click's `action` inside guarded() unless another one runs; then a close asked for meanwhile.
   void exclusive(const std::function<void()>& action);
+  /// Runs one transfer under the school's RunLock, journaled as `operation`; errors go to the error box.
+  void runTransfer(const char* operation, const std::function<void(Shell&)>& body);
 
   std::string schoolIco_;
   ProgramSettings settings_;

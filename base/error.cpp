@@ -50,3 +50,7 @@ AppError AppError::rowTooLong(std::string_view stage, unsigned long long limit) 
 }
 
 AppError AppError::settings(std::string message) { return AppError(std::move(message)); }
+AppError AppError::runInProgress(std::string_view ico, std::string_view settingsPath) {
+  return AppError(cz("Přenos školy ") + std::string(ico) + cz(" (nastavení ") + std::string(settingsPath) +
+                  cz(") už běží jinde. Počkejte, až skončí, a spusťte ho znovu."));
+}

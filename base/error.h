@@ -45,6 +45,8 @@ class AppError : public std::exception {
   static AppError rowTooLong(std::string_view stage, unsigned long long limit);
   /// A setting that is missing or wrong, said in full (Czech, Windows-1250): the message needs no hint.
   static AppError settings(std::string message);
+  /// Another transfer of the school (same ICO and settings file) is running; Czech, in Windows-1250.
+  static AppError runInProgress(std::string_view ico, std::string_view settingsPath);
 
   /// The message as the operator sees it, in Windows-1250, before the error box's full-stop rule.
   const std::string& message() const { return message_; }

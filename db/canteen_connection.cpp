@@ -300,25 +300,35 @@ bool CanteenConnection::connected() const { return impl_->proc != nullptr; }
 void CanteenConnection::close() {
   if (!impl_->proc) return;
   BusyScope busy;
-  try {
-    impl_->run("if @@trancount > 0 rollback");
-  } catch (const AppError&) {
-    // A dropped connection has nothing left to roll back.
+  // A dry run holds back every transaction, so it has nothing to roll back.
+  if (!dryRun_) {
+    try {
+      impl_->run("if @@trancount > 0 rollback");
+    } catch (const AppError&) {
+      // A dropped connection has nothing left to roll back.
+    }
   }
   Collecting collecting(impl_->collected);
   dbclose(impl_->proc);
   impl_->proc = nullptr;
 }
 
-ResultSet CanteenConnection::execute(const std::string& sql) {
+ResultSet CanteenConnection::execute(const std::string& statement) {
+  std::optional<std::string> filtered;
+  if (dryRun_ && !(filtered = dryRun_->filter(statement))) return {};
   BusyScope busy;
   open();
-  return impl_->run(sql);
+  return impl_->run(filtered ? *filtered : statement);
 }
 
 void CanteenConnection::executeStatements(std::vector<std::string> statements) {
   BusyScope busy;
   open();
+  // A dry run records and filters statement by statement.
+  if (dryRun_) {
+    for (const std::string& statement : statements) execute(statement);
+    return;
+  }
   if (statements.size() < 2) {
     for (const std::string& statement : statements) impl_->run(statement);
     return;

@@ -8,6 +8,7 @@
 
 #include "base/date_time.h"
 #include "base/error.h"
+#include "db/dry_run.h"
 #include "db/statement_splitter.h"
 
 /// Where the web database is and how to log in (settings section "Web").
@@ -66,15 +67,26 @@ class Connection {
 
   /// Opens the connection if needed, sends one statement as one request and returns its first result's rows
   /// (none for a statement without rows). Throws AppError with the connection's message format on failure.
+  /// In dry-run mode the statement goes through the DryRun filter first: a held-back statement gives no rows.
   virtual ResultSet execute(const std::string& sql) = 0;
 
   /// Opens the connection if needed and executes `statements` (texts without their ";") in order, discarding
   /// any rows, in as few requests as the server allows. The first failing statement ends the run and its error
   /// is thrown: the statements before it have been executed, none after it has been. A lone statement goes as
-  /// the request execute() sends.
+  /// the request execute() sends. In dry-run mode each statement goes alone through execute() and its filter.
   virtual void executeStatements(std::vector<std::string> statements) = 0;
   /// Which database this is and where it is, for an error met on it (`connecting` left false).
   virtual ErrorOrigin errorOrigin() const = 0;
+
+  /// Dry-run mode while `recorder` is set (see dry_run.h); null returns to sending everything. The recorder
+  /// must outlive the mode.
+  void setDryRun(StatementRecorder* recorder) {
+    dryRun_ = recorder ? std::make_unique<DryRun>(dialect(), *recorder) : nullptr;
+  }
+  bool dryRun() const { return dryRun_ != nullptr; }
+
+ protected:
+  std::unique_ptr<DryRun> dryRun_;
 };
 
 /// The origin of an error met on a database with these settings (host, port and database name).

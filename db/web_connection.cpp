@@ -133,7 +133,10 @@ void WebConnection::close() {
   impl_->limitRead = false;
 }
 
-ResultSet WebConnection::execute(const std::string& sql) {
+ResultSet WebConnection::execute(const std::string& statement) {
+  std::optional<std::string> filtered;
+  if (dryRun_ && !(filtered = dryRun_->filter(statement))) return {};
+  const std::string& sql = filtered ? *filtered : statement;
   BusyScope busy;
   open();
   MYSQL* mysql = impl_->mysql;
@@ -179,7 +182,8 @@ unsigned long long WebConnection::maxAllowedPacket() {
 void WebConnection::executeStatements(std::vector<std::string> statements) {
   BusyScope busy;
   open();
-  if (statements.size() < 2) {
+  // A dry run records and filters statement by statement.
+  if (statements.size() < 2 || dryRun_) {
     for (const std::string& statement : statements) execute(statement);
     return;
   }

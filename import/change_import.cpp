@@ -58,12 +58,14 @@ void changeImport(Shell& shell, Components& c) {
   shell.setButtonVisible(3, false);
   shell.setButtonVisible(4, false);
 
+  shell.beginStage("protokol");
   c.ZQuery1.close();
   c.ZQuery1.clearSql();
   c.ZQuery1.addSql("select count(*) as pocet from zmeny WHERE precteno is null and ICO=" + webIco + ";");
   c.ZQuery1.open();
   if (c.ZQuery1.asInteger("pocet") == 0) {
     c.ZQuery1.close();
+    shell.beginStage("zmeny");
     stampSchoolOnly(shell, c, ico);
     shell.setButtonEnabled(1, true);
     return;
@@ -71,11 +73,13 @@ void changeImport(Shell& shell, Components& c) {
 
   saveChangeProtocol(ico, c.ZQuery1, c.ZSQLProcessor1);
 
+  shell.beginStage("zmeny");
   c.ZQuery1.close();
   c.ZQuery1.clearSql();
   c.ZQuery1.addSql("select * from zmeny WHERE precteno is null and ICO=" + webIco + ";");
   c.ZQuery1.open();
   const int rowCount = c.ZQuery1.recordCount();
+  shell.stageRows(rowCount);
   if (rowCount == 0) {
     // Another import read the changes since the count: there is nothing left to send.
     c.ZQuery1.close();

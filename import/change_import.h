@@ -14,6 +14,8 @@ struct Components;
 /// transaction that is opened before the canteen INSERT and committed only after the canteen accepted it; a
 /// rejected INSERT rolls it back. With nothing unread (also when the changes vanish between the count and the
 /// select) only the school row is stamped and "Na serveru nejsou změny." is shown.
+/// Stages (Shell::beginStage): "protokol" (the count and the protocol), "zmeny" (the changes, the canteen rows
+/// and the stamps, or the school stamp alone).
 /// Button1 is disabled and Button3 and Button4 hidden at the start; Button1 is enabled again at a normal end.
 /// Throws AppError from the database or the protocol file; Button1 then stays disabled.
 void changeImport(Shell& shell, Components& c);

@@ -52,4 +52,11 @@ class Shell {
 
   /// Asks the application to end: terminate, process messages, close the main window.
   virtual void terminateApplication() = 0;
+
+  /// The operation begins its stage `name` (lower-case ASCII, a file name's part: "novi-stravnici"); the stage
+  /// lasts until the next one begins or the operation ends. The window shows nothing of it; unattended runs and
+  /// the journal file statements and rows under it.
+  virtual void beginStage(const std::string& name) { (void)name; }
+  /// The number of rows the current stage takes from its source.
+  virtual void stageRows(int rows) { (void)rows; }
 };

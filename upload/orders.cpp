@@ -4,6 +4,7 @@
 #include "base/date_time.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
+#include "shell/shell.h"
 #include "upload/servings_history.h"
 #include "upload/stage_frame.h"
 
@@ -58,6 +59,7 @@ void uploadOrderDates(UploadContext& run) {
   }
 
   script.emplace_back("commit;");
+  run.shell.stageRows(static_cast<int>(script.size()) - 2);  // one UPDATE per day
   showSending(run, status);
   executeWebScript(run);
 }

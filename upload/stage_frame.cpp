@@ -150,6 +150,7 @@ void Marking::execute() {
 
 void forEachRow(UploadContext& run, Marking& marking, const std::function<void(const Query& row)>& perRow) {
   Query& source = run.c.ZQuery22;
+  run.shell.stageRows(source.recordCount());
   for (; !source.eof(); source.next()) {
     showRowProgress(run, source.recNo());
     perRow(source);

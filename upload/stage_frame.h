@@ -111,8 +111,9 @@ class Marking {
 /// The canteen date-time literal of `value` to the millisecond: 'yyyy-mm-ddThh:nn:ss.fff'.
 std::string canteenStamp(DateTime value);
 
-/// For each row of the open source query, until its end: the progress position and messages, `perRow`, then
-/// the row's marking statement. Closes the query after the last row.
+/// Reports the source's row count as the stage's rows (Shell::stageRows), then for each row of the open source
+/// query, until its end: the progress position and messages, `perRow`, then the row's marking statement. Closes
+/// the query after the last row.
 void forEachRow(UploadContext& run, Marking& marking, const std::function<void(const Query& row)>& perRow);
 
 /// Executes the script of `ZSQLProcessor1` on the web database, then empties it.

@@ -42,14 +42,17 @@ void runClosingScript(UploadContext& run) {
 
 }  // namespace
 
+std::string unreadChangesText() { return cz("Na serveru jsou změny, proveďte příjem dat."); }
+
 void uploadRun(Shell& shell, Components& c) {
   shell.setButtonEnabled(1, false);
   shell.setButtonEnabled(2, false);
   shell.setButtonVisible(3, false);
   shell.setButtonVisible(4, false);
 
+  shell.beginStage("kontrola");
   if (!webChangesRead(shell, c)) {
-    shell.messageBox(BoxKind::Error, cz("Na serveru jsou změny, proveďte příjem dat."));
+    shell.messageBox(BoxKind::Error, unreadChangesText());
     shell.setButtonEnabled(1, true);
     shell.setButtonEnabled(2, true);
     return;
@@ -58,14 +61,26 @@ void uploadRun(Shell& shell, Components& c) {
   UploadContext run(shell, c);
   readWebPacketLimit(run);
   // Stages 1 to 6 set the progress position back to 0 when done; the menu stages leave their last row's.
-  for (void (*stage)(UploadContext&) : {uploadNewDiners, uploadCorrectedDiners, uploadServingsHistory, uploadOrders,
-                                        uploadOrderDates, uploadPayments}) {
-    stage(run);
-    shell.setProgressPosition(0);
+  const struct {
+    const char* name;
+    void (*upload)(UploadContext&);
+    bool resetProgress;
+  } stages[] = {
+      {"novi-stravnici", uploadNewDiners, true},
+      {"opravy-stravniku", uploadCorrectedDiners, true},
+      {"historie-vydeju", uploadServingsHistory, true},
+      {"objednavky", uploadOrders, true},
+      {"objednavky-datumy", uploadOrderDates, true},
+      {"uhrady", uploadPayments, true},
+      {"novy-jidelnicek", uploadNewMenus, false},
+      {"opravy-jidelnicku", uploadCorrectedMenus, false},
+      {"zaver", runClosingScript, false},
+  };
+  for (const auto& stage : stages) {
+    shell.beginStage(stage.name);
+    stage.upload(run);
+    if (stage.resetProgress) shell.setProgressPosition(0);
   }
-  uploadNewMenus(run);
-  uploadCorrectedMenus(run);
-  runClosingScript(run);
 
   showStatus(run, "hotovo");
   shell.messageBox(BoxKind::Information, cz("Přeneseno na server."));

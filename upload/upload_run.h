@@ -2,12 +2,18 @@
 // The upload ("odeslat data na internet", Button2Click): refuses while the web holds changes the change import
 // has not read, otherwise refreshes the school's data on the web in eight stages and stamps ZAPSANO.
 
+#include <string>
+
 class Shell;
 struct Components;
+
+/// The error box's text when the web holds changes the change import has not read (Windows-1250).
+std::string unreadChangesText();
 
 /// Disables Button1 and Button2 and hides Button3 and Button4, then runs the pre-check on skola: the upload
 /// goes on when precteno is not earlier than poslzmena (NULLs and a missing row read as day 0), otherwise an
 /// error box "Na serveru jsou změny, proveďte příjem dat." and Button1 and Button2 are enabled again. Then the
 /// eight stages, the closing script (CALL of jidelnicek_dopln, ZAPSANO=NOW()), the status "hotovo" and the box
-/// "Přeneseno na server.". Errors are not caught: the first one ends the run with the buttons still disabled.
+/// "Přeneseno na server.". Each stage, the pre-check ("kontrola") and the closing script ("zaver") are
+/// announced by Shell::beginStage. Errors are not caught: the first one ends the run with the buttons still disabled.
 void uploadRun(Shell& shell, Components& c);

@@ -1,0 +1,47 @@
+#include "app/run_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/journal.h"
+#include "base/error.h"
+
+namespace {
+
+// FNV-1a: a short, stable name for a path (the same on every run and build).
+std::string pathHash(const std::string& path) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : path) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+}  // namespace
+
+RunLock::RunLock(const std::string& settingsPath, const std::string& ico) {
+  std::error_code ec;
+  const std::string absolute = std::filesystem::weakly_canonical(settingsPath, ec).string();
+  const std::string key = ec ? settingsPath : absolute;
+  const std::string path = stateDirectory() + "/" + ico + "-" + pathHash(key) + ".lock";
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0) throw AppError::fileCreate(path, errno);
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    throw AppError::runInProgress(ico, key);
+  }
+}
+
+RunLock::~RunLock() {
+  if (fd_ >= 0) ::close(fd_);
+}

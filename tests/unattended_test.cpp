@@ -1,0 +1,452 @@
+// The command line end to end: the program file run as the scheduler runs it (no display), against the test
+// servers loaded with the sample school.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "app/error_box.h"
+#include "app/journal.h"
+#include "app/run_lock.h"
+#include "app/tform1.h"
+#include "base/cp1250.h"
+#include "base/date_time.h"
+#include "support/files.h"
+#include "support/requests.h"
+#include "support/scoped_work_dir.h"
+#include "support/tds_server.h"
+#include "support/web_server.h"
+
+namespace {
+
+struct SampleFiles {
+  std::string web, canteen;
+};
+
+// The sample school of 21 December 2015, generated once per test program.
+const SampleFiles& sample() {
+  static const SampleFiles files = [] {
+    const std::string base =
+        std::filesystem::temp_directory_path().string() + "/lunvera-unattended-" + std::to_string(::getpid());
+    std::filesystem::create_directories(base);
+    const std::string command = std::string(SAMPLE_SCHOOL) + " --size small --today 2015-12-21 --web " + base +
+                                "/web.sql --canteen " + base + "/canteen.sql";
+    EXPECT_EQ(0, std::system(command.c_str())) << command;
+    SampleFiles f{readFile(base + "/web.sql"), readFile(base + "/canteen.sql")};
+    std::filesystem::remove_all(base);
+    return f;
+  }();
+  return files;
+}
+
+// Both databases of one school loaded with the sample, and a settings file pointing at them.
+struct School {
+  explicit School(const std::string& iniPath, const std::string& canteenExtra = "")
+      : canteen(sample().canteen + canteenExtra), ini(iniPath) {
+    web.exec(sample().web);
+    writeIni(web.password(), web.port());
+  }
+  void writeIni(const std::string& webPassword, unsigned webPort) const {
+    std::ofstream out(ini, std::ios::binary | std::ios::trunc);
+    out << "[LogONms]\nIP=127.0.0.1\nSQLport=" << canteen.port() << "\nUser=" << canteen.user()
+        << "\nPassword=" << canteen.password() << "\nDatabase=" << canteen.database()
+        << "\n[Web]\nHost=127.0.0.1\nPort=" << webPort << "\nUser=" << web.user() << "\nPassword=" << webPassword
+        << "\nDatabase=" << web.database() << "\nCompress=no\n";
+  }
+  WebDb web;
+  TdsServer canteen;
+  std::string ini;
+};
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;  // UTF-8
+};
+
+// A process environment without any display: the command line must not need one.
+QProcessEnvironment headless(const std::string& stateHome) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  env.insert("XDG_STATE_HOME", QString::fromStdString(stateHome));
+  return env;
+}
+
+void start(QProcess& process, const std::vector<std::string>& args, const std::string& dir,
+           const std::string& stateHome) {
+  QStringList list;
+  for (const std::string& a : args) list << QString::fromStdString(a);
+  process.setProcessEnvironment(headless(stateHome));
+  process.setWorkingDirectory(QString::fromStdString(dir));
+  process.start(LUNVERA_BINARY_DIR "/lunvera", list);
+}
+
+Outcome finish(QProcess& process) {
+  EXPECT_TRUE(process.waitForFinished(300000));
+  Outcome r;
+  r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  r.out = process.readAllStandardOutput().toStdString();
+  r.err = process.readAllStandardError().toStdString();
+  return r;
+}
+
+Outcome lunvera(const std::vector<std::string>& args, const std::string& dir, const std::string& stateHome) {
+  QProcess process;
+  start(process, args, dir, stateHome);
+  return finish(process);
+}
+
+// The run's time stamps (today's date, with or without milliseconds, also in the canteen's marking form
+// "yyyy-mm-ddThh:nn:ss.fff") written as "<now>".
+std::string maskNow(const std::string& text) {
+  static const std::regex stamp(dateLiteral(localToday()) + R"([ T]\d\d:\d\d:\d\d(\.\d\d\d)?)");
+  return std::regex_replace(text, stamp, "<now>");
+}
+
+std::string sortedLines(const std::string& text, bool keepFirst) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin() + (keepFirst && !lines.empty() ? 1 : 0), lines.end());
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+const char* const kCanteenTables[] = {"kqzaci", "kqprehled", "kqobjed", "kquhrady", "kqjidelnicek", "kqzmeny"};
+
+std::vector<std::string> webTables(WebDb& web) {
+  std::vector<std::string> tables;
+  std::istringstream in(web.query("SHOW TABLES"));
+  for (std::string t; std::getline(in, t);) tables.push_back(t);
+  return tables;
+}
+
+// Every table of both databases, rows sorted, the run's own time stamps masked.
+std::string databaseState(School& s) {
+  std::string state;
+  for (const std::string& t : webTables(s.web))
+    state += "web " + t + "\n" + sortedLines(maskNow(s.web.query("SELECT * FROM " + t)), false);
+  for (const char* t : kCanteenTables)
+    state += std::string("canteen ") + t + "\n" +
+             sortedLines(maskNow(s.canteen.query(std::string("select * from dba.") + t)), true);
+  return state;
+}
+
+// CHECKSUM TABLE of every web table and the whole content of every canteen table (the TDS test server has no
+// checksum of its own).
+std::string checksums(School& s) {
+  std::string sums;
+  for (const std::string& t : webTables(s.web)) sums += s.web.query("CHECKSUM TABLE " + t);
+  for (const char* t : kCanteenTables) sums += s.canteen.query(std::string("select * from dba.") + t);
+  return sums;
+}
+
+// Server ids of the web connections the program opened on this database, oldest first.
+std::vector<unsigned long> programConnections(WebDb& web) {
+  std::vector<unsigned long> ids;
+  std::istringstream in(
+      web.query("SELECT thread_id FROM mysql.general_log WHERE command_type='Connect' AND "
+                "argument LIKE '" +
+                web.user() + "@% on " + web.database() + "%'"));
+  for (std::string id; std::getline(in, id);) ids.push_back(std::stoul(id));
+  return ids;
+}
+
+// The statements of the program's newest web connection, its requests cut back into statements, without those
+// its opening and its request batching send.
+std::vector<std::string> lastRunWebStatements(WebDb& web) {
+  const std::vector<unsigned long> ids = programConnections(web);
+  EXPECT_FALSE(ids.empty());
+  std::vector<std::string> statements;
+  for (std::string& s : statementsOfRequests(web.statementsOf(ids.empty() ? 0 : ids.back()), Dialect::Web))
+    if (s != "SET CHARACTER SET cp1250" && s != packetLimitQuery) statements.push_back(std::move(s));
+  return statements;
+}
+
+// The canteen statements since the log was cleared, batches cut back into statements, without those of opening
+// the connection and of batching.
+std::vector<std::string> runCanteenStatements(TdsServer& canteen) {
+  std::vector<std::string> statements;
+  for (std::string& s : statementsOfRequests(canteen.batches(), Dialect::Canteen))
+    if (s.rfind("use ", 0) != 0 && s.rfind("set textsize", 0) != 0 && s.rfind("SET TRANSACTION ISOLATION", 0) != 0 &&
+        s != "if @@trancount > 0 rollback" && s != "SET XACT_ABORT ON")
+      statements.push_back(std::move(s));
+  return statements;
+}
+
+// Statements as the preview files write them: each followed by ";" (unless it ends with one) and CR LF.
+std::string asPreview(const std::vector<std::string>& statements) {
+  std::string text;
+  for (const std::string& s : statements) text += s + (s.empty() || s.back() != ';' ? ";\r\n" : "\r\n");
+  return text;
+}
+
+// The preview files of one operation and database, in stage order, joined.
+std::string previewText(const std::string& dir, const std::string& operation, const std::string& database) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(operation + "-", 0) == 0 && name.size() > database.size() &&
+        name.compare(name.size() - database.size() - 4, std::string::npos, database + ".sql") == 0)
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  std::string text;
+  for (const std::string& n : names) text += readFile(dir + "/" + n);
+  return text;
+}
+
+bool onlyReadsOrSessionTables(const std::string& statement) {
+  static const std::regex allowed(
+      R"(^(select|SELECT|SET @|CREATE TEMPORARY TABLE tmp60418273|DROP TEMPORARY TABLE IF EXISTS tmp60418273|INSERT into tmp60418273)[\s\S]*)");
+  return std::regex_match(statement, allowed);
+}
+
+class Unattended : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state = work.file("state");
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  }
+  void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
+
+  Outcome run(const std::vector<std::string>& args) { return lunvera(args, work.path(), state); }
+
+  ScopedWorkDir work;
+  std::string state;
+};
+
+// Answers every box of the window as the operator would after a good run: No to the protocol, OK otherwise.
+struct BoxAnswerer {
+  BoxAnswerer() {
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      texts += box->text().toStdString() + "\n";
+      QAbstractButton* no = box->button(QMessageBox::No);
+      (no != nullptr ? no : box->button(QMessageBox::Ok))->click();
+    });
+    timer.start(10);
+  }
+  QTimer timer;
+  std::string texts;
+};
+
+}  // namespace
+
+TEST_F(Unattended, SyncEndsLikeTheWindowsImportThenUpload) {
+  School byCommand(work.file("a.ini")), byWindow(work.file("b.ini"));
+
+  const Outcome sync = run({"sync", "--settings", byCommand.ini});
+  EXPECT_EQ(0, sync.status) << sync.err;
+  EXPECT_NE(std::string::npos, sync.err.find("Přeneseno na server.")) << sync.err;
+
+  {
+    BoxAnswerer answerer;
+    TForm1 form(byWindow.ini);
+    form.FormShow();
+    form.Button1Click(form.Button1);
+    form.Button2Click(form.Button2);
+    EXPECT_EQ("Změny zapsány. Zobrazit protokol?\nPřeneseno na server.\n", answerer.texts);
+  }
+  EXPECT_EQ(databaseState(byWindow), databaseState(byCommand));
+}
+
+TEST_F(Unattended, UploadWithUnreadChangesExits3AndChangesNothing) {
+  School school(work.file("lunvera.ini"));
+  const std::string before = checksums(school);
+  const Outcome upload = run({"upload", "--settings", "lunvera.ini"});
+  EXPECT_EQ(3, upload.status);
+  EXPECT_EQ("Na serveru jsou změny, proveďte příjem dat.\n", upload.err);
+  EXPECT_EQ(before, checksums(school));
+}
+
+TEST_F(Unattended, StoppedWebServerExits1WithTheMessage) {
+  School school(work.file("lunvera.ini"));
+  school.writeIni(school.web.password(), 1);  // nobody listens there: the web server is down
+  const Outcome import = run({"import", "--settings", school.ini});
+  EXPECT_EQ(1, import.status);
+  EXPECT_EQ("SQL Error: Can't connect to server on '127.0.0.1' (115)\n", import.err);
+}
+
+TEST_F(Unattended, WrongUsageExits2) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"bogus"}, "neznámý příkaz bogus"},
+      {{"import", "upload"}, "nadbytečný argument upload"},
+      {{"import", "--install"}, "--install patří k příkazu check-update"},
+      {{"upload", "--out", "x"}, "--out patří k --dry-run"},
+      {{"check-update", "--dry-run"}, "--dry-run patří k příkazům import, upload a sync"},
+      {{"journal", "--last", "x"}, "--last potřebuje kladné celé číslo, ne \"x\""},
+      {{"sync", "--settings"}, "volba --settings potřebuje hodnotu"},
+      {{"--verbose"}, "neznámá volba --verbose"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = run(c.args);
+    EXPECT_EQ(2, r.status) << c.message;
+    EXPECT_EQ(std::string("lunvera: ") + c.message + "\n(lunvera --help vypíše použití)\n", r.err);
+  }
+  const Outcome help = run({"--help"});
+  EXPECT_EQ(0, help.status);
+  EXPECT_NE(std::string::npos, help.out.find("  3  upload odmítnut")) << help.out;
+}
+
+TEST_F(Unattended, DryRunWritesWhatTheRealRunSendsAndChangesNothing) {
+  School school(work.file("lunvera.ini"));
+  const std::string preview = work.file("lunvera-preview");
+
+  for (const std::string operation : {"import", "upload"}) {
+    SCOPED_TRACE(operation);
+    const std::string before = checksums(school);
+    school.canteen.clearLog();
+    const Outcome dry = run({operation, "--dry-run", "--settings", school.ini});
+    EXPECT_EQ(0, dry.status) << dry.err;
+    const std::vector<std::string> dryWeb = lastRunWebStatements(school.web);
+    const std::vector<std::string> dryCanteen = runCanteenStatements(school.canteen);
+    EXPECT_EQ(before, checksums(school));
+    for (const std::string& s : dryWeb) EXPECT_TRUE(onlyReadsOrSessionTables(s)) << s;
+    for (const std::string& b : dryCanteen) EXPECT_TRUE(onlyReadsOrSessionTables(b)) << b;
+    // Each stage has its files; a preview replaces the statement files of the one before; the import's protocol
+    // lands beside them, not in the working folder.
+    EXPECT_EQ(operation == "import" ? "import-01-protokol.web.sql import-02-zmeny.canteen.sql import-02-zmeny.web.sql "
+                                      "izmeny.txt "
+                                    : "izmeny.txt upload-01-kontrola.web.sql upload-02-novi-stravnici.canteen.sql "
+                                      "upload-02-novi-stravnici.web.sql upload-03-opravy-stravniku.canteen.sql "
+                                      "upload-03-opravy-stravniku.web.sql upload-04-historie-vydeju.canteen.sql "
+                                      "upload-04-historie-vydeju.web.sql upload-05-objednavky.canteen.sql "
+                                      "upload-05-objednavky.web.sql upload-06-objednavky-datumy.canteen.sql "
+                                      "upload-06-objednavky-datumy.web.sql upload-07-uhrady.canteen.sql "
+                                      "upload-07-uhrady.web.sql upload-08-novy-jidelnicek.canteen.sql "
+                                      "upload-08-novy-jidelnicek.web.sql upload-09-opravy-jidelnicku.canteen.sql "
+                                      "upload-09-opravy-jidelnicku.web.sql upload-10-zaver.web.sql ",
+              listing(preview));
+    if (operation == "import") EXPECT_EQ("lunvera-preview lunvera.ini state ", listing(work.path()));
+    // The packet limit is read once per connection, by whichever needs it first (the upload, or the batching a
+    // dry run does not do): it is left out on both sides.
+    std::string webPreview = previewText(preview, operation, "web");
+    const std::string packetLine = std::string(packetLimitQuery) + ";\r\n";
+    for (size_t at; (at = webPreview.find(packetLine)) != std::string::npos;) webPreview.erase(at, packetLine.size());
+    const std::string canteenPreview = utf8FromCp1250(previewText(preview, operation, "canteen"));
+    EXPECT_NE(std::string::npos,
+              canteenPreview.find(operation == "import" ? "INSERT INTO dba.kqzmeny" : "UPDATE dba.kqzaci"));
+
+    school.canteen.clearLog();
+    const Outcome real = run({operation, "--settings", school.ini});
+    EXPECT_EQ(0, real.status) << real.err;
+    EXPECT_EQ(asPreview(lastRunWebStatements(school.web)), webPreview);
+    // The marking statements carry the time each run read from the canteen: the one value that differs.
+    EXPECT_EQ(maskNow(asPreview(runCanteenStatements(school.canteen))), maskNow(canteenPreview));
+    EXPECT_NE(before, checksums(school));
+  }
+  struct stat st {};
+  ASSERT_EQ(0, ::stat((preview + "/upload-02-novi-stravnici.web.sql").c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777u);
+}
+
+TEST_F(Unattended, SecondRunOfTheSchoolRefusesAtOnceWhileTheFirstCompletes) {
+  School school(work.file("lunvera.ini"));
+  // The test holds the unread changes, so the first import waits inside its run for as long as the test wants.
+  school.web.exec("START TRANSACTION");
+  school.web.exec("SELECT * FROM zmeny FOR UPDATE");
+  QProcess first;
+  start(first, {"import", "--settings", "lunvera.ini"}, work.path(), state);
+  QElapsedTimer waited;
+  waited.start();
+  // A statement of the program's web connection has been running for half a second: it waits for the test's lock.
+  auto firstWaits = [&] {
+    return school.web.query(
+               "SELECT COUNT(*) FROM information_schema.processlist WHERE command='Query' AND "
+               "time_ms > 500 AND user='" +
+               school.web.user() + "' AND db='" + school.web.database() + "'") == "1\n";
+  };
+  while (!firstWaits() && waited.elapsed() < 60000) QThread::msleep(50);
+  ASSERT_TRUE(firstWaits()) << first.readAllStandardError().toStdString();
+
+  const std::string lockMessage =
+      "Přenos školy 60418273 (nastavení " + school.ini + ") už běží jinde. Počkejte, až skončí, a spusťte ho znovu.\n";
+  QElapsedTimer second;
+  second.start();
+  const Outcome upload = run({"upload", "--settings", school.ini});
+  EXPECT_LT(second.elapsed(), 5000);
+  EXPECT_EQ(1, upload.status);
+  EXPECT_EQ(lockMessage, upload.err);
+
+  // The window refuses the same way.
+  static std::string shown;
+  shown.clear();
+  setErrorBoxHandler([](const std::string& text) { shown = text; });
+  {
+    TForm1 form(school.ini);
+    form.FormShow();
+    form.Button1Click(form.Button1);
+  }
+  setErrorBoxHandler(nullptr);
+  EXPECT_EQ(lockMessage, utf8FromCp1250(shown) + "\n");
+
+  school.web.exec("COMMIT");
+  const Outcome firstRun = finish(first);
+  EXPECT_EQ(0, firstRun.status) << firstRun.err;
+  EXPECT_EQ("0\n", school.web.query("SELECT COUNT(*) FROM zmeny WHERE precteno IS NULL AND ICO='60418273'"));
+}
+
+TEST_F(Unattended, JournalOfAGoodAndAFailedRunHoldsNoSecret) {
+  School school(work.file("lunvera.ini"),
+                "\nINSERT INTO dba.kqzaci (ident,id,jmeno,trida,skupina,heslo,PRECTENO,DATCAS) VALUES "
+                "(9002,9002,'Další Jan','1.A','ZŠ 1-4','HesloDalsiho',NULL,'2015-12-20')\nGO\n");
+  // The web refuses the new diner with an error in the form of MySQL's syntax errors, which quote the statement
+  // from the failing point on: the diner's password with it.
+  school.web.exec(
+      "CREATE TRIGGER zaci_odmitnuti BEFORE INSERT ON zaci FOR EACH ROW BEGIN DECLARE m VARCHAR(300); "
+      "IF NEW.ID = 9002 THEN SET m = CONCAT('You have an error in your SQL syntax; check the manual "
+      "that corresponds to your MariaDB server version for the right syntax to use near ''', NEW.HESLO, "
+      "''' at line 3'); SIGNAL SQLSTATE '42000' SET MESSAGE_TEXT = m; END IF; END");
+  EXPECT_EQ(0, run({"import", "--settings", school.ini}).status);
+  const Outcome failed = run({"upload", "--settings", school.ini});
+  EXPECT_EQ(1, failed.status);
+  // Standard error goes to the system's log under a scheduler: it is cleaned the same way.
+  EXPECT_NE(std::string::npos, failed.err.find("near '...' at line")) << failed.err;
+  EXPECT_EQ(std::string::npos, failed.err.find("HesloDalsiho")) << failed.err;
+
+  const std::string journal = readFile(state + "/lunvera/journal.tsv");
+  for (const std::string& secret :
+       {school.web.password(), school.canteen.password(), std::string("HesloLomitka"), std::string("HesloDalsiho")})
+    EXPECT_EQ(std::string::npos, journal.find(secret)) << secret;
+  struct stat st {};
+  ASSERT_EQ(0, ::stat((state + "/lunvera/journal.tsv").c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777u);
+  ASSERT_EQ(0, ::stat((state + "/lunvera").c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 0777u);
+
+  const Outcome table = run({"journal", "--last", "2"});
+  EXPECT_EQ(0, table.status);
+  const std::string error =
+      "SQL Error: You have an error in your SQL syntax; check the manual that corresponds to your MariaDB server "
+      "version for the right syntax to use near '...' at line 3";
+  EXPECT_EQ(
+      "začátek              konec                ICO       operace           řádků  výsledek  chyba\n"
+      "<now>  <now>  60418273  import               25  hotovo\n"
+      "<now>  <now>              protokol            0  hotovo\n"
+      "<now>  <now>              zmeny              25  hotovo\n"
+      "<now>  <now>  60418273  upload               13  chyba     " +
+          error +
+          "\n"
+          "<now>  <now>              kontrola            0  hotovo\n"
+          "<now>  <now>              novi-stravnici     13  chyba     " +
+          error + "\n",
+      maskNow(table.out));
+}
