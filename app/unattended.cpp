@@ -8,6 +8,7 @@
 
 #include "app/console_shell.h"
 #include "app/error_box.h"
+#include "app/error_hint.h"
 #include "app/journal.h"
 #include "app/preview_files.h"
 #include "app/program_settings.h"
@@ -41,6 +42,12 @@ const char* operationName(Command c) {
   }
 }
 
+// The error box's text and, on a line of its own, the Czech hint of what to check (as the window shows them), for
+// standard error in UTF-8.
+std::string errorLines(const std::string& message, const std::string& hint) {
+  return utf8FromCp1250(errorBoxText(message) + (hint.empty() ? "" : "\n" + hint));
+}
+
 void closeQuietly(Connection& connection) {
   try {
     connection.close();
@@ -62,6 +69,7 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
   JournaledShell shell(console, journalPath(), ico, operation, {web.password, canteen.password});
 
   std::string error;
+  std::string hint;
   std::unique_ptr<PreviewFiles> preview;
   std::string previousDir;
   try {
@@ -99,6 +107,7 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
     closeQuietly(c.ZConnection22);
   } catch (const AppError& e) {
     error = e.message();
+    hint = errorHint(e, settingsPath);
   } catch (const std::exception& e) {
     error = e.what();
   }
@@ -112,8 +121,7 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
   const std::string result = shell.finish(error, &journalError);
   if (!journalError.empty()) err << "deník: " << journalError << std::endl;
   // Standard error ends up in the system's log under a scheduler: no password goes there either.
-  if (!error.empty())
-    err << utf8FromCp1250(errorBoxText(withoutSecrets(error, {web.password, canteen.password}))) << std::endl;
+  if (!error.empty()) err << errorLines(withoutSecrets(error, {web.password, canteen.password}), hint) << std::endl;
   if (result == "hotovo" && preview) {
     err << "náhled: příkazy jsou ve složce " << absolutePath(line.outDir) << ", v databázích se nic nezměnilo"
         << std::endl;
@@ -141,7 +149,7 @@ int checkUpdate(const CommandLine& line, const std::string& settingsPath, std::o
     out << (result == 'A' ? "Je k dispozici nová podepsaná verze." : "Není nová verze.") << std::endl;
     return kExitDone;
   } catch (const AppError& e) {
-    err << utf8FromCp1250(errorBoxText(e.message())) << std::endl;
+    err << errorLines(e.message(), errorHint(e, settingsPath)) << std::endl;
     return kExitFailed;
   }
 }
@@ -170,7 +178,7 @@ int runUnattended(const CommandLine& line, std::ostream& out, std::ostream& err)
     settingsPath = findSettingsFile(
         settingsFilePlaces(line.settingsPath.empty() ? "" : absolutePath(line.settingsPath), ProgramDirectory()));
   } catch (const AppError& e) {
-    err << utf8FromCp1250(errorBoxText(e.message())) << std::endl;
+    err << errorLines(e.message(), errorHint(e, line.settingsPath)) << std::endl;
     return kExitFailed;
   }
   if (line.command == Command::CheckUpdate) return checkUpdate(line, settingsPath, out, err);

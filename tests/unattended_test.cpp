@@ -279,7 +279,15 @@ TEST_F(Unattended, StoppedWebServerExits1WithTheMessage) {
   school.writeIni(school.web.password(), 1);  // nobody listens there: the web server is down
   const Outcome import = run({"import", "--settings", school.ini});
   EXPECT_EQ(1, import.status);
-  EXPECT_EQ("SQL Error: Can't connect to server on '127.0.0.1' (115)\n", import.err);
+  // The message, then the hint the window's error box shows under it: what to check and where.
+  EXPECT_EQ(
+      "SQL Error: Can't connect to server on '127.0.0.1' (115)\n"
+      "Připojení k webové databázi „" +
+          school.web.database() +
+          "“ na 127.0.0.1:1 se nezdařilo: zkontrolujte klíče Host, Port, User, Password a Database v oddílu "
+          "[Web] souboru " +
+          school.ini + ".\n",
+      import.err);
 }
 
 TEST_F(Unattended, WrongUsageExits2) {
