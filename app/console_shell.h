@@ -10,7 +10,7 @@
 
 class ConsoleShell : public Shell {
  public:
-  /// Lines go to `err`, each started by `prefix`; `progressBar` draws a bar per stage (standard error is a
+  /// Lines go to `err`, each started by `prefix` (UTF-8); `progressBar` draws a bar per stage (standard error is a
   /// terminal).
   ConsoleShell(std::ostream& err, std::string ico, bool progressBar, std::string prefix = "");
 

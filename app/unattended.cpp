@@ -18,6 +18,7 @@
 #include "base/error.h"
 #include "base/platform.h"
 #include "db/components.h"
+#include "db/sql_literal.h"
 #include "db/trace_file.h"
 #include "import/change_import.h"
 #include "update/version_check.h"
@@ -63,7 +64,7 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
   const CanteenSettings& canteen = program.canteen;
   const std::string ico = program.schoolIco;
 
-  ConsoleShell console(err, ico, ::isatty(STDERR_FILENO) == 1, line.dryRun ? cz("náhled: ") : "");
+  ConsoleShell console(err, ico, ::isatty(STDERR_FILENO) == 1, line.dryRun ? "náhled: " : "");
   std::string operation = operationName(line.command);
   if (line.dryRun) operation += " --dry-run";
   JournaledShell shell(console, journalPath(), ico, operation, {web.password, canteen.password});
@@ -90,6 +91,10 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
       if (preview) preview->beginStage(current, stage);
     };
     try {
+      // The real sync's upload reads the school's row as its import left it (changes read): a preview's import
+      // marks a session copy of that row instead of the real one, so the upload's preview runs as the real one.
+      if (line.dryRun && line.command == Command::Sync)
+        withConnectionOrigin(c.ZConnection1, [&] { c.ZConnection1.standInForDryRun("skola", "ICO=" + webText(ico)); });
       if (line.command != Command::Upload) {
         current = "import";
         changeImport(shell, c);

@@ -136,6 +136,11 @@ class WebConnection : public Connection {
   /// server runs them in order and stops at the first error. A statement holding a comment goes alone.
   void executeStatements(std::vector<std::string> statements) override;
 
+  /// Dry-run mode only: makes `table` a temporary table of this session holding a copy of the rows `where` selects,
+  /// so that what the run's statements change in those rows they change in the copy, and later reads see it as in
+  /// the real run. Not recorded: the real run never sends it. Opens the connection if needed.
+  void standInForDryRun(const std::string& table, const std::string& where);
+
   /// The longest statement text one request may carry: the server's max_allowed_packet, read with
   /// "SELECT @@max_allowed_packet" once per opening, less room for the protocol. Opens the connection if needed.
   size_t requestLimit();

@@ -59,5 +59,7 @@ std::optional<std::string> DryRun::filter(const std::string& statement) {
     return "DROP TEMPORARY TABLE" + statement.substr(words[1].end);
   if (startsWith(words, {"INSERT", "INTO"}) && words.size() > 2 && sessionTables_.count(std::string(words[2].text)))
     return statement;
+  if (startsWith(words, {"UPDATE"}) && words.size() > 1 && sessionTables_.count(std::string(words[1].text)))
+    return statement;
   return std::nullopt;
 }

@@ -25,9 +25,12 @@ class DryRun {
   /// Records `statement` and returns what goes to the server in its place, or nothing:
   /// - SELECT, SHOW and SET of a user variable ("SET @ted=NOW()") go as they are;
   /// - on the web, "CREATE TABLE t ..." goes as "CREATE TEMPORARY TABLE t ...", "DROP TABLE IF EXISTS t" as
-  ///   "DROP TEMPORARY TABLE IF EXISTS t", and an INSERT INTO such a session table t as it is;
+  ///   "DROP TEMPORARY TABLE IF EXISTS t", and an INSERT INTO or UPDATE of such a session table t as it is;
   /// - everything else (INSERT, UPDATE, DELETE, CALL, transactions, ...) is held back: std::nullopt.
   std::optional<std::string> filter(const std::string& statement);
+
+  /// Counts `table` as a temporary table of this session from now on (one the connection made itself).
+  void addSessionTable(std::string table) { sessionTables_.insert(std::move(table)); }
 
  private:
   Dialect dialect_;

@@ -1,6 +1,7 @@
 #include <mysql.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "base/error.h"
 #include "base/number_text.h"
@@ -177,6 +178,20 @@ unsigned long long WebConnection::maxAllowedPacket() {
     impl_->limitRead = true;
   }
   return impl_->packetLimit;
+}
+
+void WebConnection::standInForDryRun(const std::string& table, const std::string& where) {
+  if (!dryRun_) throw std::logic_error("a stand-in table outside a dry run");
+  // Sent past the filter: it is the preview's own statement, not one of the run.
+  std::unique_ptr<DryRun> filter = std::move(dryRun_);
+  try {
+    execute("CREATE TEMPORARY TABLE " + table + " AS SELECT * FROM " + table + " WHERE " + where);
+  } catch (...) {
+    dryRun_ = std::move(filter);
+    throw;
+  }
+  dryRun_ = std::move(filter);
+  dryRun_->addSessionTable(table);
 }
 
 void WebConnection::executeStatements(std::vector<std::string> statements) {

@@ -29,6 +29,7 @@ TEST(DryRun, SendsReadsAndSessionTablesOnlyAndRecordsEverything) {
        "CREATE TEMPORARY TABLE tmp60418273\r\nselect * from zmeny"},
       {Dialect::Web, "INSERT into tmp60418273\r\nselect * from zmeny",
        "INSERT into tmp60418273\r\nselect * from zmeny"},
+      {Dialect::Web, "UPDATE tmp60418273 SET precteno=@ted", "UPDATE tmp60418273 SET precteno=@ted"},
       {Dialect::Web, "INSERT into zaci (ICO,ID) values ('60418273',1)", nullptr},
       {Dialect::Web, "UPDATE skola SET precteno=@ted WHERE ICO='60418273'", nullptr},
       {Dialect::Web, "DELETE from zaci WHERE ICO='60418273' and id=1", nullptr},
@@ -63,4 +64,16 @@ TEST(DryRun, InsertIntoARealTableIsHeldBackEvenWhenNamedLikeASessionTable) {
   DryRun dryRun(Dialect::Web, recorded);
   // Without the session's CREATE, tmp<ICO> is the real table of an earlier import.
   EXPECT_FALSE(dryRun.filter("INSERT into tmp60418273 select * from zmeny").has_value());
+}
+
+TEST(DryRun, AStandInTableTakesTheRunsChangesOfItsRows) {
+  Recorded recorded;
+  DryRun dryRun(Dialect::Web, recorded);
+  const std::string mark = "UPDATE skola SET precteno=@ted WHERE ICO='60418273'";
+  EXPECT_FALSE(dryRun.filter(mark).has_value());
+  dryRun.addSessionTable("skola");
+  EXPECT_EQ(mark, dryRun.filter(mark).value_or("held back"));
+  // Other tables' changes stay held back; both statements were recorded.
+  EXPECT_FALSE(dryRun.filter("UPDATE zmeny SET precteno=@ted WHERE ident=1").has_value());
+  EXPECT_EQ("web: " + mark + "\nweb: " + mark + "\nweb: UPDATE zmeny SET precteno=@ted WHERE ident=1\n", recorded.text);
 }

@@ -366,6 +366,38 @@ TEST_F(Unattended, DryRunWritesWhatTheRealRunSendsAndChangesNothing) {
   EXPECT_EQ(0600u, st.st_mode & 0777u);
 }
 
+TEST_F(Unattended, SyncDryRunPreviewsTheImportAndTheUploadItLetsThrough) {
+  School school(work.file("lunvera.ini"));
+  const std::string preview = work.file("lunvera-preview");
+  // The web holds unread changes: an upload alone is refused, the sync's import reads them first.
+  ASSERT_NE("0\n", school.web.query("SELECT COUNT(*) FROM zmeny WHERE precteno IS NULL AND ICO='60418273'"));
+  const std::string before = checksums(school);
+  school.canteen.clearLog();
+  const Outcome dry = run({"sync", "--dry-run", "--settings", school.ini});
+  EXPECT_EQ(0, dry.status) << dry.err;
+  EXPECT_EQ(before, checksums(school));
+  EXPECT_NE(std::string::npos, dry.err.find("náhled: zmeny: ")) << dry.err;
+  EXPECT_NE(std::string::npos, dry.err.find("náhled: novi-stravnici: ")) << dry.err;
+  // Besides reads and the summary table, only the session's copy of the school's row was written.
+  for (const std::string& s : lastRunWebStatements(school.web))
+    EXPECT_TRUE(onlyReadsOrSessionTables(s) || s.rfind("UPDATE skola SET ", 0) == 0 ||
+                s == "CREATE TEMPORARY TABLE skola AS SELECT * FROM skola WHERE ICO='60418273'")
+        << s;
+  for (const std::string& b : runCanteenStatements(school.canteen)) EXPECT_TRUE(onlyReadsOrSessionTables(b)) << b;
+
+  std::string webPreview = previewText(preview, "import", "web") + previewText(preview, "upload", "web");
+  const std::string packetLine = std::string(packetLimitQuery) + ";\r\n";
+  for (size_t at; (at = webPreview.find(packetLine)) != std::string::npos;) webPreview.erase(at, packetLine.size());
+  const std::string canteenPreview =
+      utf8FromCp1250(previewText(preview, "import", "canteen") + previewText(preview, "upload", "canteen"));
+
+  school.canteen.clearLog();
+  const Outcome real = run({"sync", "--settings", school.ini});
+  EXPECT_EQ(0, real.status) << real.err;
+  EXPECT_EQ(asPreview(lastRunWebStatements(school.web)), webPreview);
+  EXPECT_EQ(maskNow(asPreview(runCanteenStatements(school.canteen))), maskNow(canteenPreview));
+}
+
 TEST_F(Unattended, SecondRunOfTheSchoolRefusesAtOnceWhileTheFirstCompletes) {
   School school(work.file("lunvera.ini"));
   // The test holds the unread changes, so the first import waits inside its run for as long as the test wants.
