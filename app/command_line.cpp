@@ -121,7 +121,8 @@ Příkazy (bez okna, bez displeje):
   journal        vypíše posledních N běhů z deníku (výchozí 10)
 
 Volby:
-  --settings SOUBOR  jiný soubor nastavení místo lunvera.ini vedle programu
+  --settings SOUBOR  tento soubor nastavení; bez volby první nalezený lunvera.ini: vedle programu,
+                     v $XDG_CONFIG_HOME/lunvera/ (~/.config/lunvera/), v /etc/lunvera/
   --dry-run          náhled: čte obě databáze jako skutečný běh, příkazy, které by poslal, zapíše
                      po fázích do složky a v databázích nic nezmění
   --out SLOŽKA       složka náhledu (výchozí lunvera-preview v pracovní složce)
@@ -134,7 +135,8 @@ každé fáze. Deník běhů: $XDG_STATE_HOME/lunvera/journal.tsv (~/.local/stat
 
 Návratové kódy:
   0  hotovo
-  1  chyba (text chyby na standardním chybovém výstupu), nebo běží jiný přenos téže školy
+  1  chyba (text chyby a co zkontrolovat na standardním chybovém výstupu), nebo běží jiný
+     přenos téže školy
   2  chybné použití
   3  upload odmítnut: na serveru jsou nenačtené změny (nejdřív import)
 )";
