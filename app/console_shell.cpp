@@ -5,7 +5,13 @@
 
 namespace {
 constexpr int kBarCells = 30;
+
+// "1 řádek", "3 řádky", "5 řádků" (Windows-1250): the noun agrees with the number as Czech wants.
+std::string rowsText(int rows) {
+  const char* noun = rows == 1 ? "řádek" : rows >= 2 && rows <= 4 ? "řádky" : "řádků";
+  return std::to_string(rows) + " " + cz(noun);
 }
+}  // namespace
 
 ConsoleShell::ConsoleShell(std::ostream& err, std::string ico, bool progressBar, std::string prefix)
     : err_(err), ico_(std::move(ico)), progressBar_(progressBar), prefix_(std::move(prefix)) {}
@@ -35,8 +41,9 @@ void ConsoleShell::setProgressPosition(int position) {
   if (span <= 0) return;
   int cells = static_cast<int>(static_cast<long long>(position - minimum_) * kBarCells / span);
   cells = cells < 0 ? 0 : cells > kBarCells ? kBarCells : cells;
-  // Only a change of the filled width is drawn: an upload sets a position per row.
-  if (cells == drawn_) return;
+  // Only a change of the filled width is drawn: an upload sets a position per row. A bar set back to its start
+  // after a line (the stage's rows were sent) is not drawn again as if nothing had been done.
+  if (cells == drawn_ || (drawn_ < 0 && position <= minimum_)) return;
   drawn_ = cells;
   err_ << "\r" << prefix_ << "[" << std::string(static_cast<size_t>(cells), '#')
        << std::string(static_cast<size_t>(kBarCells - cells), '.') << "] " << position << "/" << maximum_ << std::flush;
@@ -76,6 +83,6 @@ void ConsoleShell::beginStage(const std::string& name) {
 
 void ConsoleShell::endStages() {
   // Stages without a source of rows (the checks, the closing script) print nothing of their own.
-  if (!stage_.empty() && rows_ >= 0) line(stage_ + ": " + std::to_string(rows_) + cz(" řádků"));
+  if (!stage_.empty() && rows_ >= 0) line(stage_ + ": " + rowsText(rows_));
   stage_.clear();
 }

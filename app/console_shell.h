@@ -22,7 +22,7 @@ class ConsoleShell : public Shell {
   bool dotazStop = false;
   bool terminated = false;
 
-  /// Prints the last stage's rows ("<stage>: N řádků") when it reported any.
+  /// Prints the last stage's rows ("<stage>: 5 řádků", "1 řádek", "3 řádky") when it reported any.
   void endStages();
 
   std::string schoolIco() const override { return ico_; }
