@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils openbox imagemagick fonts-dejavu-core
   python3 iproute2 procps
-  clang-format
+  clang-format groff-base lintian
 )
 
 missing=()

@@ -25,10 +25,13 @@ same() {
 files="bin/lunvera
 share/applications/lunvera.desktop
 share/doc/lunvera/README.md
+share/doc/lunvera/changelog.gz
+share/doc/lunvera/copyright
 share/doc/lunvera/lunvera.ini.example
 share/icons/hicolor/128x128/apps/lunvera.png
 share/icons/hicolor/48x48/apps/lunvera.png
-share/icons/hicolor/scalable/apps/lunvera.svg"
+share/icons/hicolor/scalable/apps/lunvera.svg
+share/man/man1/lunvera.1.gz"
 
 install_into() {
   cmake --install "$build" --prefix "$1" >/dev/null
@@ -56,6 +59,22 @@ Icon=lunvera" "$(grep -E '^(Name|Comment|Exec|Icon)=' "$prefix/share/application
     fail "a password in the example settings file"
   fi
   cmp "$source/README.md" "$prefix/share/doc/lunvera/README.md" || fail "README"
+  # The manual page renders without a warning and names every command and option of --help; its version is the
+  # program's, as is the changelog's newest entry.
+  manual=$tmp/lunvera.1
+  gzip -dc "$prefix/share/man/man1/lunvera.1.gz" >"$manual"
+  groff -man -Tutf8 -ww -z "$manual" 2>"$tmp/groff.err" || fail "manual page: $(cat "$tmp/groff.err")"
+  [ ! -s "$tmp/groff.err" ] || fail "manual page: $(cat "$tmp/groff.err")"
+  text=$(groff -man -Tascii -P-cbou "$manual" 2>/dev/null)
+  help=$(env -u DISPLAY "$prefix/bin/lunvera" --help)
+  for word in $(grep -oE -- '(^|[ |])(-[a-z]|--[a-z-]+|import|upload|sync|check-update|journal)\b' <<<"$help" |
+    tr -d ' |' | sort -u); do
+    grep -qF -- "$word" <<<"$text" || fail "the manual page does not name $word"
+  done
+  version=$(sed -n 's/^project(lunvera VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+  grep -qF "lunvera $version" <<<"$text" || fail "the manual page is not of version $version"
+  gzip -dc "$prefix/share/doc/lunvera/changelog.gz" | head -n1 | grep -qF "lunvera ($version)" ||
+    fail "the changelog's newest entry is not version $version"
   ;;
 
 run)
@@ -135,6 +154,11 @@ deb)
     fail "apt-get cannot install the package"
   }
   grep -q '^Inst lunvera ' "$tmp/apt.out" || fail "apt-get would not install lunvera: $(cat "$tmp/apt.out")"
+  # Debian's own checks of a package: no error, no warning.
+  lintian --fail-on error,warning "$deb" >"$tmp/lintian.out" 2>&1 || {
+    cat "$tmp/lintian.out"
+    fail "lintian finds errors or warnings"
+  }
   ;;
 
 program-only)
@@ -152,7 +176,8 @@ program-only)
     cat "$tmp/program.out"
     fail "the program alone does not configure without the tests' dependencies"
   }
-  same "targets" "lunvera
+  same "targets" "documents
+lunvera
 lunvera_app
 lunvera_base
 lunvera_db
