@@ -19,6 +19,10 @@ std::string errorBoxText(const std::string& message) {
   return message;
 }
 
+std::string errorBoxText(const std::string& message, const std::string& hint) {
+  return errorBoxText(message) + (hint.empty() ? "" : "\n" + hint);
+}
+
 std::string applicationTitle(const std::string& programFileName) {
   const std::string name = programFileName.substr(0, programFileName.find('.'));
   if (name.empty()) return name;
@@ -26,7 +30,7 @@ std::string applicationTitle(const std::string& programFileName) {
 }
 
 void showErrorBox(QWidget* parent, const std::string& message, const std::string& hint) {
-  const std::string text = errorBoxText(message) + (hint.empty() ? "" : "\n" + hint);
+  const std::string text = errorBoxText(message, hint);
   if (errorBoxHandler != nullptr) {
     errorBoxHandler(text);
     return;

@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 
 #include "base/cp1250.h"
 #include "base/date_time.h"
 #include "base/error.h"
+#include "base/platform.h"
 #include "upload/upload_run.h"
 
 namespace {
@@ -102,12 +102,7 @@ std::string oneLine(const std::string& text) {
 
 std::string nowText() { return dateTimeLiteral(localNow()); }
 
-std::string stateFolder() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') return std::string(state) + "/lunvera";
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr ? home : "") + "/.local/state/lunvera";
-}
+std::string stateFolder() { return xdgBaseDirectory("XDG_STATE_HOME", ".local/state") + "lunvera"; }
 
 }  // namespace
 

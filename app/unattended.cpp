@@ -26,12 +26,6 @@
 
 namespace {
 
-std::string absolutePath(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::absolute(path, ec);
-  return ec ? path : p.lexically_normal().string();
-}
-
 const char* operationName(Command c) {
   switch (c) {
     case Command::Import:
@@ -43,10 +37,9 @@ const char* operationName(Command c) {
   }
 }
 
-// The error box's text and, on a line of its own, the Czech hint of what to check (as the window shows them), for
-// standard error in UTF-8.
+// The error box's text with the Czech hint of what to check, as the window shows them, for standard error in UTF-8.
 std::string errorLines(const std::string& message, const std::string& hint) {
-  return utf8FromCp1250(errorBoxText(message) + (hint.empty() ? "" : "\n" + hint));
+  return utf8FromCp1250(errorBoxText(message, hint));
 }
 
 void closeQuietly(Connection& connection) {
@@ -78,7 +71,7 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
     RunLock lock(settingsPath, ico);
     Components c(web, canteen);
     if (line.dryRun) {
-      const std::string outDir = absolutePath(line.outDir);
+      const std::string outDir = fullPath(line.outDir);
       preview = std::make_unique<PreviewFiles>(outDir);
       c.ZConnection1.setDryRun(preview.get());
       c.ZConnection22.setDryRun(preview.get());
@@ -128,8 +121,7 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
   // Standard error ends up in the system's log under a scheduler: no password goes there either.
   if (!error.empty()) err << errorLines(withoutSecrets(error, {web.password, canteen.password}), hint) << std::endl;
   if (result == "hotovo" && preview) {
-    err << "náhled: příkazy jsou ve složce " << absolutePath(line.outDir) << ", v databázích se nic nezměnilo"
-        << std::endl;
+    err << "náhled: příkazy jsou ve složce " << fullPath(line.outDir) << ", v databázích se nic nezměnilo" << std::endl;
   }
   if (result == "hotovo") return kExitDone;
   return result == "odmítnuto" ? kExitRefused : kExitFailed;
@@ -181,7 +173,7 @@ int runUnattended(const CommandLine& line, std::ostream& out, std::ostream& err)
   std::string settingsPath;
   try {
     settingsPath = findSettingsFile(
-        settingsFilePlaces(line.settingsPath.empty() ? "" : absolutePath(line.settingsPath), ProgramDirectory()));
+        settingsFilePlaces(line.settingsPath.empty() ? "" : fullPath(line.settingsPath), ProgramDirectory()));
   } catch (const AppError& e) {
     err << errorLines(e.message(), errorHint(e, line.settingsPath)) << std::endl;
     return kExitFailed;

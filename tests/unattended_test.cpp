@@ -209,6 +209,16 @@ std::string previewText(const std::string& dir, const std::string& operation, co
   return text;
 }
 
+// The web preview files of the operations, joined, without the packet-limit query: it is read once per connection,
+// by whichever needs it first (the upload, or the batching a dry run does not do), so it is left out on both sides.
+std::string webPreviewText(const std::string& dir, std::initializer_list<const char*> operations) {
+  std::string text;
+  for (const char* operation : operations) text += previewText(dir, operation, "web");
+  const std::string packetLine = std::string(packetLimitQuery) + ";\r\n";
+  for (size_t at; (at = text.find(packetLine)) != std::string::npos;) text.erase(at, packetLine.size());
+  return text;
+}
+
 bool onlyReadsOrSessionTables(const std::string& statement) {
   static const std::regex allowed(
       R"(^(select|SELECT|SET @|CREATE TEMPORARY TABLE tmp60418273|DROP TEMPORARY TABLE IF EXISTS tmp60418273|INSERT into tmp60418273)[\s\S]*)");
@@ -344,11 +354,7 @@ TEST_F(Unattended, DryRunWritesWhatTheRealRunSendsAndChangesNothing) {
                                       "upload-09-opravy-jidelnicku.web.sql upload-10-zaver.web.sql ",
               listing(preview));
     if (operation == "import") EXPECT_EQ("lunvera-preview lunvera.ini state ", listing(work.path()));
-    // The packet limit is read once per connection, by whichever needs it first (the upload, or the batching a
-    // dry run does not do): it is left out on both sides.
-    std::string webPreview = previewText(preview, operation, "web");
-    const std::string packetLine = std::string(packetLimitQuery) + ";\r\n";
-    for (size_t at; (at = webPreview.find(packetLine)) != std::string::npos;) webPreview.erase(at, packetLine.size());
+    const std::string webPreview = webPreviewText(preview, {operation.c_str()});
     const std::string canteenPreview = utf8FromCp1250(previewText(preview, operation, "canteen"));
     EXPECT_NE(std::string::npos,
               canteenPreview.find(operation == "import" ? "INSERT INTO dba.kqzmeny" : "UPDATE dba.kqzaci"));
@@ -385,9 +391,7 @@ TEST_F(Unattended, SyncDryRunPreviewsTheImportAndTheUploadItLetsThrough) {
         << s;
   for (const std::string& b : runCanteenStatements(school.canteen)) EXPECT_TRUE(onlyReadsOrSessionTables(b)) << b;
 
-  std::string webPreview = previewText(preview, "import", "web") + previewText(preview, "upload", "web");
-  const std::string packetLine = std::string(packetLimitQuery) + ";\r\n";
-  for (size_t at; (at = webPreview.find(packetLine)) != std::string::npos;) webPreview.erase(at, packetLine.size());
+  const std::string webPreview = webPreviewText(preview, {"import", "upload"});
   const std::string canteenPreview =
       utf8FromCp1250(previewText(preview, "import", "canteen") + previewText(preview, "upload", "canteen"));
 
