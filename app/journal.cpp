@@ -1,10 +1,5 @@
 #include "app/journal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 #include <map>
 
@@ -66,14 +61,6 @@ std::vector<std::string> splitTabs(const std::string& line) {
   return fields;
 }
 
-void makeOwnerOnlyFolder(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string prefix = slash == std::string::npos ? path : path.substr(0, slash);
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) throw AppError::fileCreate(prefix, errno);
-    if (slash == std::string::npos) break;
-  }
-}
-
 // Characters of a UTF-8 text, for aligning columns.
 size_t width(const std::string& text) {
   size_t n = 0;
@@ -102,7 +89,7 @@ std::string oneLine(const std::string& text) {
 
 std::string nowText() { return dateTimeLiteral(localNow()); }
 
-std::string stateFolder() { return xdgBaseDirectory("XDG_STATE_HOME", ".local/state") + "lunvera"; }
+std::string stateFolder() { return userStateDirectory() + "lunvera"; }
 
 }  // namespace
 
@@ -122,21 +109,12 @@ std::string journalPath() {
 }
 
 void appendJournal(const std::string& path, const JournalRecord& r) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) throw AppError::fileCreate(path, errno);
-  struct stat st;
-  std::string text;
-  if (::fstat(fd, &st) == 0 && st.st_size == 0) text = std::string(kHeader) + "\n";
-  ::fchmod(fd, 0600);  // a journal copied in with wider rights is narrowed again
   const std::string fields[] = {r.run,    r.start, r.end, r.ico, r.operation, r.stage, std::to_string(r.rows),
                                 r.result, r.error};
+  std::string text;
   for (size_t i = 0; i < std::size(fields); ++i) text += (i ? "\t" : "") + escaped(fields[i]);
   text += "\n";
-  // One write per record: records of runs that end at the same time do not interleave.
-  const ssize_t written = ::write(fd, text.data(), text.size());
-  const int writeErrno = errno;
-  ::close(fd);
-  if (written != static_cast<ssize_t>(text.size())) throw AppError::fileCreate(path, written < 0 ? writeErrno : EIO);
+  appendToOwnerOnlyFile(path, std::string(kHeader) + "\n", text);
 }
 
 std::vector<JournalRecord> readJournal(const std::string& path) {
@@ -239,7 +217,7 @@ JournaledShell::JournaledShell(Shell& inner, std::string path, std::string ico, 
   std::string id;
   for (char c : run_.start)
     if (c >= '0' && c <= '9') id += c;
-  run_.run = id + "-" + std::to_string(::getpid());
+  run_.run = id + "-" + std::to_string(processId());
   run_.ico = std::move(ico);
   run_.operation = std::move(operation);
 }

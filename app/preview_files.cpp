@@ -1,14 +1,11 @@
 #include "app/preview_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
 
 #include "base/error.h"
+#include "base/platform.h"
 
 namespace {
 
@@ -31,10 +28,8 @@ bool isPreviewFileName(const std::string& name) {
 }
 
 PreviewFiles::PreviewFiles(std::string folder) : folder_(std::move(folder)) {
+  makeOwnerOnlyFolder(folder_);
   std::error_code ec;
-  std::filesystem::create_directories(folder_, ec);
-  if (ec) throw AppError::fileCreate(folder_, ec.value());
-  ::chmod(folder_.c_str(), 0700);
   for (const auto& entry : std::filesystem::directory_iterator(folder_, ec))
     if (isPreviewFileName(entry.path().filename().string())) std::filesystem::remove(entry.path(), ec);
 }
@@ -64,12 +59,7 @@ void PreviewFiles::record(Dialect dialect, const std::string& statement) {
   std::FILE*& file = open_[index];
   if (file == nullptr) {
     const std::string path = base_ + (index == 0 ? ".web.sql" : ".canteen.sql");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || (file = ::fdopen(fd, "wb")) == nullptr) {
-      const int error = errno;
-      if (fd >= 0) ::close(fd);
-      throw AppError::fileCreate(path, error);
-    }
+    file = createOwnerOnlyFile(path);
     files_.push_back(path);
     paths_[index] = path;
   }

@@ -1,7 +1,5 @@
 #include "app/program_settings.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -64,10 +62,12 @@ UpdateContext updateContext(const std::string& programDirectory, const SettingsF
   if (context.selfUpdate) {
     context.programDirectory = programDirectory;
   } else {
-    context.programDirectory = xdgBaseDirectory("XDG_CACHE_HOME", ".cache") + "lunvera/";
-    std::error_code ignored;  // a folder that cannot be made fails the download, which the check reports
-    if (std::filesystem::create_directories(context.programDirectory, ignored))
-      ::chmod(context.programDirectory.c_str(), 0700);
+    context.programDirectory = userCacheDirectory() + "lunvera/";
+    try {
+      makeOwnerOnlyFolder(context.programDirectory);
+    } catch (const AppError&) {
+      // A folder that cannot be made fails the download, which the check reports.
+    }
   }
   context.settings = readUpdateSettings(settings);
   return context;

@@ -44,7 +44,7 @@ UpdateSettings readUpdateSettings(const SettingsFile& file);
 /// The update context of the program file programFileName() in `programDirectory`, with section "Update" of
 /// `settings`. A writable program folder also takes the version file, the log and the setup program. Otherwise
 /// (an installed package) selfUpdate is false and they go to the user's cache folder
-/// xdgBaseDirectory("XDG_CACHE_HOME", ".cache") + "lunvera/", created for the owner alone when missing.
+/// userCacheDirectory() + "lunvera/" ($XDG_CACHE_HOME/lunvera/), created for the owner alone when missing.
 UpdateContext updateContext(const std::string& programDirectory, const SettingsFile& settings);
 
 /// updateContext(ProgramDirectory(), settings): the running program's.

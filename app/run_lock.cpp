@@ -1,16 +1,12 @@
 #include "app/run_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/journal.h"
 #include "base/error.h"
+#include "base/platform.h"
 
 namespace {
 
@@ -33,15 +29,8 @@ RunLock::RunLock(const std::string& settingsPath, const std::string& ico) {
   const std::string absolute = std::filesystem::weakly_canonical(settingsPath, ec).string();
   const std::string key = ec ? settingsPath : absolute;
   const std::string path = stateDirectory() + "/" + ico + "-" + pathHash(key) + ".lock";
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) throw AppError::fileCreate(path, errno);
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd_);
-    fd_ = -1;
-    throw AppError::runInProgress(ico, key);
-  }
+  lock_ = std::make_unique<FileLock>(path);
+  if (!lock_->held()) throw AppError::runInProgress(ico, key);
 }
 
-RunLock::~RunLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
+RunLock::~RunLock() = default;

@@ -1,7 +1,10 @@
 #pragma once
 // One transfer at a time per school: the window and the command line hold a RunLock for the time of each run.
 
+#include <memory>
 #include <string>
+
+class FileLock;
 
 /// An exclusive lock (flock) on "<stateDirectory()>/<ico>-<hash of the settings file's absolute path>.lock",
 /// held for the life of the object and released by the system when the process ends, however it ends.
@@ -15,5 +18,5 @@ class RunLock {
   RunLock& operator=(const RunLock&) = delete;
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<FileLock> lock_;
 };

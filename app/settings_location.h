@@ -6,7 +6,7 @@
 #include <vector>
 
 /// The places to look at, in order: only `explicitPath` when it is not empty; otherwise "lunvera.ini" in
-/// `programDirectory` (a portable copy), xdgBaseDirectory("XDG_CONFIG_HOME", ".config") + "lunvera/lunvera.ini"
+/// `programDirectory` (a portable copy), userConfigDirectory() + "lunvera/lunvera.ini"
 /// and "/etc/lunvera/lunvera.ini".
 std::vector<std::string> settingsFilePlaces(const std::string& explicitPath, const std::string& programDirectory);
 

@@ -57,7 +57,7 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
   const CanteenSettings& canteen = program.canteen;
   const std::string ico = program.schoolIco;
 
-  ConsoleShell console(err, ico, ::isatty(STDERR_FILENO) == 1, line.dryRun ? "náhled: " : "");
+  ConsoleShell console(err, ico, standardErrorIsTerminal(), line.dryRun ? "náhled: " : "");
   std::string operation = operationName(line.command);
   if (line.dryRun) operation += " --dry-run";
   JournaledShell shell(console, journalPath(), ico, operation, {web.password, canteen.password});

@@ -1,34 +1,10 @@
-// Linux implementation of the operating-system services: /proc/self/exe, stat and posix_spawnp.
+// What is the same on every system: splitting a command line and making a path absolute.
 #include "base/platform.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
-#include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace {
-
-std::string executablePath() {
-  std::vector<char> buffer(4096);
-  for (;;) {
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(n));
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -96,76 +72,6 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine) {
     args.push_back(arg);
   }
   return args;
-}
-
-std::string ProgramDirectory() {
-  const std::string path = executablePath();
-  return path.substr(0, path.rfind('/') + 1);
-}
-
-std::string programFileName() {
-  const std::string path = executablePath();
-  return path.substr(path.rfind('/') + 1);
-}
-
-bool StartProgram(const std::string& commandLine, bool /*hidden*/, bool wait) {
-  const std::vector<std::string> args = splitCommandLine(commandLine);
-  if (args.empty() || args[0].empty()) return false;
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  // Only the standard streams are passed on; every other descriptor is closed in the child.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-
-  if (wait) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  } else {
-    // Reap the child when it ends so that it leaves no zombie behind.
-    std::thread([pid] {
-      int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  }
-  return true;
-}
-
-DateTime fileTimeDos(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return 0;
-  DateTimeParts parts = localTimeParts(st.st_mtime);
-  parts.second &= ~1;  // DOS time keeps seconds in steps of two
-  return encodeDateTime(parts);
-}
-
-bool directoryWritable(const std::string& directory) {
-  return faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-}
-
-std::string xdgBaseDirectory(const char* variable, const char* homeDefault) {
-  // Relative values are invalid in the XDG scheme and are ignored like unset ones.
-  if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
-    std::string dir = value;
-    if (dir.back() != '/') dir += '/';
-    return dir;
-  }
-  std::string home;
-  if (const char* value = std::getenv("HOME"); value != nullptr && value[0] != '\0') {
-    home = value;
-  } else if (const passwd* account = getpwuid(geteuid()); account != nullptr && account->pw_dir != nullptr) {
-    home = account->pw_dir;
-  }
-  if (home.empty() || home.back() != '/') home += '/';
-  return home + homeDefault + "/";
 }
 
 std::string fullPath(const std::string& path) {

@@ -1,7 +1,11 @@
 #pragma once
-// What the program asks of the operating system: its own directory, file times and starting programs.
-// File names are passed to the operating system byte for byte, as it reported them.
+// What the program asks of the operating system: its own directory, file times and modes, per-user folders,
+// locks and starting programs. File names are passed to the operating system byte for byte, as it reported them.
+// One header for every system: platform.cpp holds what is the same everywhere, platform_posix.cpp the POSIX calls
+// (a second system is one more platform_<system>.cpp, which the build picks by its suffix).
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,11 +38,55 @@ std::string programFileName();
 /// Whether the running process may create files in `directory` (checked with its effective ids).
 bool directoryWritable(const std::string& directory);
 
-/// A per-user base directory of the XDG scheme, ending with "/": the value of `variable` ("XDG_CONFIG_HOME") when
-/// it is an absolute path, otherwise the home directory ($HOME, else the account's) followed by `homeDefault`
-/// (".config").
-std::string xdgBaseDirectory(const char* variable, const char* homeDefault);
+/// The per-user folders of the program's state (journal, run locks), of its settings and of its cache, each ending
+/// with "/" (XDG_STATE_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME through xdgBaseDirectory on POSIX systems).
+std::string userStateDirectory();
+std::string userConfigDirectory();
+std::string userCacheDirectory();
 
 /// `path` made absolute against the working directory and normalised ("a/../b" -> "b"); `path` itself when the
 /// working directory cannot be read.
 std::string fullPath(const std::string& path);
+
+/// Makes the folder `path` with every missing parent, each readable by its owner only, and narrows `path` to its
+/// owner when it was there already. Throws AppError::fileCreate when a folder cannot be made.
+void makeOwnerOnlyFolder(const std::string& path);
+
+/// Creates `path` (or empties it) as a file readable and writable by its owner only and opens it for writing in
+/// binary. Throws AppError::fileCreate.
+std::FILE* createOwnerOnlyFile(const std::string& path);
+
+/// Appends `text` to `path` in one write, so that records of processes that write at the same time do not
+/// interleave; `header` goes first when the file is new or empty. The file is made, or narrowed, to its owner
+/// only. Throws AppError::fileCreate.
+void appendToOwnerOnlyFile(const std::string& path, const std::string& header, const std::string& text);
+
+/// Lets only the file's owner read, write and run it; false when its mode cannot be changed.
+bool makeOwnerOnlyProgram(const std::string& path);
+
+/// Whether the file or folder `path` exists and is not a folder (links followed).
+bool isExistingFile(const std::string& path);
+
+/// The running process's id.
+long processId();
+
+/// Whether the process's standard error is a terminal.
+bool standardErrorIsTerminal();
+
+/// An exclusive lock on a file, held for the life of the object and released by the system when the process
+/// ends, however it ends.
+class FileLock {
+ public:
+  /// Opens `path` (created owner-only when missing) and tries to lock it without waiting; held() tells whether
+  /// it got the lock. Throws AppError::fileCreate when the file cannot be opened.
+  explicit FileLock(const std::string& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  std::intptr_t handle_ = -1;
+  bool held_ = false;
+};

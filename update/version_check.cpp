@@ -1,7 +1,5 @@
 #include "update/version_check.h"
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -60,7 +58,7 @@ bool fetchVerifiedSetup(const UpdateContext& context, const std::string& setupFi
                   limitsOf(settings, kSignatureMaxBytes));
   if (ok)
     ok = verifyReleaseSignature(setupPath, versionLine, readWhole(signaturePath), settings.publicKey) &&
-         ::chmod(setupPath.c_str(), 0700) == 0;
+         makeOwnerOnlyProgram(setupPath);
   deleteFile(signaturePath);
   if (!ok) deleteFile(setupPath);
   return ok;
