@@ -6,13 +6,13 @@
 #include <iostream>
 #include <memory>
 
-#include "app/command_line.h"
-#include "app/czech.h"
-#include "app/error_box.h"
-#include "app/finternet2.h"
-#include "app/settings_location.h"
-#include "app/tform1.h"
-#include "app/unattended.h"
+#include "app/cli/command_line.h"
+#include "app/cli/unattended.h"
+#include "app/run/settings_location.h"
+#include "app/window/czech.h"
+#include "app/window/error_box.h"
+#include "app/window/finternet2.h"
+#include "app/window/tform1.h"
 #include "base/cp1250.h"
 #include "base/platform.h"
 

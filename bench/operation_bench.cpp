@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/tform1.h"
+#include "app/window/tform1.h"
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "bench/statement_capture.h"

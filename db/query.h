@@ -30,6 +30,12 @@ class Query {
   /// Opens the connection if needed, sends the statement and holds all its rows; the current row is the first.
   /// An open query stays as it is (close it first to run its lines again).
   void open();
+  /// Closes the query, replaces its lines by `lines` and opens it.
+  void openSql(std::vector<std::string> lines) {
+    close();
+    sql_ = std::move(lines);
+    open();
+  }
   /// Opens the connection if needed and sends the statement, which returns no rows.
   void execSql();
 

@@ -42,3 +42,10 @@ void ScriptRunner::run() {
     throw;
   }
 }
+
+std::vector<std::string>& startWebScript(std::vector<std::string>& script, bool setTed) {
+  script.clear();
+  script.emplace_back("START TRANSACTION;");
+  if (setTed) script.emplace_back("SET @ted=NOW();");
+  return script;
+}

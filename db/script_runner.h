@@ -35,3 +35,7 @@ class ScriptRunner {
   Connection& connection_;
   std::vector<std::string> lines_;
 };
+
+/// Empties `script` and starts it as every web script starts: "START TRANSACTION;" and, when `setTed`,
+/// "SET @ted=NOW();" (the stamp its statements share). Returns it.
+std::vector<std::string>& startWebScript(std::vector<std::string>& script, bool setTed = true);

@@ -14,9 +14,7 @@ namespace {
 
 // Stamps only the school row: the web then counts the school as read up to now.
 void stampSchoolOnly(Shell& shell, Components& c, const std::string& ico) {
-  c.ZSQLProcessor1.clear();
-  c.ZSQLProcessor1.add("START TRANSACTION;");
-  c.ZSQLProcessor1.add("SET @ted=NOW();");
+  startWebScript(c.ZSQLProcessor1.lines(), true);
   c.ZSQLProcessor1.add("UPDATE skola SET precteno=@ted WHERE ICO=" + webText(ico) + ";");
   c.ZSQLProcessor1.add("commit;");
   c.ZSQLProcessor1.execute();
@@ -50,41 +48,35 @@ void appendCanteenRow(std::vector<std::string>& script, const std::string& quote
 
 }  // namespace
 
-void changeImport(Shell& shell, Components& c) {
+void changeImport(Shell& shell, Components& c, const std::string& fileFolder) {
   const std::string ico = shell.schoolIco();
   const std::string webIco = webText(ico);
 
-  shell.setButtonEnabled(1, false);
-  shell.setButtonVisible(3, false);
-  shell.setButtonVisible(4, false);
+  shell.setButtonEnabled(Button::Import, false);
+  shell.setButtonVisible(Button::Settings, false);
+  shell.setButtonVisible(Button::Update, false);
 
   shell.beginStage("protokol");
-  c.ZQuery1.close();
-  c.ZQuery1.clearSql();
-  c.ZQuery1.addSql("select count(*) as pocet from zmeny WHERE precteno is null and ICO=" + webIco + ";");
-  c.ZQuery1.open();
+  c.ZQuery1.openSql({"select count(*) as pocet from zmeny WHERE precteno is null and ICO=" + webIco + ";"});
   if (c.ZQuery1.asInteger("pocet") == 0) {
     c.ZQuery1.close();
     shell.beginStage("zmeny");
     stampSchoolOnly(shell, c, ico);
-    shell.setButtonEnabled(1, true);
+    shell.setButtonEnabled(Button::Import, true);
     return;
   }
 
-  saveChangeProtocol(ico, c.ZQuery1, c.ZSQLProcessor1);
+  saveChangeProtocol(ico, c.ZQuery1, c.ZSQLProcessor1, fileFolder);
 
   shell.beginStage("zmeny");
-  c.ZQuery1.close();
-  c.ZQuery1.clearSql();
-  c.ZQuery1.addSql("select * from zmeny WHERE precteno is null and ICO=" + webIco + ";");
-  c.ZQuery1.open();
+  c.ZQuery1.openSql({"select * from zmeny WHERE precteno is null and ICO=" + webIco + ";"});
   const int rowCount = c.ZQuery1.recordCount();
   shell.stageRows(rowCount);
   if (rowCount == 0) {
     // Another import read the changes since the count: there is nothing left to send.
     c.ZQuery1.close();
     stampSchoolOnly(shell, c, ico);
-    shell.setButtonEnabled(1, true);
+    shell.setButtonEnabled(Button::Import, true);
     return;
   }
 
@@ -99,11 +91,8 @@ void changeImport(Shell& shell, Components& c) {
     insert.push_back("BEGIN TRANSACTION");
   }
 
-  std::vector<std::string>& readMark = c.ZSQLProcessor1.lines();
-  readMark.clear();
+  std::vector<std::string>& readMark = startWebScript(c.ZSQLProcessor1.lines(), true);
   readMark.reserve(4 + static_cast<size_t>(rowCount));
-  readMark.push_back("START TRANSACTION;");
-  readMark.push_back("SET @ted=NOW();");
 
   const std::string quotedIco = canteenText(ico);
   int rowsInInsert = 0;
@@ -146,5 +135,5 @@ void changeImport(Shell& shell, Components& c) {
 
   if (shell.messageBox(BoxKind::Confirmation, cz("Změny zapsány. Zobrazit protokol?")) == BoxAnswer::Yes)
     shell.startProgram(protocolViewerCommand(), false, true);
-  shell.setButtonEnabled(1, true);
+  shell.setButtonEnabled(Button::Import, true);
 }

@@ -2,6 +2,8 @@
 // The change import behind "načíst změny z internetu" (`Button1Click`): the school's unread sign-ons and sign-offs
 // on the web go into the canteen view dba.kqzmeny, with the protocol "izmeny.txt", and are stamped as read.
 
+#include <string>
+
 class Shell;
 struct Components;
 
@@ -18,4 +20,5 @@ struct Components;
 /// and the stamps, or the school stamp alone).
 /// Button1 is disabled and Button3 and Button4 hidden at the start; Button1 is enabled again at a normal end.
 /// Throws AppError from the database or the protocol file; Button1 then stays disabled.
-void changeImport(Shell& shell, Components& c);
+/// The protocol goes into `fileFolder` ("" the working directory, else a folder ending with "/").
+void changeImport(Shell& shell, Components& c, const std::string& fileFolder = "");

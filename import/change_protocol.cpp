@@ -26,11 +26,7 @@ std::string groupedHead(const std::string& ico) {
 
 // One line per row of a grouped query: day text, meal, group and count.
 void appendGroupLines(std::vector<std::string>& lines, Query& query, const std::string& ico, const char* tail) {
-  query.close();
-  query.clearSql();
-  query.addSql(groupedHead(ico));
-  query.addSql(tail);
-  query.open();
+  query.openSql({groupedHead(ico), tail});
   for (query.first(); !query.eof(); query.next())
     lines.push_back(PadRight(query.asString("dentx"), 25) + PadRight(query.asString("jidlo"), 10) +
                     PadRight(query.asString("skupina"), 10) + PadRight(query.asString("kolik"), 5));
@@ -81,7 +77,8 @@ class SummaryNetting {
 
 }  // namespace
 
-void saveChangeProtocol(const std::string& ico, Query& ZQuery1, ScriptRunner& ZSQLProcessor1) {
+void saveChangeProtocol(const std::string& ico, Query& ZQuery1, ScriptRunner& ZSQLProcessor1,
+                        const std::string& folder) {
   const std::string columns = cz("   datum               jídlo    skupina    počet");
   std::vector<std::string> lines;
 
@@ -110,8 +107,7 @@ void saveChangeProtocol(const std::string& ico, Query& ZQuery1, ScriptRunner& ZS
   lines.push_back("");
 
   // The summary table: the grouped sign-offs and sign-ons of this import, rebuilt every time.
-  ZSQLProcessor1.clear();
-  ZSQLProcessor1.add("START TRANSACTION;");
+  startWebScript(ZSQLProcessor1.lines(), false);
   ZSQLProcessor1.add("DROP table IF EXISTS tmp" + ico + ";");
   ZSQLProcessor1.add("CREATE table tmp" + ico);
   ZSQLProcessor1.add(groupedHead(ico));
@@ -123,10 +119,7 @@ void saveChangeProtocol(const std::string& ico, Query& ZQuery1, ScriptRunner& ZS
   ZSQLProcessor1.execute();
   ZSQLProcessor1.clear();
 
-  ZQuery1.close();
-  ZQuery1.clearSql();
-  ZQuery1.addSql("select * from tmp" + ico + " order by datum, jidlo, skupina, obj_p, obj_n;");
-  ZQuery1.open();
+  ZQuery1.openSql({"select * from tmp" + ico + " order by datum, jidlo, skupina, obj_p, obj_n;"});
   SummaryNetting netting(lines);
   for (ZQuery1.first(); !ZQuery1.eof(); ZQuery1.next()) netting.add(ZQuery1);
   netting.flush();
@@ -134,7 +127,7 @@ void saveChangeProtocol(const std::string& ico, Query& ZQuery1, ScriptRunner& ZS
   lines.push_back("");
   lines.push_back("");
   lines.push_back(protocolDateTimeLine(localNow()));
-  saveLines(lines, kChangeProtocolFile);
+  saveLines(lines, folder + kChangeProtocolFile);
 }
 
 std::string protocolDateTimeLine(DateTime now) {

@@ -8,6 +8,8 @@
 enum class BoxKind { Information, Error, Confirmation };
 /// What the operator answered: OK for information and error boxes, Yes or No for a confirmation.
 enum class BoxAnswer { Ok, Yes, No };
+/// The main window's command buttons Button1 to Button4, numbered in their order on the window.
+enum class Button { Import = 1, Upload = 2, Settings = 3, Update = 4 };
 /// Icon of the message dialog `dotaz`.
 enum class DotazIcon { Information, Stop };
 
@@ -18,9 +20,9 @@ class Shell {
   /// The school ICO: eight digits, from the settings file (default "60418273"), checked before any operation.
   virtual std::string schoolIco() const = 0;
 
-  /// Button1 to Button4, by number.
-  virtual void setButtonEnabled(int button, bool enabled) = 0;
-  virtual void setButtonVisible(int button, bool visible) = 0;
+  /// Button1 to Button4.
+  virtual void setButtonEnabled(Button button, bool enabled) = 0;
+  virtual void setButtonVisible(Button button, bool visible) = 0;
 
   /// The status label `Label1`.
   virtual void setStatus(const std::string& text) = 0;

@@ -1,5 +1,5 @@
 // Reading the program's arguments.
-#include "app/command_line.h"
+#include "app/cli/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // What an unattended run shows on standard error: the stage lines and the progress bar of a terminal.
-#include "app/console_shell.h"
+#include "app/cli/console_shell.h"
 
 #include <gtest/gtest.h>
 

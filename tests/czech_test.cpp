@@ -1,6 +1,6 @@
 // Czech whatever the desktop's language (the tests run under LC_ALL=C.UTF-8): Qt's standard buttons and the date
 // field's calendar, as the program sets them up at start.
-#include "app/czech.h"
+#include "app/window/czech.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/date_edit.h"
-#include "app/tform1.h"
+#include "app/window/date_edit.h"
+#include "app/window/tform1.h"
 #include "base/cp1250.h"
 #include "support/modal.h"
 

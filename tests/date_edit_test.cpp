@@ -1,6 +1,6 @@
 // The date field: empty is the date 0, dates show as d.M.yyyy, typed text that is no date is refused on leaving,
 // and a date picked from the drop-down calendar lands in the field.
-#include "app/date_edit.h"
+#include "app/window/date_edit.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/error_box.h"
+#include "app/window/error_box.h"
 #include "base/date_time.h"
 #include "support/error_of.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/program_settings.h"
+#include "app/run/program_settings.h"
 #include "db/components.h"
 #include "import/change_import.h"
 #include "support/recording_shell.h"

@@ -1,7 +1,7 @@
 // The error box's Czech hint under the error's own message: which database, host and port and which keys of the
 // settings file for database errors met on a real server (or a port where none listens); the folder or the file
 // for file errors; nothing for errors that say it all. Texts compared whole.
-#include "app/error_hint.h"
+#include "app/run/error_hint.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/error_box.h"
-#include "app/program_settings.h"
+#include "app/run/program_settings.h"
+#include "app/window/error_box.h"
 #include "base/cp1250.h"
 #include "base/settings_file.h"
 #include "db/connection.h"

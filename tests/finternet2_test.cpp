@@ -1,7 +1,7 @@
 // The web service settings dialog against a throwaway web database: what each showing reads, what "Zapsat"
 // writes (trace file "a.txt" and the statement the server logged), the error paths, the time field's refusal,
 // and the dialog's layout and tab order.
-#include "app/finternet2.h"
+#include "app/window/finternet2.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "app/date_edit.h"
-#include "app/error_box.h"
-#include "app/mask_edit.h"
-#include "app/title_bar.h"
+#include "app/window/date_edit.h"
+#include "app/window/error_box.h"
+#include "app/window/mask_edit.h"
+#include "app/window/title_bar.h"
 #include "base/cp1250.h"
 #include "base/settings_file.h"
 #include "db/connection.h"

@@ -1,8 +1,9 @@
 // The journal file: records written and read back, the table for people, and no secret in it.
-#include "app/journal.h"
-
 #include <gtest/gtest.h>
 
+#include "app/run/journal_file.h"
+#include "app/run/journal_table.h"
+#include "app/run/secrets.h"
 #include "support/scoped_work_dir.h"
 
 TEST(Journal, RecordsComeBackWhateverTheirTextsHold) {

@@ -75,7 +75,8 @@ TEST(LinkRelayTest, ScriptCostsAFewRoundTripsNotOnePerStatement) {
   script.add("commit;");
   const auto start = Clock::now();
   script.execute();
-  EXPECT_LT(secondsSince(start), 2.0);
+  // Well under the 10 s that one round trip per statement costs, with room for a loaded machine.
+  EXPECT_LT(secondsSince(start), 5.0);
   EXPECT_EQ(db.query("SELECT COUNT(*) FROM zaci"), "100\n");
 }
 

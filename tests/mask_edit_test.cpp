@@ -1,6 +1,6 @@
 // The masked time field: its text keeps every place of "!90:00;1;_", typing fills places, leaving a field with a
 // required place unfilled is refused until Escape abandons the changes.
-#include "app/mask_edit.h"
+#include "app/window/mask_edit.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/error_box.h"
+#include "app/window/error_box.h"
 #include "support/error_of.h"
 
 namespace {

@@ -74,9 +74,11 @@ TEST(Platform, StartProgramWithoutWaitReturnsAtOnce) {
   QTemporaryDir dir;
   const std::string flag = dir.filePath("done").toStdString();
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(StartProgram("sh -c \"sleep 0.5; touch " + flag + "\"", false, false));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
-  for (int i = 0; i < 100 && access(flag.c_str(), F_OK) != 0; ++i)
+  ASSERT_TRUE(StartProgram("sh -c \"sleep 3; touch " + flag + "\"", false, false));
+  // Returned before the program ended: its file is not there yet.
+  EXPECT_NE(access(flag.c_str(), F_OK), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  for (int i = 0; i < 400 && access(flag.c_str(), F_OK) != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(access(flag.c_str(), F_OK), 0);
 }

@@ -1,6 +1,6 @@
 // The update context of a portable copy (writable program folder) and of an installed package (a folder the
 // user cannot write): where the check keeps its files and whether it may update itself.
-#include "app/program_settings.h"
+#include "app/run/program_settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

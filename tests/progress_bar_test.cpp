@@ -1,6 +1,6 @@
 // The main window's progress bar: it takes every position an operation sets, but repaints only when what it
 // shows (the filled width or the percentage) changes.
-#include "app/progress_bar.h"
+#include "app/window/progress_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-// The shell an operation thread talks to: every call reaches the window's shell in the order made, and the
-// progress positions of a row loop join the call still queued instead of queueing one per row.
-#include "app/queued_shell.h"
+// The shell an operation thread talks to: every call reaches the window's shell in the order made; a row loop
+// thinned at its source (RowProgress) sends few positions, and the last one shows.
+#include "app/window/queued_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,9 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "shell/row_progress.h"
 #include "support/recording_shell.h"
 
 namespace {
@@ -23,17 +25,24 @@ class PositionRecordingShell : public RecordingShell {
   }
 };
 
-TEST(QueuedShell, RowPositionsJoinTheQueuedCallAndKeepTheOrder) {
+TEST(QueuedShell, ThinnedRowPositionsKeepTheOrderAndTheLastShows) {
   PositionRecordingShell window;
   QObject windowObject;
   QueuedShell shell(window, &windowObject);
   std::atomic<bool> done{false};
+  std::vector<int> lastOfStage;
   const int rows = 20000;
   std::thread operation([&] {
     for (int stage = 1; stage <= 2; ++stage) {
       shell.setStatus("stage " + std::to_string(stage));
       shell.setProgressMaximum(stage * rows);
-      for (int row = 1; row <= stage * rows; ++row) shell.setProgressPosition(row);
+      RowProgress progress;
+      progress.start(stage * rows);
+      for (int row = 1; row <= stage * rows; ++row)
+        if (progress.shows(row)) {
+          shell.setProgressPosition(row);
+          if (row == stage * rows) lastOfStage.push_back(row);
+        }
       shell.setStatus("stage " + std::to_string(stage) + " sent");
     }
     shell.setProgressPosition(7);
@@ -47,8 +56,10 @@ TEST(QueuedShell, RowPositionsJoinTheQueuedCallAndKeepTheOrder) {
             "status: stage 1\nprogress maximum 20000\nstatus: stage 1 sent\n"
             "status: stage 2\nprogress maximum 40000\nstatus: stage 2 sent\n");
   EXPECT_EQ(window.progressPosition, 7);
-  EXPECT_GT(window.progressUpdates, 0);
-  EXPECT_LT(window.progressUpdates, 3 * rows / 10);
+  EXPECT_EQ(lastOfStage, (std::vector<int>{rows, 2 * rows})) << "each stage's last row is sent";
+  // Each stage sends at most one position per step of its range, its last row and the final 7.
+  EXPECT_GT(window.progressUpdates, 2 * RowProgress::kSteps - 2);
+  EXPECT_LE(window.progressUpdates, 2 * (RowProgress::kSteps + 2) + 1);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <fstream>
 
-#include "app/program_settings.h"
+#include "app/run/program_settings.h"
 #include "base/cp1250.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Where the settings file is looked for, which one wins, and the error that names every place looked at.
-#include "app/settings_location.h"
+#include "app/run/settings_location.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

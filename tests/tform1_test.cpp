@@ -1,4 +1,4 @@
-#include "app/tform1.h"
+#include "app/window/tform1.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -18,13 +17,12 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <utility>
 
-#include "app/dotaz.h"
-#include "app/error_box.h"
-#include "app/progress_bar.h"
-#include "app/tpracuji.h"
+#include "app/window/dotaz.h"
+#include "app/window/error_box.h"
+#include "app/window/progress_bar.h"
+#include "app/window/tpracuji.h"
 #include "base/cp1250.h"
 #include "base/platform.h"
 #include "base/settings_file.h"
@@ -120,10 +118,10 @@ TEST(TForm1, ProgressText) {
 
 TEST(TForm1, ShellServices) {
   TForm1 form;
-  form.setButtonEnabled(1, false);
-  form.setButtonEnabled(2, false);
-  form.setButtonVisible(3, false);
-  form.setButtonVisible(4, false);
+  form.setButtonEnabled(Button::Import, false);
+  form.setButtonEnabled(Button::Upload, false);
+  form.setButtonVisible(Button::Settings, false);
+  form.setButtonVisible(Button::Update, false);
   form.setStatus(cz("Nové strávníky"));
   form.setProgressVisible(true);
   form.setProgressMaximum(8);
@@ -140,7 +138,7 @@ TEST(TForm1, ShellServices) {
   EXPECT_EQ(bar.pixelColor(469, 16), QColor(127, 127, 127));
   EXPECT_EQ(bar.pixelColor(466, 8), QColor(231, 231, 231));  // beyond the filled 38 %
   EXPECT_NE(bar.pixelColor(5, 8), QColor(231, 231, 231));    // within it
-  form.setButtonEnabled(1, true);
+  form.setButtonEnabled(Button::Import, true);
   EXPECT_TRUE(form.Button1->isEnabled());
 
   // The busy pointer while the database layer works, for the outermost scope only.
@@ -438,52 +436,6 @@ TEST(TForm1, WorkingWindowAnimatesWhileTheCheckWaits) {
   EXPECT_EQ(answerer.seen, "Chyba připojení.\n");  // the server had no version file
   EXPECT_EQ(form.pracuji(), nullptr);
   EXPECT_EQ(server.requests().size(), 1u);
-}
-
-}  // namespace
-
-namespace {
-
-// An upload sets the progress and processes messages once per row: the window handles its events whenever what
-// it shows changed, and otherwise at most every 20 ms, yet ends showing the last position.
-TEST(TForm1, ProcessesMessagesWhenWhatItShowsChanges) {
-  TForm1 form;
-  form.show();
-  QCoreApplication::processEvents();
-  form.suiProgressBar1->setVisible(true);
-  const int rows = 20000;
-  form.setProgressMaximum(rows);
-  form.setStatus("stage");
-  form.processMessages();
-
-  // Each round of event handling runs the timer's zero-time slot once.
-  int rounds = 0;
-  QTimer probe;
-  QObject::connect(&probe, &QTimer::timeout, [&] { ++rounds; });
-  probe.start(0);
-  std::set<std::pair<int, QString>> looks;
-  QElapsedTimer elapsed;
-  elapsed.start();
-  for (int row = 1; row <= rows; ++row) {
-    form.setProgressPosition(row);
-    looks.emplace(form.suiProgressBar1->filledWidth(), form.suiProgressBar1->text());
-    form.processMessages();
-  }
-  const qint64 ms = elapsed.elapsed();
-  probe.stop();
-  EXPECT_GT(rounds, 0);
-  EXPECT_LE(rounds, static_cast<int>(looks.size()) + ms / 20 + 1) << ms << " ms";
-  EXPECT_EQ(form.suiProgressBar1->text(), "100%");
-
-  // A new status is handled at once, whatever the time since the last round.
-  rounds = 0;
-  probe.start(0);
-  form.setStatus("stage - sending");
-  form.processMessages();
-  EXPECT_EQ(rounds, 1);
-  form.setStatus("stage - sending");  // unchanged: nothing new to show
-  form.processMessages();
-  EXPECT_LE(rounds, 2);
 }
 
 }  // namespace

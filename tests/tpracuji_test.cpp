@@ -1,4 +1,4 @@
-#include "app/tpracuji.h"
+#include "app/window/tpracuji.h"
 
 #include <gtest/gtest.h>
 

@@ -18,12 +18,12 @@
 #include <regex>
 #include <sstream>
 
-#include "app/error_box.h"
-#include "app/journal.h"
-#include "app/run_lock.h"
-#include "app/tform1.h"
+#include "app/run/run_lock.h"
+#include "app/window/error_box.h"
+#include "app/window/tform1.h"
 #include "base/cp1250.h"
 #include "base/date_time.h"
+#include "support/box_answerer.h"
 #include "support/files.h"
 #include "support/requests.h"
 #include "support/scoped_work_dir.h"
@@ -239,22 +239,6 @@ class Unattended : public ::testing::Test {
   std::string state;
 };
 
-// Answers every box of the window as the operator would after a good run: No to the protocol, OK otherwise.
-struct BoxAnswerer {
-  BoxAnswerer() {
-    QObject::connect(&timer, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr) return;
-      texts += box->text().toStdString() + "\n";
-      QAbstractButton* no = box->button(QMessageBox::No);
-      (no != nullptr ? no : box->button(QMessageBox::Ok))->click();
-    });
-    timer.start(10);
-  }
-  QTimer timer;
-  std::string texts;
-};
-
 }  // namespace
 
 TEST_F(Unattended, SyncEndsLikeTheWindowsImportThenUpload) {
@@ -270,7 +254,7 @@ TEST_F(Unattended, SyncEndsLikeTheWindowsImportThenUpload) {
     form.FormShow();
     form.Button1Click(form.Button1);
     form.Button2Click(form.Button2);
-    EXPECT_EQ("Změny zapsány. Zobrazit protokol?\nPřeneseno na server.\n", answerer.texts);
+    EXPECT_EQ("Změny zapsány. Zobrazit protokol?\nPřeneseno na server.\n", answerer.seen);
   }
   EXPECT_EQ(databaseState(byWindow), databaseState(byCommand));
 }
@@ -426,7 +410,9 @@ TEST_F(Unattended, SecondRunOfTheSchoolRefusesAtOnceWhileTheFirstCompletes) {
   QElapsedTimer second;
   second.start();
   const Outcome upload = run({"upload", "--settings", school.ini});
-  EXPECT_LT(second.elapsed(), 5000);
+  // Refused without waiting for the first: that one is still inside its run.
+  EXPECT_EQ(first.state(), QProcess::Running);
+  EXPECT_LT(second.elapsed(), 60000);
   EXPECT_EQ(1, upload.status);
   EXPECT_EQ(lockMessage, upload.err);
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_settings.h"
+#include "app/run/program_settings.h"
 #include "base/cp1250.h"
 #include "base/date_time.h"
 #include "import/change_import.h"

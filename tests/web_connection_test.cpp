@@ -20,16 +20,11 @@
 #include "db/sql_literal.h"
 #include "support/closed_port.h"
 #include "support/error_of.h"
+#include "support/files.h"
 #include "support/requests.h"
 #include "support/web_server.h"
 
 namespace {
-
-std::string lines(const std::vector<std::string>& statements) {
-  std::string out;
-  for (const auto& s : statements) out += s + "\n";
-  return out;
-}
 
 class WebConnectionTest : public ::testing::Test {
  protected:
@@ -45,14 +40,14 @@ TEST_F(WebConnectionTest, EmptyScriptOpensAndSendsOnlyTheCharacterSet) {
   EXPECT_FALSE(connection.connected());
   script.execute();
   ASSERT_TRUE(connection.connected());
-  EXPECT_EQ(lines(db.statementsOf(connection.threadId())), "SET CHARACTER SET cp1250\n");
+  EXPECT_EQ(joinLines(db.statementsOf(connection.threadId())), "SET CHARACTER SET cp1250\n");
 }
 
 TEST_F(WebConnectionTest, ScriptSendsEachStatementOnceInOrder) {
   for (const char* line : {"START TRANSACTION;", "SET @ted=NOW();", ";", "commit;"}) script.add(line);
   script.execute();
   // The packet limit is read once; the three statements go in one request.
-  EXPECT_EQ(lines(db.statementsOf(connection.threadId())),
+  EXPECT_EQ(joinLines(db.statementsOf(connection.threadId())),
             "SET CHARACTER SET cp1250\nSELECT @@max_allowed_packet\nSTART TRANSACTION;SET @ted=NOW();commit\n");
   EXPECT_EQ(connection.requestLimit() + 1024, std::stoul(db.query("SELECT @@max_allowed_packet")));
   script.execute();
@@ -85,7 +80,7 @@ TEST_F(WebConnectionTest, FailingStatementEndsTheScriptAndRollsBack) {
   EXPECT_EQ(errorOf([&] { script.execute(); }), "SQL Error: Table '" + db.database() + ".nic' doesn't exist");
   // One request carried the script; the server stopped at the failing statement (the third row never
   // arrives below), then the rollback went alone.
-  EXPECT_EQ(lines(db.statementsOf(connection.threadId())),
+  EXPECT_EQ(joinLines(db.statementsOf(connection.threadId())),
             "SET CHARACTER SET cp1250\nSELECT @@max_allowed_packet\n"
             "INSERT INTO zaci SET ICO='1', ID=1;START TRANSACTION;INSERT INTO zaci SET ICO='1', ID=2;"
             "INSERT INTO nic SET a=1;INSERT INTO zaci SET ICO='1', ID=3;commit\nROLLBACK\n");
@@ -189,7 +184,7 @@ TEST_F(WebConnectionTest, StatementWithACommentGoesAlone) {
                            "INSERT INTO zaci SET ICO='1', ID=3;", "INSERT INTO zaci SET ICO='1', ID=4;"})
     script.add(line);
   script.execute();
-  EXPECT_EQ(lines(db.statementsOf(connection.threadId())),
+  EXPECT_EQ(joinLines(db.statementsOf(connection.threadId())),
             "SET CHARACTER SET cp1250\nSELECT @@max_allowed_packet\nINSERT INTO zaci SET ICO='1', ID=1\n"
             "INSERT INTO zaci SET ICO='1', ID=2 # druhy\n"
             "INSERT INTO zaci SET ICO='1', ID=3;INSERT INTO zaci SET ICO='1', ID=4\n");
@@ -245,8 +240,9 @@ TEST_F(WebConnectionTest, SlowStatementEndsInATimeoutAndTheConnectionStaysDroppe
   const std::string error = errorOf([&] { slow.execute("SELECT SLEEP(10)"); });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(error, "SQL Error: Lost connection to server during query");
+  // Ended by the timeout, before the statement's own 10 s were over.
   EXPECT_GE(seconds, 1.0);
-  EXPECT_LT(seconds, 5.0);
+  EXPECT_LT(seconds, 9.0);
   EXPECT_TRUE(slow.connected());
   EXPECT_NE(errorOf([&] { slow.execute("SELECT 1"); }), "") << "a dropped connection is not reopened";
 }

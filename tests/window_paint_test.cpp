@@ -18,9 +18,9 @@
 #include <mutex>
 #include <thread>
 
-#include "app/progress_bar.h"
-#include "app/tform1.h"
-#include "app/tpracuji.h"
+#include "app/window/progress_bar.h"
+#include "app/window/tform1.h"
+#include "app/window/tpracuji.h"
 #include "support/box_answerer.h"
 #include "support/http_server.h"
 #include "support/scoped_settings_file.h"

@@ -90,28 +90,20 @@ void showSending(UploadContext& run, const std::string& status) {
   showStatus(run, status + sending);
 }
 
-std::vector<std::string>& startWebScript(std::vector<std::string>& script, bool setTed) {
-  script.clear();
-  script.emplace_back("START TRANSACTION;");
-  if (setTed) script.emplace_back("SET @ted=NOW();");
-  return script;
-}
-
 void openSource(UploadContext& run, std::vector<std::string> sql) {
   Query& query = run.c.ZQuery22;
-  query.close();
-  query.clearSql();
-  for (std::string& line : sql) query.addSql(std::move(line));
-  query.open();
+  query.openSql(std::move(sql));
   query.first();
 }
 
 void showProgress(UploadContext& run, int maximum) {
   run.shell.setProgressVisible(true);
   run.shell.setProgressMaximum(maximum);
+  run.rowProgress.start(maximum);
 }
 
 void showRowProgress(UploadContext& run, int position) {
+  if (!run.rowProgress.shows(position)) return;
   run.shell.setProgressPosition(position);
   run.shell.processMessages();
 }
@@ -165,12 +157,13 @@ void executeWebScript(UploadContext& run) {
 }
 
 void executeTraced(UploadContext& run, const std::string& fileName) {
-  saveLines(run.scriptBuffer, fileName);
+  const std::string path = run.fileFolder + fileName;
+  saveLines(run.scriptBuffer, path);
   run.c.ZSQLProcessor1.clear();
-  run.c.ZSQLProcessor1.loadFromFile(fileName);
+  run.c.ZSQLProcessor1.loadFromFile(path);
   run.c.ZSQLProcessor1.execute();
   run.c.ZSQLProcessor1.clear();
-  deleteFile(fileName);
+  deleteFile(path);
 }
 
 std::string quotedDate(DateTime value) { return "'" + dateLiteral(value) + "'"; }

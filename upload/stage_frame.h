@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/date_time.h"
+#include "shell/row_progress.h"
 
 class Shell;
 class Query;
@@ -30,6 +31,10 @@ struct UploadContext {
   std::string ico;
   /// The script buffer: where stage 1 (its insert script) and stages 3, 4 and 6 build their web script.
   std::vector<std::string> scriptBuffer;
+  /// Which row positions of the current progress range reach the shell.
+  RowProgress rowProgress;
+  /// Where the trace files go: "" the working directory, else a folder ending with "/".
+  std::string fileFolder;
   /// The web server's max_allowed_packet, read once per run (0: the server gave none).
   unsigned long long maxAllowedPacket = 0;
   /// The longest statement the web server takes within that limit (the web connection's request limit).
@@ -78,13 +83,12 @@ void runStatementStage(UploadContext& run, const Stage& stage, const RowStatemen
 void showStatus(UploadContext& run, const std::string& status);
 /// The stage's second status text: `status` + " - odesílám data", then the window repaints.
 void showSending(UploadContext& run, const std::string& status);
-/// Empties `script` and starts it with "START TRANSACTION;" and, when `setTed`, "SET @ted=NOW();". Returns it.
-std::vector<std::string>& startWebScript(std::vector<std::string>& script, bool setTed = true);
 /// Closes `ZQuery22`, replaces its SQL by `sql`, opens it and moves to its first row.
 void openSource(UploadContext& run, std::vector<std::string> sql);
-/// Makes the progress bar visible with `maximum` as its maximum.
+/// Makes the progress bar visible with `maximum` as its maximum; a new range for `run.rowProgress`.
 void showProgress(UploadContext& run, int maximum);
-/// Progress position of the current row, then the window processes messages.
+/// Progress position of the current row, then the window processes messages; only for the rows
+/// `run.rowProgress` lets through.
 void showRowProgress(UploadContext& run, int position);
 
 /// The marking script of a stage in `ZSQLProcessor22`: emptied when made, one statement per sent row. Rows are
@@ -118,8 +122,9 @@ void forEachRow(UploadContext& run, Marking& marking, const std::function<void(c
 
 /// Executes the script of `ZSQLProcessor1` on the web database, then empties it.
 void executeWebScript(UploadContext& run);
-/// Saves the script buffer as the trace file `fileName`, loads it into the emptied `ZSQLProcessor1`, executes and
-/// empties it, and deletes the file. After a failure the file stays, holding the script that failed.
+/// Saves the script buffer as the trace file `fileName` in `run.fileFolder`, loads it into the emptied
+/// `ZSQLProcessor1`, executes and empties it, and deletes the file. After a failure the file stays, holding the script
+/// that failed.
 void executeTraced(UploadContext& run, const std::string& fileName);
 
 // ---- writing values ----

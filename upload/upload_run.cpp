@@ -16,10 +16,7 @@ namespace {
 // Whether the change import has read every change made on the web (precteno not earlier than poslzmena).
 bool webChangesRead(Shell& shell, Components& c) {
   Query& query = c.ZQuery1;
-  query.close();
-  query.clearSql();
-  query.addSql("select * from skola WHERE ICO=" + webText(shell.schoolIco()) + ";");
-  query.open();
+  query.openSql({"select * from skola WHERE ICO=" + webText(shell.schoolIco()) + ";"});
   // Without a row for the school both stamps read as day 0.
   DateTime lastChange = 0, lastRead = 0;
   if (!query.eof()) {
@@ -44,21 +41,22 @@ void runClosingScript(UploadContext& run) {
 
 std::string unreadChangesText() { return cz("Na serveru jsou změny, proveďte příjem dat."); }
 
-void uploadRun(Shell& shell, Components& c) {
-  shell.setButtonEnabled(1, false);
-  shell.setButtonEnabled(2, false);
-  shell.setButtonVisible(3, false);
-  shell.setButtonVisible(4, false);
+UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolder) {
+  shell.setButtonEnabled(Button::Import, false);
+  shell.setButtonEnabled(Button::Upload, false);
+  shell.setButtonVisible(Button::Settings, false);
+  shell.setButtonVisible(Button::Update, false);
 
   shell.beginStage("kontrola");
   if (!webChangesRead(shell, c)) {
     shell.messageBox(BoxKind::Error, unreadChangesText());
-    shell.setButtonEnabled(1, true);
-    shell.setButtonEnabled(2, true);
-    return;
+    shell.setButtonEnabled(Button::Import, true);
+    shell.setButtonEnabled(Button::Upload, true);
+    return UploadResult::Refused;
   }
 
   UploadContext run(shell, c);
+  run.fileFolder = fileFolder;
   readWebPacketLimit(run);
   // Stages 1 to 6 set the progress position back to 0 when done; the menu stages leave their last row's.
   const struct {
@@ -84,4 +82,5 @@ void uploadRun(Shell& shell, Components& c) {
 
   showStatus(run, "hotovo");
   shell.messageBox(BoxKind::Information, cz("Přeneseno na server."));
+  return UploadResult::Sent;
 }

@@ -7,6 +7,9 @@
 class Shell;
 struct Components;
 
+/// How an upload that threw no error ended.
+enum class UploadResult { Sent, Refused };
+
 /// The error box's text when the web holds changes the change import has not read (Windows-1250).
 std::string unreadChangesText();
 
@@ -16,4 +19,6 @@ std::string unreadChangesText();
 /// eight stages, the closing script (CALL of jidelnicek_dopln, ZAPSANO=NOW()), the status "hotovo" and the box
 /// "Přeneseno na server.". Each stage, the pre-check ("kontrola") and the closing script ("zaver") are
 /// announced by Shell::beginStage. Errors are not caught: the first one ends the run with the buttons still disabled.
-void uploadRun(Shell& shell, Components& c);
+/// The trace files go into `fileFolder` ("" the working directory, else a folder ending with "/"). Returns
+/// Refused when the pre-check refused the upload, Sent when it ran to its end.
+UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolder = "");

@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/dotaz.h"
+#include "app/window/dotaz.h"
 
 BoxAnswerer::BoxAnswerer() {
   QObject::connect(&timer_, &QTimer::timeout, [this] {

@@ -1,6 +1,6 @@
 #include "support/error_of.h"
 
-#include "app/error_box.h"
+#include "app/window/error_box.h"
 #include "base/error.h"
 
 std::string errorOf(const std::function<void()>& action) {

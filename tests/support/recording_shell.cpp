@@ -15,14 +15,16 @@ std::string RecordingShell::boxText() const {
   return out;
 }
 
-void RecordingShell::setButtonEnabled(int button, bool enabled) {
-  buttonEnabled[button] = enabled;
-  events.push_back("Button" + std::to_string(button) + (enabled ? " enabled" : " disabled"));
+void RecordingShell::setButtonEnabled(Button button, bool enabled) {
+  const int number = static_cast<int>(button);
+  buttonEnabled[number] = enabled;
+  events.push_back("Button" + std::to_string(number) + (enabled ? " enabled" : " disabled"));
 }
 
-void RecordingShell::setButtonVisible(int button, bool visible) {
-  buttonVisible[button] = visible;
-  events.push_back("Button" + std::to_string(button) + (visible ? " shown" : " hidden"));
+void RecordingShell::setButtonVisible(Button button, bool visible) {
+  const int number = static_cast<int>(button);
+  buttonVisible[number] = visible;
+  events.push_back("Button" + std::to_string(number) + (visible ? " shown" : " hidden"));
 }
 
 void RecordingShell::setStatus(const std::string& text) {

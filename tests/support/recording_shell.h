@@ -43,8 +43,8 @@ class RecordingShell : public Shell {
   std::string boxText() const;
 
   std::string schoolIco() const override { return ico; }
-  void setButtonEnabled(int button, bool enabled) override;
-  void setButtonVisible(int button, bool visible) override;
+  void setButtonEnabled(Button button, bool enabled) override;
+  void setButtonVisible(Button button, bool visible) override;
   void setStatus(const std::string& text) override;
   void setProgressVisible(bool visible) override;
   void setProgressMinimum(int minimum) override;

@@ -1,0 +1,155 @@
+#include "app/cli/command_line.h"
+
+#include <cstdlib>
+
+namespace {
+
+struct Named {
+  const char* word;
+  Command command;
+};
+const Named commands[] = {{"import", Command::Import},
+                          {"upload", Command::Upload},
+                          {"sync", Command::Sync},
+                          {"check-update", Command::CheckUpdate},
+                          {"journal", Command::Journal}};
+
+bool isTransfer(Command c) { return c == Command::Import || c == Command::Upload || c == Command::Sync; }
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  for (const std::string& arg : args)
+    if (arg == "--help" || arg == "-h") {
+      line.command = Command::Help;
+      return line;
+    }
+
+  bool commandSeen = false, outSeen = false, lastSeen = false;
+  auto fail = [&line](std::string text) {
+    if (line.error.empty()) line.error = std::move(text);
+  };
+  for (size_t i = 0; i < args.size() && line.error.empty(); ++i) {
+    std::string arg = args[i], value;
+    bool hasValue = false;
+    if (arg.rfind("--", 0) == 0) {
+      if (const size_t eq = arg.find('='); eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg.resize(eq);
+        hasValue = true;
+      }
+    }
+    // The value of an option that takes one: after "=" or the next argument.
+    auto takeValue = [&]() -> bool {
+      if (!hasValue) {
+        if (i + 1 >= args.size()) {
+          fail("volba " + arg + " potřebuje hodnotu");
+          return false;
+        }
+        value = args[++i];
+      }
+      if (value.empty()) {
+        fail("volba " + arg + " potřebuje hodnotu");
+        return false;
+      }
+      return true;
+    };
+    if (arg == "--settings") {
+      if (takeValue()) line.settingsPath = value;
+    } else if (arg == "--out") {
+      if (takeValue()) {
+        line.outDir = value;
+        outSeen = true;
+      }
+    } else if (arg == "--last") {
+      if (takeValue()) {
+        char* end = nullptr;
+        const long n = std::strtol(value.c_str(), &end, 10);
+        if (*end != '\0' || n < 1 || n > 1000000)
+          fail("--last potřebuje kladné celé číslo, ne \"" + value + "\"");
+        else
+          line.lastRuns = static_cast<int>(n);
+        lastSeen = true;
+      }
+    } else if ((arg == "--dry-run" || arg == "--install") && !hasValue) {
+      (arg == "--dry-run" ? line.dryRun : line.install) = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      fail("neznámá volba " + args[i]);
+    } else if (commandSeen) {
+      fail("nadbytečný argument " + arg);
+    } else {
+      commandSeen = true;
+      bool known = false;
+      for (const Named& n : commands)
+        if (arg == n.word) {
+          line.command = n.command;
+          known = true;
+        }
+      if (!known) fail("neznámý příkaz " + arg);
+    }
+  }
+  if (!line.error.empty()) return line;
+
+  const Command c = line.command;
+  if (line.dryRun && !isTransfer(c))
+    fail("--dry-run patří k příkazům import, upload a sync");
+  else if (outSeen && !line.dryRun)
+    fail("--out patří k --dry-run");
+  else if (line.install && c != Command::CheckUpdate)
+    fail("--install patří k příkazu check-update");
+  else if (lastSeen && c != Command::Journal)
+    fail("--last patří k příkazu journal");
+  else if (c == Command::Journal && !line.settingsPath.empty())
+    fail("--settings nepatří k příkazu journal");
+  return line;
+}
+
+std::string usageText() {
+  return R"(Použití: lunvera [--settings SOUBOR]
+        lunvera import|upload|sync [--settings SOUBOR] [--dry-run [--out SLOŽKA]]
+        lunvera check-update [--settings SOUBOR] [--install]
+        lunvera journal [--last N]
+
+Bez příkazu otevře okno programu.
+
+Příkazy (bez okna, bez displeje):
+  import         načte změny z internetu do jídelny (protokol izmeny.txt se zapíše, ale neotevře)
+  upload         odešle data jídelny na internet
+  sync           import, a když se povede, upload
+  check-update   zjistí, zda je na serveru novější podepsaná verze; nic neinstaluje
+  journal        vypíše posledních N běhů z deníku (výchozí 10)
+
+Volby:
+  --settings SOUBOR  tento soubor nastavení; bez volby první nalezený lunvera.ini: vedle programu,
+                     v $XDG_CONFIG_HOME/lunvera/ (~/.config/lunvera/), v /etc/lunvera/
+  --dry-run          náhled: čte obě databáze jako skutečný běh, příkazy, které by poslal, zapíše
+                     po fázích do složky a v databázích nic nezmění
+  --out SLOŽKA       složka náhledu (výchozí lunvera-preview v pracovní složce)
+  --install          s check-update: novou verzi stáhne, ověří a spustí její instalaci
+  --last N           s journal: počet vypsaných běhů
+  --help, -h         tato nápověda
+
+Průběh se vypisuje na standardní chybový výstup, při terminálu s ukazatelem průběhu
+každé fáze. Deník běhů: $XDG_STATE_HOME/lunvera/journal.tsv (~/.local/state/lunvera/journal.tsv).
+
+Návratové kódy:
+  0  hotovo
+  1  chyba (text chyby a co zkontrolovat na standardním chybovém výstupu), nebo běží jiný
+     přenos téže školy
+  2  chybné použití
+  3  upload odmítnut: na serveru jsou nenačtené změny (nejdřív import)
+)";
+}
+
+ExitStatus exitStatus(TransferOutcome outcome) {
+  switch (outcome) {
+    case TransferOutcome::Done:
+      return kExitDone;
+    case TransferOutcome::Refused:
+      return kExitRefused;
+    case TransferOutcome::Failed:
+      break;
+  }
+  return kExitFailed;
+}

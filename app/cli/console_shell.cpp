@@ -1,0 +1,88 @@
+#include "app/cli/console_shell.h"
+
+#include "base/cp1250.h"
+#include "base/platform.h"
+
+namespace {
+constexpr int kBarCells = 30;
+
+// "1 řádek", "3 řádky", "5 řádků" (Windows-1250): the noun agrees with the number as Czech wants.
+std::string rowsText(int rows) {
+  const char* noun = rows == 1 ? "řádek" : rows >= 2 && rows <= 4 ? "řádky" : "řádků";
+  return std::to_string(rows) + " " + cz(noun);
+}
+}  // namespace
+
+ConsoleShell::ConsoleShell(std::ostream& err, std::string ico, bool progressBar, std::string prefix)
+    : err_(err), ico_(std::move(ico)), progressBar_(progressBar), prefix_(std::move(prefix)) {}
+
+void ConsoleShell::endBar() {
+  if (drawn_ < 0) return;
+  err_ << "\n";
+  drawn_ = -1;
+}
+
+void ConsoleShell::line(const std::string& text) {
+  endBar();
+  // Texts made of several lines in a box (CR between them) stay on one line.
+  std::string flat = utf8FromCp1250(text);
+  for (char& c : flat)
+    if (c == '\r' || c == '\n') c = ' ';
+  err_ << prefix_ << flat << std::endl;
+}
+
+void ConsoleShell::setStatus(const std::string& text) {
+  if (!text.empty()) line(text);
+}
+
+void ConsoleShell::setProgressPosition(int position) {
+  if (!progressBar_) return;
+  const int span = maximum_ - minimum_;
+  if (span <= 0) return;
+  int cells = static_cast<int>(static_cast<long long>(position - minimum_) * kBarCells / span);
+  cells = cells < 0 ? 0 : cells > kBarCells ? kBarCells : cells;
+  // Only a change of the filled width is drawn (positions come more often than a cell fills). A bar set back to its
+  // start after a line (the stage's rows were sent) is not drawn again as if nothing had been done.
+  if (cells == drawn_ || (drawn_ < 0 && position <= minimum_)) return;
+  drawn_ = cells;
+  err_ << "\r" << prefix_ << "[" << std::string(static_cast<size_t>(cells), '#')
+       << std::string(static_cast<size_t>(kBarCells - cells), '.') << "] " << position << "/" << maximum_ << std::flush;
+}
+
+BoxAnswer ConsoleShell::messageBox(BoxKind kind, const std::string& text) {
+  switch (kind) {
+    case BoxKind::Information:
+      line(text);
+      return BoxAnswer::Ok;
+    case BoxKind::Error:
+      if (errorBox.empty()) errorBox = text;
+      line(text);
+      return BoxAnswer::Ok;
+    case BoxKind::Confirmation:
+      line(text + cz(" ne"));
+      return BoxAnswer::No;
+  }
+  return BoxAnswer::Ok;
+}
+
+void ConsoleShell::dotaz(const std::string& text, DotazIcon icon) {
+  if (icon == DotazIcon::Stop) dotazStop = true;
+  line(text);
+}
+
+bool ConsoleShell::startProgram(const std::string& commandLine, bool hidden, bool wait) {
+  return StartProgram(commandLine, hidden, wait);
+}
+
+void ConsoleShell::beginStage(const std::string& name) {
+  endStages();
+  stage_ = name;
+  rows_ = -1;
+  if (onStage) onStage(name);
+}
+
+void ConsoleShell::endStages() {
+  // Stages without a source of rows (the checks, the closing script) print nothing of their own.
+  if (!stage_.empty() && rows_ >= 0) line(stage_ + ": " + rowsText(rows_));
+  stage_.clear();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The Shell of unattended runs: no window and no display. What the window would show goes to standard error as
+// lines of UTF-8 text; every question gets the answer an unattended run must give.
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "shell/shell.h"
+
+class ConsoleShell : public Shell {
+ public:
+  /// Lines go to `err`, each started by `prefix` (UTF-8); `progressBar` draws a bar per stage (standard error is a
+  /// terminal).
+  ConsoleShell(std::ostream& err, std::string ico, bool progressBar, std::string prefix = "");
+
+  /// Called when a stage begins, with its name (the dry run files its statements by it).
+  std::function<void(const std::string& stage)> onStage;
+  /// The first error box's text (Windows-1250); empty when none was shown.
+  std::string errorBox;
+  /// A `dotaz` with the stop icon was shown (the version check failed).
+  bool dotazStop = false;
+  bool terminated = false;
+
+  /// Prints the last stage's rows ("<stage>: 5 řádků", "1 řádek", "3 řádky") when it reported any.
+  void endStages();
+
+  std::string schoolIco() const override { return ico_; }
+  void setButtonEnabled(Button, bool) override {}
+  void setButtonVisible(Button, bool) override {}
+  void setStatus(const std::string& text) override;
+  void setProgressVisible(bool) override {}
+  void setProgressMinimum(int minimum) override { minimum_ = minimum; }
+  void setProgressMaximum(int maximum) override { maximum_ = maximum; }
+  void setProgressPosition(int position) override;
+  void processMessages() override {}
+  /// Information and error boxes are printed; a confirmation is printed and answered No (the protocol is not
+  /// opened).
+  BoxAnswer messageBox(BoxKind kind, const std::string& text) override;
+  void dotaz(const std::string& text, DotazIcon icon) override;
+  void showWorking(const std::string& text) override { line(text); }
+  void hideWorking() override {}
+  void freeWorking() override {}
+  bool startProgram(const std::string& commandLine, bool hidden, bool wait) override;
+  void terminateApplication() override { terminated = true; }
+  void beginStage(const std::string& name) override;
+  void stageRows(int rows) override { rows_ = rows; }
+
+ private:
+  void line(const std::string& cp1250Text);
+  void endBar();
+
+  std::ostream& err_;
+  std::string ico_;
+  bool progressBar_;
+  std::string prefix_;
+  std::string stage_;
+  int rows_ = -1;
+  int minimum_ = 0, maximum_ = 100;
+  int drawn_ = -1;  // filled cells of the bar on screen; -1: no bar on the current line
+};

@@ -1,0 +1,15 @@
+#pragma once
+// The texts of an error as the operator reads them, in the error box or on standard error.
+
+#include <string>
+
+/// The text shown: the message with a full stop appended when its last character (as an unsigned byte) sorts
+/// after "."; an empty message stays empty.
+std::string errorBoxText(const std::string& message);
+
+/// The error box's whole text: errorBoxText(message), then the hint on a line of its own when there is one.
+std::string errorBoxText(const std::string& message, const std::string& hint);
+
+/// The program's title: the program file's name up to its first full stop, every letter after the first in
+/// lower case ("lunvera.exe" -> "lunvera", "LUNVERA" -> "Lunvera").
+std::string applicationTitle(const std::string& programFileName);

@@ -1,0 +1,110 @@
+#include "app/run/program_settings.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/platform.h"
+#include "db/connection_property.h"
+
+namespace {
+
+// A timeout in whole seconds; 0 means no limit, and a negative or unreadable value gives the default.
+int readTimeout(const SettingsFile& file, const std::string& section, const std::string& key, int fallback) {
+  const int seconds = file.readInteger(section, key, fallback);
+  return seconds < 0 ? fallback : seconds;
+}
+
+}  // namespace
+
+CanteenSettings readCanteenSettings(const SettingsFile& file) {
+  const std::string section = "LogONms";
+  const CanteenSettings defaults;
+  CanteenSettings s;
+  s.host = file.readString(section, "IP", defaults.host);
+  s.user = file.readString(section, "User", defaults.user);
+  s.password = file.readString(section, "Password", defaults.password);
+  s.port = file.readInteger(section, "SQLport", defaults.port);
+  s.database = file.readString(section, "Database", defaults.database);
+  s.connectTimeout = readTimeout(file, section, "ConnectTimeout", defaults.connectTimeout);
+  s.statementTimeout = readTimeout(file, section, "StatementTimeout", defaults.statementTimeout);
+  return s;
+}
+
+WebSettings readWebSettings(const SettingsFile& file) {
+  const std::string section = "Web";
+  const WebSettings defaults;
+  WebSettings s;
+  s.host = file.readString(section, "Host", defaults.host);
+  s.port = file.readInteger(section, "Port", defaults.port);
+  s.user = file.readString(section, "User", defaults.user);
+  s.password = file.readString(section, "Password", defaults.password);
+  s.database = file.readString(section, "Database", defaults.database);
+  const std::string compress = file.readString(section, "Compress", defaults.compress ? "Y" : "N");
+  s.compress = propertyIsTrue(compress);
+  s.connectTimeout = readTimeout(file, section, "ConnectTimeout", defaults.connectTimeout);
+  s.statementTimeout = readTimeout(file, section, "StatementTimeout", defaults.statementTimeout);
+  return s;
+}
+
+UpdateSettings readUpdateSettings(const SettingsFile& file) {
+  UpdateSettings s;
+  s.host = file.readString("Update", "Host", s.host);
+  s.publicKey = file.readString("Update", "PublicKey", s.publicKey);
+  return s;
+}
+
+UpdateContext updateContext(const std::string& programDirectory, const SettingsFile& settings) {
+  UpdateContext context;
+  context.programFile = programDirectory + programFileName();
+  context.selfUpdate = directoryWritable(programDirectory);
+  if (context.selfUpdate) {
+    context.programDirectory = programDirectory;
+  } else {
+    context.programDirectory = userCacheDirectory() + "lunvera/";
+    try {
+      makeOwnerOnlyFolder(context.programDirectory);
+    } catch (const AppError&) {
+      // A folder that cannot be made fails the download, which the check reports.
+    }
+  }
+  context.settings = readUpdateSettings(settings);
+  return context;
+}
+
+UpdateContext currentUpdateContext(const SettingsFile& settings) { return updateContext(ProgramDirectory(), settings); }
+
+std::string readSchoolIco(const SettingsFile& file) { return file.readString("LogONms", "ICO", kDefaultSchoolIco); }
+
+ProgramSettings readProgramSettings(const SettingsFile& file) {
+  ProgramSettings s;
+  s.path = fullPath(file.path());
+  s.canteen = readCanteenSettings(file);
+  s.web = readWebSettings(file);
+  s.schoolIco = readSchoolIco(file);
+  // Without a file there is nothing to name (the program does not start without one).
+  std::error_code ignored;
+  const bool exists = std::filesystem::exists(file.path(), ignored);
+  s.canteenPasswordMissing = exists && !file.contains("LogONms", "Password");
+  s.webPasswordMissing = exists && !file.contains("Web", "Password");
+  return s;
+}
+
+void requireSettings(const ProgramSettings& settings, bool web, bool canteen) {
+  // The path comes from the operating system in UTF-8; messages are Windows-1250.
+  const std::string path = cp1250FromUtf8(settings.path);
+  const std::string& ico = settings.schoolIco;
+  if (ico.empty())
+    throw AppError::settings(cz("V souboru ") + path + cz(" chybí IČO školy: klíč ICO v oddílu [LogONms] je prázdný."));
+  const bool eightDigits = ico.size() == 8 && ico.find_first_not_of("0123456789") == std::string::npos;
+  if (!eightDigits)
+    throw AppError::settings(cz("IČO školy „") + ico + cz("“ v souboru ") + path +
+                             cz(" (klíč ICO v oddílu [LogONms]) musí být přesně osm číslic."));
+  if (web && settings.webPasswordMissing)
+    throw AppError::settings(cz("V souboru ") + path +
+                             cz(" chybí heslo k webové databázi: klíč Password v oddílu [Web]."));
+  if (canteen && settings.canteenPasswordMissing)
+    throw AppError::settings(cz("V souboru ") + path +
+                             cz(" chybí heslo k databázi stravného: klíč Password v oddílu [LogONms]."));
+}

@@ -1,0 +1,16 @@
+#include "app/run/settings_location.h"
+
+#include "base/error.h"
+#include "base/platform.h"
+
+std::vector<std::string> settingsFilePlaces(const std::string& explicitPath, const std::string& programDirectory) {
+  if (!explicitPath.empty()) return {explicitPath};
+  return {programDirectory + "lunvera.ini", userConfigDirectory() + "lunvera/lunvera.ini", "/etc/lunvera/lunvera.ini"};
+}
+
+std::string findSettingsFile(const std::vector<std::string>& places) {
+  for (const std::string& place : places) {
+    if (isExistingFile(place)) return place;
+  }
+  throw AppError::settingsFileMissing(places);
+}

@@ -1,0 +1,34 @@
+#include "app/window/error_box.h"
+
+#include <QMessageBox>
+
+#include "app/run/error_hint.h"
+#include "base/cp1250.h"
+#include "base/platform.h"
+#include "base/settings_file.h"
+
+namespace {
+void (*errorBoxHandler)(const std::string& shownText) = nullptr;
+std::string hintSettingsFile;  // empty: settingsFilePath()
+}  // namespace
+
+void showErrorBox(QWidget* parent, const std::string& message, const std::string& hint) {
+  const std::string text = errorBoxText(message, hint);
+  if (errorBoxHandler != nullptr) {
+    errorBoxHandler(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::Critical, toQString(applicationTitle(programFileName())), toQString(text),
+                  QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);  // a server's text is shown as it came, never read as markup
+  box.exec();
+}
+
+void showError(QWidget* parent, const AppError& error) {
+  showErrorBox(parent, error.message(),
+               errorHint(error, hintSettingsFile.empty() ? settingsFilePath() : hintSettingsFile));
+}
+
+void setHintSettingsFile(std::string path) { hintSettingsFile = std::move(path); }
+
+void setErrorBoxHandler(void (*handler)(const std::string& shownText)) { errorBoxHandler = handler; }

@@ -1,0 +1,38 @@
+#pragma once
+// The error box that shows any error an operation does not handle, and the guard every click handler runs in.
+
+#include <exception>
+#include <string>
+
+#include "app/run/error_text.h"
+#include "base/error.h"
+
+class QWidget;
+
+/// Shows the error box: errorBoxText(message), then on a line of its own the hint when there is one; stop icon,
+/// one OK button, title applicationTitle(programFileName()). Tests can take the box's place with
+/// setErrorBoxHandler.
+void showErrorBox(QWidget* parent, const std::string& message, const std::string& hint = "");
+
+/// Shows an error in the error box with its hint (errorHint, naming the settings file set below).
+void showError(QWidget* parent, const AppError& error);
+
+/// The settings file that hints name: the one the program read (the main window sets it); settingsFilePath()
+/// until set.
+void setHintSettingsFile(std::string path);
+
+/// Replaces the on-screen error box (tests); an empty handler restores it. The handler gets the shown text.
+void setErrorBoxHandler(void (*handler)(const std::string& shownText));
+
+/// Runs one click's work; an error it throws is shown in the error box with its hint and goes no further, so no
+/// exception ever crosses the event loop.
+template <typename Action>
+void guarded(QWidget* parent, Action&& action) {
+  try {
+    action();
+  } catch (const AppError& e) {
+    showError(parent, e);
+  } catch (const std::exception& e) {
+    showErrorBox(parent, e.what());
+  }
+}

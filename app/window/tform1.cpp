@@ -1,0 +1,289 @@
+#include "app/window/tform1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <cstdio>
+
+#include "app/run/transfer_run.h"
+#include "app/window/dotaz.h"
+#include "app/window/error_box.h"
+#include "app/window/fonts.h"
+#include "app/window/look.h"
+#include "app/window/progress_bar.h"
+#include "app/window/tpracuji.h"
+#include "base/cp1250.h"
+#include "base/platform.h"
+#include "db/busy.h"
+#include "import/change_import.h"
+#include "update/version_check.h"
+#include "upload/upload_run.h"
+
+namespace {
+
+Q_LOGGING_CATEGORY(settingsLog, "lunvera.settings", QtWarningMsg)
+
+QPushButton* makeButton(QWidget* parent, const std::string& caption, int left, int top, int width, int pixelSize) {
+  auto* button = new QPushButton(toQString(caption), parent);
+  button->setGeometry(left, top, width, 41);
+  button->setFont(tahomaFont(pixelSize));
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  button->setFocusPolicy(Qt::StrongFocus);
+  return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(std::string settingsPath)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      FormStorage1(std::move(settingsPath)),
+      components_(WebSettings{}, CanteenSettings{}) {
+  setHintSettingsFile(fullPath(FormStorage1.path()));
+  setWindowTitle(toQString(cz("Internetové odhlašování - komunikace")));
+  setFixedSize(532, 134);
+  setFont(tahomaFont(11));
+
+  Button1 = makeButton(this, cz("načíst změny z internetu"), 25, 25, 210, 16);
+  Button2 = makeButton(this, cz("odeslat data na internet"), 285, 25, 210, 16);
+  Button3 = makeButton(this, cz("nastavení"), 25, 78, 86, 16);
+  // The caption's line break puts it on two lines.
+  Button4 = makeButton(this, cz("kontrola\nnové verze"), 409, 78, 86, 13);
+
+  suiProgressBar1 = new ProgressBar(this);
+  suiProgressBar1->setGeometry(25, 80, 470, 17);
+  suiProgressBar1->setMinimum(0);
+  suiProgressBar1->setMaximum(100);
+  suiProgressBar1->setPosition(50);
+  suiProgressBar1->hide();
+
+  Label1 = new QLabel(this);
+  Label1->setGeometry(25, 103, 470, 16);
+  Label1->setFixedSize(470, 16);
+  Label1->setFont(tahomaFont(13));
+  Label1->setAlignment(Qt::AlignCenter);
+
+  setTabOrder(Button1, Button2);
+  setTabOrder(Button2, Button3);
+  setTabOrder(Button3, Button4);
+
+  dotaz_ = new Dotaz(this);
+
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(Button4); });
+
+  // The busy pointer while a connection opens or closes, a query runs or a script executes; the pointer belongs
+  // to the interface thread, so the operation thread's scopes reach it as queued calls.
+  setBusyHandler([this](bool busy) {
+    const auto apply = [busy] {
+      if (busy)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+      else
+        QGuiApplication::restoreOverrideCursor();
+    };
+    if (QThread::currentThread() == thread())
+      apply();
+    else
+      QMetaObject::invokeMethod(this, apply, Qt::QueuedConnection);
+  });
+}
+
+TForm1::~TForm1() {
+  setBusyHandler({});
+  delete pracuji_;
+  pracuji_ = nullptr;
+  // Errors while closing at the end of the program have no one left to be shown to.
+  try {
+    components_.ZConnection1.close();
+  } catch (const std::exception&) {
+  }
+  try {
+    components_.ZConnection22.close();
+  } catch (const std::exception&) {
+  }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (formShown_) return;
+  formShown_ = true;
+  centreOnScreen(this);
+  guarded(this, [this] { FormShow(); });
+}
+
+void TForm1::FormShow() {
+  settings_ = readProgramSettings(FormStorage1);
+  schoolIco_ = settings_.schoolIco;
+  components_.ZConnection22.close();
+  components_.ZConnection22.setSettings(settings_.canteen);
+  components_.ZConnection1.setSettings(settings_.web);
+  // Which file was read, without passwords; shown with QT_LOGGING_RULES="lunvera.settings.info=true".
+  qCInfo(settingsLog).noquote() << "settings file" << QString::fromLocal8Bit(FormStorage1.path()) << "canteen"
+                                << toQString(settings_.canteen.host) + ":" + QString::number(settings_.canteen.port)
+                                << "web" << toQString(settings_.web.host) + ":" + QString::number(settings_.web.port);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (operationRunning_) {
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void TForm1::exclusive(const std::function<void()>& action) {
+  if (operationRunning_) return;
+  operationRunning_ = true;
+  guarded(this, action);
+  operationRunning_ = false;
+  if (closePending_) {
+    closePending_ = false;
+    close();
+  }
+}
+
+void TForm1::transfer(const char* operation, const std::function<TransferOutcome(Shell&)>& body) {
+  exclusive([&] {
+    const TransferSetup setup{
+        settings_,
+        fullPath(FormStorage1.path()),
+        operation,
+        {components_.ZConnection1.settings().password, components_.ZConnection22.settings().password}};
+    const TransferEnd end = runTransfer(workerShell_, setup, [&](Shell& journaled) {
+      TransferOutcome outcome = TransferOutcome::Done;
+      operations_.run([&] { outcome = body(journaled); });
+      return outcome;
+    });
+    // The transfer's outcome is what the operator sees; a journal that cannot be written is only reported here.
+    if (!end.journalError.empty()) std::fprintf(stderr, "lunvera: %s\n", end.journalError.c_str());
+    if (!end.error.empty()) showErrorBox(this, end.error, end.hint);
+  });
+}
+
+void TForm1::Button1Click(QObject*) {
+  transfer("import", [this](Shell& shell) {
+    changeImport(shell, components_);
+    return TransferOutcome::Done;
+  });
+}
+
+void TForm1::Button2Click(QObject*) {
+  transfer("upload", [this](Shell& shell) {
+    return uploadRun(shell, components_) == UploadResult::Refused ? TransferOutcome::Refused : TransferOutcome::Done;
+  });
+}
+
+void TForm1::Button3Click(QObject*) {
+  exclusive([this] {
+    if (Finternet2 == nullptr) return;
+    requireSettings(settings_, true, false);
+    Finternet2->exec();
+  });
+}
+
+void TForm1::Button4Click(QObject*) {
+  exclusive([this] {
+    const UpdateContext context = currentUpdateContext(FormStorage1);
+    operations_.run([this, &context] { versionCheckButton(workerShell_, context); });
+  });
+}
+
+QPushButton* TForm1::button(Button which) const {
+  switch (which) {
+    case Button::Import:
+      return Button1;
+    case Button::Upload:
+      return Button2;
+    case Button::Settings:
+      return Button3;
+    case Button::Update:
+      return Button4;
+  }
+  return nullptr;
+}
+
+void TForm1::setButtonEnabled(Button which, bool enabled) {
+  if (QPushButton* b = button(which)) b->setEnabled(enabled);
+}
+
+void TForm1::setButtonVisible(Button which, bool visible) {
+  if (QPushButton* b = button(which)) b->setVisible(visible);
+}
+
+void TForm1::setStatus(const std::string& text) {
+  const QString shown = toQString(text);
+  if (Label1->text() == shown) return;
+  Label1->setText(shown);
+}
+
+void TForm1::setProgressVisible(bool visible) { suiProgressBar1->setVisible(visible); }
+
+void TForm1::setProgressMinimum(int minimum) { suiProgressBar1->setMinimum(minimum); }
+
+void TForm1::setProgressMaximum(int maximum) { suiProgressBar1->setMaximum(maximum); }
+
+void TForm1::setProgressPosition(int position) { suiProgressBar1->setPosition(position); }
+
+void TForm1::processMessages() { QCoreApplication::processEvents(); }
+
+BoxAnswer TForm1::messageBox(BoxKind kind, const std::string& text) {
+  const QString title = toQString(applicationTitle(programFileName()));
+  switch (kind) {
+    case BoxKind::Information:
+      QMessageBox::information(this, title, toQString(text), QMessageBox::Ok);
+      return BoxAnswer::Ok;
+    case BoxKind::Error:
+      QMessageBox::critical(this, title, toQString(text), QMessageBox::Ok);
+      return BoxAnswer::Ok;
+    case BoxKind::Confirmation:
+      return QMessageBox::question(this, title, toQString(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
+                 ? BoxAnswer::Yes
+                 : BoxAnswer::No;
+  }
+  return BoxAnswer::Ok;
+}
+
+void TForm1::dotaz(const std::string& text, DotazIcon icon) {
+  dotaz_->setText(text);
+  dotaz_->setButtonCount(1);
+  dotaz_->setButtonCaption(1, "OK");
+  dotaz_->setIcon(icon);
+  dotaz_->execute();
+}
+
+void TForm1::showWorking(const std::string& text) {
+  delete pracuji_;
+  pracuji_ = new Tpracuji(this);
+  pracuji_->Label1->setText(toQString(text));
+  pracuji_->show();
+  pracuji_->raise();
+  processMessages();
+}
+
+void TForm1::hideWorking() {
+  if (pracuji_ != nullptr) pracuji_->hide();
+}
+
+void TForm1::freeWorking() {
+  delete pracuji_;
+  pracuji_ = nullptr;
+}
+
+bool TForm1::startProgram(const std::string& commandLine, bool hidden, bool wait) {
+  return StartProgram(commandLine, hidden, wait);
+}
+
+void TForm1::terminateApplication() {
+  QCoreApplication::quit();
+  processMessages();
+  close();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A Shell that passes every call on to another one: a wrapper derives from it and overrides only the calls it
+// changes or watches.
+
+#include <string>
+
+#include "shell/shell.h"
+
+class ForwardingShell : public Shell {
+ public:
+  /// `inner` must outlive this object.
+  explicit ForwardingShell(Shell& inner) : inner_(inner) {}
+
+  std::string schoolIco() const override { return inner_.schoolIco(); }
+  void setButtonEnabled(Button button, bool enabled) override { inner_.setButtonEnabled(button, enabled); }
+  void setButtonVisible(Button button, bool visible) override { inner_.setButtonVisible(button, visible); }
+  void setStatus(const std::string& text) override { inner_.setStatus(text); }
+  void setProgressVisible(bool visible) override { inner_.setProgressVisible(visible); }
+  void setProgressMinimum(int minimum) override { inner_.setProgressMinimum(minimum); }
+  void setProgressMaximum(int maximum) override { inner_.setProgressMaximum(maximum); }
+  void setProgressPosition(int position) override { inner_.setProgressPosition(position); }
+  void processMessages() override { inner_.processMessages(); }
+  BoxAnswer messageBox(BoxKind kind, const std::string& text) override { return inner_.messageBox(kind, text); }
+  void dotaz(const std::string& text, DotazIcon icon) override { inner_.dotaz(text, icon); }
+  void showWorking(const std::string& text) override { inner_.showWorking(text); }
+  void hideWorking() override { inner_.hideWorking(); }
+  void freeWorking() override { inner_.freeWorking(); }
+  bool startProgram(const std::string& commandLine, bool hidden, bool wait) override {
+    return inner_.startProgram(commandLine, hidden, wait);
+  }
+  void terminateApplication() override { inner_.terminateApplication(); }
+  void beginStage(const std::string& name) override { inner_.beginStage(name); }
+  void stageRows(int rows) override { inner_.stageRows(rows); }
+
+ protected:
+  Shell& inner() const { return inner_; }
+
+ private:
+  Shell& inner_;
+};
