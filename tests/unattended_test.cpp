@@ -410,8 +410,8 @@ TEST_F(Unattended, SecondRunOfTheSchoolRefusesAtOnceWhileTheFirstCompletes) {
   QElapsedTimer second;
   second.start();
   const Outcome upload = run({"upload", "--settings", school.ini});
-  // Refused without waiting for the first: that one is still inside its run.
-  EXPECT_EQ(first.state(), QProcess::Running);
+  // Refused without waiting for the first: that one still waits inside its run for the test's lock.
+  EXPECT_TRUE(firstWaits());
   EXPECT_LT(second.elapsed(), 60000);
   EXPECT_EQ(1, upload.status);
   EXPECT_EQ(lockMessage, upload.err);
