@@ -1,7 +1,6 @@
 #include "base/date_time.h"
 
-#include <sys/time.h>
-
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -173,25 +172,13 @@ DateTime parseDateTimeLiteral(const std::string& text) {
   return encodeDateTime(p);
 }
 
-DateTimeParts localTimeParts(std::time_t moment) {
-  tm local{};
-  localtime_r(&moment, &local);
-  DateTimeParts p;
-  p.year = local.tm_year + 1900;
-  p.month = local.tm_mon + 1;
-  p.day = local.tm_mday;
-  p.hour = local.tm_hour;
-  p.minute = local.tm_min;
-  p.second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second stays in its minute
-  return p;
-}
-
 DateTime localNow() {
   if (clockFixed) return fixedClock;
-  timeval tv{};
-  gettimeofday(&tv, nullptr);
-  DateTimeParts p = localTimeParts(tv.tv_sec);
-  p.millisecond = static_cast<int>(tv.tv_usec / 1000);
+  const long long ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  DateTimeParts p = localTimeParts(static_cast<std::time_t>(ms / 1000));
+  p.millisecond = static_cast<int>(ms % 1000);
   return encodeDateTime(p);
 }
 
