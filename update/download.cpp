@@ -1,8 +1,6 @@
 #include "update/download.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +11,7 @@
 #include <mutex>
 
 #include "base/error.h"
+#include "update/temp_file.h"
 
 namespace {
 
@@ -20,8 +19,7 @@ namespace {
 struct Transfer {
   CURL* curl = nullptr;
   std::string targetPath;
-  std::string tempPath;
-  int fd = -1;
+  TempFile temp;
   curl_off_t written = 0;
   curl_off_t maxBytes = 0;  // 0: no limit
   bool badStatus = false;   // the server answered something other than 200
@@ -31,15 +29,9 @@ struct Transfer {
 
 // Creates the temporary file beside the target ("<target>.XXXXXX"); false with fileErrno set on failure.
 bool createTemp(Transfer& t) {
-  std::string pattern = t.targetPath + ".XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) {
-    t.fileErrno = errno;
-    return false;
-  }
-  t.fd = fd;
-  t.tempPath = pattern;
-  return true;
+  if (t.temp.create(t.targetPath)) return true;
+  t.fileErrno = t.temp.error();
+  return false;
 }
 
 size_t writeBody(char* data, size_t size, size_t count, void* userData) {
@@ -55,16 +47,10 @@ size_t writeBody(char* data, size_t size, size_t count, void* userData) {
     t.tooLarge = true;
     return 0;  // an endless or oversized body ends here; what was stored is removed
   }
-  if (t.fd < 0 && !createTemp(t)) return 0;
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::write(t.fd, data + done, length - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      t.fileErrno = errno;
-      return 0;
-    }
-    done += static_cast<size_t>(n);
+  if (!t.temp.isOpen() && !createTemp(t)) return 0;
+  if (!t.temp.write(data, length)) {
+    t.fileErrno = t.temp.error();
+    return 0;
   }
   t.written += static_cast<curl_off_t>(length);
   return length;
@@ -118,16 +104,16 @@ bool downloadFile(const std::string& address, const std::string& targetPath, con
   bool ok = rc == CURLE_OK && !t.badStatus && !t.tooLarge && t.fileErrno == 0 && status == 200 &&
             (announced < 0 || announced == t.written);
   // An empty body never reaches the callback; the file is still created.
-  if (ok && t.fd < 0 && !createTemp(t)) ok = false;
-  if (t.fd >= 0 && ::close(t.fd) != 0 && t.fileErrno == 0 && ok) {
+  if (ok && !t.temp.isOpen() && !createTemp(t)) ok = false;
+  if (t.temp.isOpen() && !t.temp.close() && t.fileErrno == 0 && ok) {
+    t.fileErrno = t.temp.error();
+    ok = false;
+  }
+  if (ok && std::rename(t.temp.path().c_str(), targetPath.c_str()) != 0) {
     t.fileErrno = errno;
     ok = false;
   }
-  if (ok && std::rename(t.tempPath.c_str(), targetPath.c_str()) != 0) {
-    t.fileErrno = errno;
-    ok = false;
-  }
-  if (!ok && !t.tempPath.empty()) ::unlink(t.tempPath.c_str());
+  if (!ok && !t.temp.path().empty()) std::remove(t.temp.path().c_str());
   if (t.fileErrno != 0) throw AppError::fileCreate(targetPath, t.fileErrno);
   return ok;
 }
