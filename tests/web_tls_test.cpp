@@ -17,6 +17,7 @@
 #include "import/change_import.h"
 #include "link_relay.h"
 #include "support/files.h"
+#include "support/https_server.h"
 #include "support/recording_shell.h"
 #include "support/scoped_mariadb.h"
 #include "support/scoped_work_dir.h"
@@ -31,17 +32,7 @@ namespace {
 struct TlsServers {
   ScopedMariaDb tls{"IP:127.0.0.1,DNS:localhost"};
   ScopedMariaDb otherName{"DNS:db.example.net"};
-  QTemporaryDir otherCaDir;
-  std::string otherCa = otherCaDir.path().toStdString() + "/other-ca.pem";
-
-  TlsServers() {
-    const std::string dir = otherCaDir.path().toStdString();
-    const std::string command = "cd '" + dir +
-                                "' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
-                                "-keyout other-ca-key.pem -out other-ca.pem -days 1 -subj '/CN=another CA' "
-                                ">/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl could not make another CA");
-  }
+  TestCa otherCa;
 };
 
 TlsServers& servers() {
@@ -105,7 +96,7 @@ TEST(WebTls, EachModeAgainstServersWithAndWithoutTls) {
     settings.compress = false;
     settings.sslMode = c.mode;
     settings.sslCa = c.ca == ModeCase::TestCa    ? (c.server == ModeCase::OtherName ? s.otherName : s.tls).caFile()
-                     : c.ca == ModeCase::OtherCa ? s.otherCa
+                     : c.ca == ModeCase::OtherCa ? s.otherCa.caFile()
                                                  : "";
     const int loggedBefore = c.server == ModeCase::Plain ? 0 : statementsLogged(db);
     WebConnection web(settings);
