@@ -51,7 +51,7 @@ struct ModeCase {
   const char* name;
   SslMode mode;
   enum Server { Plain, Tls, OtherName } server;
-  enum Ca { None, TestCa, OtherCa } ca;
+  enum Ca { None, TestCa, OtherCa, Missing } ca;
   const char* outcome;  // "clear", "encrypted", or the refusal's message
 };
 
@@ -81,6 +81,7 @@ TEST(WebTls, EachModeAgainstServersWithAndWithoutTls) {
       {"verify identity, system trust store", SslMode::VerifyIdentity, ModeCase::Tls, ModeCase::None,
        "SQL Error: TLS/SSL error: self-signed certificate in certificate chain"},
       {"verify identity, plain server", SslMode::VerifyIdentity, ModeCase::Plain, ModeCase::TestCa, noTls},
+      {"verify identity, CA file missing", SslMode::VerifyIdentity, ModeCase::Tls, ModeCase::Missing, "?"},
   };
   WebDb plain;
   WebDb tls(s.tls.dir());
@@ -97,6 +98,7 @@ TEST(WebTls, EachModeAgainstServersWithAndWithoutTls) {
     settings.sslMode = c.mode;
     settings.sslCa = c.ca == ModeCase::TestCa    ? (c.server == ModeCase::OtherName ? s.otherName : s.tls).caFile()
                      : c.ca == ModeCase::OtherCa ? s.otherCa.caFile()
+                     : c.ca == ModeCase::Missing ? "/nonexistent/ca.pem"
                                                  : "";
     const int loggedBefore = c.server == ModeCase::Plain ? 0 : statementsLogged(db);
     WebConnection web(settings);
