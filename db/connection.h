@@ -143,7 +143,8 @@ decltype(auto) withConnectionOrigin(Connection& connection, Work&& work) {
 /// TLS (WebSettings::sslMode): Required and the verifying modes refuse a server without TLS, and the verifying
 /// modes a certificate they cannot verify, before the login where the client library can (VerifyIdentity, a
 /// certificate that fails) and otherwise right after it; in every case before any statement is sent. Such a
-/// refusal is "SQL Error: TLS/SSL error: ..." with the origin marked `tls` and `connecting`.
+/// refusal is "SQL Error: TLS/SSL error: ..." with the origin marked `tls` and `connecting`. An SslCa file the
+/// verifying modes cannot read is AppError::fileOpen, before anything is sent.
 /// Timeouts (WebSettings): the connect timeout covers reaching the server and its greeting; the statement
 /// timeout each wait for the server to take or answer a statement. A timed-out connection is dropped by the
 /// client: it still counts as open and every later statement fails.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -150,10 +152,16 @@ const std::string& WebConnection::name() const { return webName; }
 void WebConnection::open() {
   if (impl_->mysql) return;
   BusyScope busy;
+  const WebSettings& s = impl_->settings;
+  // A CA file that cannot be read would only show as a certificate that fails; name the file instead.
+  if ((s.sslMode == SslMode::VerifyCa || s.sslMode == SslMode::VerifyIdentity) && !s.sslCa.empty()) {
+    std::FILE* ca = std::fopen(s.sslCa.c_str(), "rb");
+    if (!ca) throw AppError::fileOpen(s.sslCa, errno);
+    std::fclose(ca);
+  }
   MYSQL* mysql = mysql_init(nullptr);
   if (!mysql) throw AppError::cannotConnect();
-  if (impl_->settings.compress) mysql_options(mysql, MYSQL_OPT_COMPRESS, nullptr);
-  const WebSettings& s = impl_->settings;
+  if (s.compress) mysql_options(mysql, MYSQL_OPT_COMPRESS, nullptr);
   // A server that accepts and never answers must end in an error, not hang the program.
   if (s.connectTimeout > 0) {
     const auto seconds = static_cast<unsigned>(s.connectTimeout);

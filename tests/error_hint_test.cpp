@@ -81,8 +81,7 @@ TEST(ErrorHint, WebDatabase) {
   clearOnly.sslMode = SslMode::Required;
   WebConnection unencrypted(clearOnly);
   EXPECT_EQ(query(unencrypted, "select 1"),
-            "SQL Error: TLS/SSL error: SSL is required, but the server does not support it
-            "
+            "SQL Error: TLS/SSL error: SSL is required, but the server does not support it\n"
             "Zabezpečené připojení k webové databázi " +
                 where +
                 " se nezdařilo (server nenabízí TLS nebo jeho certifikát nelze ověřit): zkontrolujte klíče SslMode, "

@@ -81,7 +81,8 @@ TEST(WebTls, EachModeAgainstServersWithAndWithoutTls) {
       {"verify identity, system trust store", SslMode::VerifyIdentity, ModeCase::Tls, ModeCase::None,
        "SQL Error: TLS/SSL error: self-signed certificate in certificate chain"},
       {"verify identity, plain server", SslMode::VerifyIdentity, ModeCase::Plain, ModeCase::TestCa, noTls},
-      {"verify identity, CA file missing", SslMode::VerifyIdentity, ModeCase::Tls, ModeCase::Missing, "?"},
+      {"verify identity, CA file missing", SslMode::VerifyIdentity, ModeCase::Tls, ModeCase::Missing,
+       "Cannot open file \"/nonexistent/ca.pem\". No such file or directory"},
   };
   WebDb plain;
   WebDb tls(s.tls.dir());
@@ -109,7 +110,10 @@ TEST(WebTls, EachModeAgainstServersWithAndWithoutTls) {
       EXPECT_EQ(web.execute("SELECT 'ok'").cells, std::vector<std::string>{"ok"}) << c.name;
     } catch (const AppError& e) {
       outcome = e.message();
-      EXPECT_TRUE(e.origin().tls && e.origin().connecting) << c.name;
+      if (c.ca == ModeCase::Missing)
+        EXPECT_EQ(e.origin().kind, ErrorOrigin::Kind::File) << c.name;
+      else
+        EXPECT_TRUE(e.origin().tls && e.origin().connecting) << c.name;
       EXPECT_FALSE(web.connected()) << c.name;
       // Nothing was sent after the login: the plain server's bytes show no statement, the TLS servers log none.
       if (c.server == ModeCase::Plain)
