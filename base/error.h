@@ -16,6 +16,9 @@ struct ErrorOrigin {
   int port = 0;
   std::string database;
   bool connecting = false;
+  /// Databases: the connection was refused for its TLS: the server offers none, or its certificate could not be
+  /// verified.
+  bool tls = false;
   /// Files: the file's full path at the time of the error; `writing` when it was being created or written.
   std::string path;
   bool writing = false;

@@ -5,7 +5,8 @@
 //
 //   lunvera-bench import|upload --web-host H --web-port P --web-user U --web-password W --web-db D
 //                 --canteen-port P [--canteen-host H] [--canteen-user U] [--canteen-password W]
-//                 [--canteen-db D]
+//                 [--canteen-db D] [--web-ssl-mode MODE] [--web-ssl-ca FILE]
+//     MODE: the web connection's SslMode (default DISABLED); FILE: its SslCa.
 //     Prints one line "operation=<name> wall_s=<seconds> cpu_s=<seconds> maxrss_kb=<peak resident KiB>
 //     web_thread=<id>" (cpu_s: the process's user and system time so far), then a line "status <seconds> s:
 //     <text>" for each status text shown (the time until the next one) and the operation's boxes.
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,6 +162,10 @@ static int run(int argc, char** argv) {
     usage("unknown operation " + operation);
   web.password = option("--web-password");
   web.database = option("--web-db");
+  const std::optional<SslMode> sslMode = sslModeFromText(option("--web-ssl-mode", "DISABLED"));
+  if (!sslMode) usage("unknown --web-ssl-mode " + options["--web-ssl-mode"]);
+  web.sslMode = *sslMode;
+  web.sslCa = options.count("--web-ssl-ca") ? options["--web-ssl-ca"] : std::string();
   CanteenSettings canteen;
   canteen.host = option("--canteen-host", "127.0.0.1");
   canteen.port = std::stoi(option("--canteen-port"));

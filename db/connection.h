@@ -3,13 +3,30 @@
 // All texts are Windows-1250.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/date_time.h"
 #include "base/error.h"
 #include "db/dry_run.h"
 #include "db/statement_splitter.h"
+
+/// How the web connection uses TLS, as MySQL clients name the modes (settings key "SslMode").
+enum class SslMode {
+  Disabled,        // never encrypt
+  Preferred,       // encrypt when the server offers TLS, without checking its certificate; plain otherwise
+  Required,        // encrypt or refuse; the certificate is not checked
+  VerifyCa,        // encrypt, and the certificate must be signed by a trusted CA
+  VerifyIdentity,  // as VerifyCa, and the certificate must name the host connected to
+};
+
+/// The mode named by `text` ("DISABLED", "PREFERRED", "REQUIRED", "VERIFY_CA", "VERIFY_IDENTITY", any letter
+/// case, blanks around ignored); nullopt for any other text.
+std::optional<SslMode> sslModeFromText(std::string_view text);
+/// The name of `mode` as sslModeFromText reads it, in capitals.
+const char* sslModeText(SslMode mode);
 
 /// Where the web database is and how to log in (settings section "Web").
 struct WebSettings {
@@ -21,6 +38,10 @@ struct WebSettings {
   bool compress = true;        // connection property "Compress=yes"
   int connectTimeout = 15;     // seconds to reach the server and log in; 0 waits without limit
   int statementTimeout = 600;  // seconds a statement may wait for the server to take or answer it; 0: no limit
+  SslMode sslMode = SslMode::Preferred;  // key "SslMode"
+  /// Key "SslCa": a PEM file of the CA certificates that VerifyCa and VerifyIdentity trust; empty: the system's
+  /// trust store. Not used by the other modes.
+  std::string sslCa;
 };
 
 /// Where the canteen database is and how to log in (settings section "LogONms").
@@ -119,6 +140,11 @@ decltype(auto) withConnectionOrigin(Connection& connection, Work&& work) {
 /// `ZConnection1`: the web database over MariaDB Connector/C. On opening: compressed protocol when asked,
 /// connects straight into the database, then sends exactly "SET CHARACTER SET cp1250" and nothing else.
 /// Errors: "SQL Error: " + the client's or server's text trimmed; "Cannot connect to SQL server" without text.
+/// TLS (WebSettings::sslMode): Required and the verifying modes refuse a server without TLS, and the verifying
+/// modes a certificate they cannot verify, before the login where the client library can (VerifyIdentity, a
+/// certificate that fails) and otherwise right after it; in every case before any statement is sent. Such a
+/// refusal is "SQL Error: TLS/SSL error: ..." with the origin marked `tls` and `connecting`. An SslCa file the
+/// verifying modes cannot read is AppError::fileOpen, before anything is sent.
 /// Timeouts (WebSettings): the connect timeout covers reaching the server and its greeting; the statement
 /// timeout each wait for the server to take or answer a statement. A timed-out connection is dropped by the
 /// client: it still counts as open and every later statement fails.
@@ -153,6 +179,8 @@ class WebConnection : public Connection {
   const WebSettings& settings() const;
   /// The server's id of this connection (0 while closed): tests find its statements in the server's log.
   unsigned long threadId() const;
+  /// The TLS cipher the open connection uses; "" while closed or when it travels in clear.
+  std::string tlsCipher() const;
 
  private:
   struct Impl;

@@ -1,5 +1,10 @@
+#include <errmsg.h>
 #include <mysql.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -67,7 +72,61 @@ void readResult(MYSQL_RES* res, ResultSet& out) {
   }
 }
 
+// The system's trust store, used by the verifying modes when no SslCa is given (Debian's, which is also
+// OpenSSL's default directory).
+const char* const systemTrustStore = "/etc/ssl/certs";
+
+// The text the client library gives when it must encrypt and the server offers no TLS; used for the same
+// refusal where the library itself falls back to clear text.
+const char* const noTlsText = "TLS/SSL error: SSL is required, but the server does not support it";
+
+bool mustEncrypt(SslMode mode) { return mode != SslMode::Disabled && mode != SslMode::Preferred; }
+
+// Sets the client's TLS options for `s.sslMode`. The library encrypts whenever asked to use TLS and the server
+// offers it; it checks the chain when a CA file or folder is given, the chain and the host name with
+// VERIFY_SERVER_CERT, and refuses a server without TLS before the login only with VERIFY_SERVER_CERT.
+void setTlsOptions(MYSQL* mysql, const WebSettings& s) {
+  const my_bool useTls = s.sslMode != SslMode::Disabled;
+  mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &useTls);
+  if (s.sslMode == SslMode::VerifyCa || s.sslMode == SslMode::VerifyIdentity) {
+    if (s.sslCa.empty())
+      mysql_options(mysql, MYSQL_OPT_SSL_CAPATH, systemTrustStore);
+    else
+      mysql_options(mysql, MYSQL_OPT_SSL_CA, s.sslCa.c_str());
+  }
+  const my_bool verifyHost = s.sslMode == SslMode::VerifyIdentity;
+  mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verifyHost);
+}
+
 }  // namespace
+
+std::optional<SslMode> sslModeFromText(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+  for (SslMode mode :
+       {SslMode::Disabled, SslMode::Preferred, SslMode::Required, SslMode::VerifyCa, SslMode::VerifyIdentity})
+    if (upper == sslModeText(mode)) return mode;
+  return std::nullopt;
+}
+
+const char* sslModeText(SslMode mode) {
+  switch (mode) {
+    case SslMode::Disabled:
+      return "DISABLED";
+    case SslMode::Preferred:
+      return "PREFERRED";
+    case SslMode::Required:
+      return "REQUIRED";
+    case SslMode::VerifyCa:
+      return "VERIFY_CA";
+    case SslMode::VerifyIdentity:
+      return "VERIFY_IDENTITY";
+  }
+  return "PREFERRED";
+}
 
 struct WebConnection::Impl {
   WebSettings settings;
@@ -93,10 +152,16 @@ const std::string& WebConnection::name() const { return webName; }
 void WebConnection::open() {
   if (impl_->mysql) return;
   BusyScope busy;
+  const WebSettings& s = impl_->settings;
+  // A CA file that cannot be read would only show as a certificate that fails; name the file instead.
+  if ((s.sslMode == SslMode::VerifyCa || s.sslMode == SslMode::VerifyIdentity) && !s.sslCa.empty()) {
+    std::FILE* ca = std::fopen(s.sslCa.c_str(), "rb");
+    if (!ca) throw AppError::fileOpen(s.sslCa, errno);
+    std::fclose(ca);
+  }
   MYSQL* mysql = mysql_init(nullptr);
   if (!mysql) throw AppError::cannotConnect();
-  if (impl_->settings.compress) mysql_options(mysql, MYSQL_OPT_COMPRESS, nullptr);
-  const WebSettings& s = impl_->settings;
+  if (s.compress) mysql_options(mysql, MYSQL_OPT_COMPRESS, nullptr);
   // A server that accepts and never answers must end in an error, not hang the program.
   if (s.connectTimeout > 0) {
     const auto seconds = static_cast<unsigned>(s.connectTimeout);
@@ -107,14 +172,28 @@ void WebConnection::open() {
     mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &seconds);
     mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &seconds);
   }
+  setTlsOptions(mysql, s);
+  // A refusal for TLS carries its origin already, so that the hint names the TLS keys.
+  auto tlsRefusal = [&](const std::string& text) {
+    mysql_close(mysql);
+    AppError error = AppError::sql(text);
+    ErrorOrigin origin = errorOrigin();
+    origin.connecting = true;
+    origin.tls = true;
+    error.setOrigin(std::move(origin));
+    return error;
+  };
   // Straight into the database; multi-statement requests carry a script's statements in few round trips.
   if (!mysql_real_connect(mysql, s.host.c_str(), s.user.c_str(), s.password.c_str(), s.database.c_str(),
                           static_cast<unsigned>(s.port), nullptr, CLIENT_MULTI_STATEMENTS)) {
     const std::string text = mysql_error(mysql);
+    if (mysql_errno(mysql) == CR_SSL_CONNECTION_ERROR) throw tlsRefusal(text);
     mysql_close(mysql);
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) throw AppError::cannotConnect();
     throw AppError::sql(text);
   }
+  // The library falls back to clear text for a server without TLS unless it also checks the host name.
+  if (mustEncrypt(s.sslMode) && mysql_get_ssl_cipher(mysql) == nullptr) throw tlsRefusal(noTlsText);
   static const std::string charset = "SET CHARACTER SET cp1250";
   if (mysql_real_query(mysql, charset.data(), charset.size()) != 0) {
     const std::string text = mysql_error(mysql);
@@ -239,5 +318,10 @@ void WebConnection::setSettings(WebSettings settings) {
 const WebSettings& WebConnection::settings() const { return impl_->settings; }
 
 unsigned long WebConnection::threadId() const { return impl_->mysql ? mysql_thread_id(impl_->mysql) : 0; }
+
+std::string WebConnection::tlsCipher() const {
+  const char* cipher = impl_->mysql ? mysql_get_ssl_cipher(impl_->mysql) : nullptr;
+  return cipher ? cipher : "";
+}
 
 ErrorOrigin WebConnection::errorOrigin() const { return databaseOrigin(ErrorOrigin::Kind::WebDatabase, settings()); }

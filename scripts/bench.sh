@@ -2,10 +2,20 @@
 # Benchmark of the change import and the upload against the servers' own floors, optionally across a simulated
 # link.
 #
-#   scripts/bench.sh [--rtt MS] [size]
+#   scripts/bench.sh [--rtt MS] [--rate BYTES_PER_SECOND] [--tls] [size]
 #     size: small, large (default) or a scale of large (0.1 is ten times smaller)
 #     --rtt MS: put the link simulator (testenv/link-sim) in front of both servers, adding MS milliseconds of
 #               round trip to every request of the program and of the floors (default 0: no simulator)
+#     --rate B: the web database is across the internet: its link carries at most B bytes a second each way
+#               (2 Mbit/s is 250000) with the --rtt round trip, and the canteen stays on the office's network
+#               (no simulator in front of it). Adds the link floor: the web requests' bytes compressed (gzip -6,
+#               as the compressed protocol packs them) divided by the rate, plus a round trip per web request
+#               and two for connecting, plus the canteen's own replay time (measured in each pair); and the same
+#               with the web server's own work added (its client replaying the whole scripts on loopback, without
+#               the link: what a client that cannot send while the server executes must wait for as well).
+#     --tls: the web server offers TLS (testenv/mariadb.sh --tls); each pair runs the program twice, without TLS
+#               (SslMode=DISABLED) and with SslMode=VERIFY_IDENTITY and the test CA, and reports both against
+#               the floors and the TLS run against the run in clear.
 #
 # Starts a throwaway MariaDB and a TDS test server in a temporary folder, loads the sample school, and for each
 # operation:
@@ -30,15 +40,23 @@
 set -euo pipefail
 
 RTT=0
+RATE=0
+TLS=0
 while [ $# -gt 0 ]; do
   case $1 in
     --rtt) [ $# -ge 2 ] || { echo "bench: --rtt needs milliseconds" >&2; exit 2; }; RTT=$2; shift 2 ;;
+    --rate) [ $# -ge 2 ] || { echo "bench: --rate needs bytes a second" >&2; exit 2; }; RATE=$2; shift 2 ;;
+    --tls) TLS=1; shift ;;
     *) break ;;
   esac
 done
 [[ $RTT =~ ^[0-9]+([.][0-9]+)?$ ]] || { echo "bench: --rtt needs milliseconds, not '$RTT'" >&2; exit 2; }
+[[ $RATE =~ ^[0-9]+$ ]] || { echo "bench: --rate needs whole bytes a second, not '$RATE'" >&2; exit 2; }
 SIZE=${1:-large}
-LINKED=$(awk -v r="$RTT" 'BEGIN { print (r > 0) ? 1 : 0 }')
+LINKED=$(awk -v r="$RTT" -v b="$RATE" 'BEGIN { print (r > 0 || b > 0) ? 1 : 0 }')
+# With a rate the simulated link is the internet's, in front of the web database only.
+CANTEEN_LINKED=$LINKED
+[ "$RATE" -gt 0 ] && CANTEEN_LINKED=0
 if [ -z "${BENCH_STATEMENT_FLOOR:-}" ]; then
   if [ "$LINKED" = 1 ]; then BENCH_STATEMENT_FLOOR=first; else BENCH_STATEMENT_FLOOR=all; fi
 fi
@@ -94,24 +112,29 @@ say "generating the sample school, size $SIZE"
 "$SAMPLE" --size "$SIZE" --web "$TMP/web.sql" --canteen "$TMP/canteen.sql"
 { cat "$ROOT/testenv/canteen_schema.sql"; printf '\nGO\n'; cat "$TMP/canteen.sql"; } >"$TMP/canteen-init.sql"
 
-"$ROOT/testenv/mariadb.sh" start "$MYDIR" >/dev/null || die "MariaDB did not start"
+TLS_OPT=()
+[ "$TLS" = 1 ] && TLS_OPT=(--tls)
+"$ROOT/testenv/mariadb.sh" start "$MYDIR" "${TLS_OPT[@]}" >/dev/null || die "MariaDB did not start"
 WEB_PORT=$(cat "$MYDIR/port")
 root() { mariadb --no-defaults --protocol=socket -S "$MYDIR/mysqld.sock" -uroot "$@"; }
 # The log's argument column holds 16 MB (MEDIUMTEXT); a large school's INSERTs may be longer.
 root -e "SET GLOBAL general_log=OFF; ALTER TABLE mysql.general_log MODIFY argument LONGTEXT NOT NULL"
 
-# Starts the link simulator in front of 127.0.0.1:$1; sets RELAY_PID and RELAY_PORT. It announces its port as
-# the TDS test server does, so tdsStart starts it (keeping the TDS server's TDS_PID and TDS_PORT as they were).
+# Starts the link simulator in front of 127.0.0.1:$1 (further options after it); sets RELAY_PID and RELAY_PORT.
+# It announces its port as the TDS test server does, so tdsStart starts it (keeping the TDS server's TDS_PID and
+# TDS_PORT as they were).
 startRelay() {
-  local tdsPid=${TDS_PID:-} tdsPort=${TDS_PORT:-}
-  tdsStart "$LINK" "$(mktemp "$TMP/relay.XXXXXX")" --to "127.0.0.1:$1" --rtt "$RTT" || die "link simulator did not start"
+  local tdsPid=${TDS_PID:-} tdsPort=${TDS_PORT:-} target=$1
+  shift
+  tdsStart "$LINK" "$(mktemp "$TMP/relay.XXXXXX")" --to "127.0.0.1:$target" --rtt "$RTT" "$@" \
+    || die "link simulator did not start"
   RELAY_PID=$TDS_PID RELAY_PORT=$TDS_PORT
   TDS_PID=$tdsPid TDS_PORT=$tdsPort
 }
 # Where the program and the floors reach the servers: through the link simulator when there is a round trip.
 WEB_LINK_PORT=$WEB_PORT
 if [ "$LINKED" = 1 ]; then
-  startRelay "$WEB_PORT"
+  startRelay "$WEB_PORT" --rate "$RATE"
   WEB_RELAY_PID=$RELAY_PID WEB_LINK_PORT=$RELAY_PORT
 fi
 
@@ -139,7 +162,7 @@ startCanteen() {
   tdsStart "$TDS" "$TMP/tds.out" --db "$db" --database "$CANTEEN_DB" "$@" || die "TDS test server did not start"
   CANTEEN_PORT=$TDS_PORT
   CANTEEN_LINK_PORT=$CANTEEN_PORT
-  if [ "$LINKED" = 1 ]; then
+  if [ "$CANTEEN_LINKED" = 1 ]; then
     startRelay "$CANTEEN_PORT"
     CANTEEN_RELAY_PID=$RELAY_PID CANTEEN_LINK_PORT=$RELAY_PORT
   fi
@@ -182,13 +205,14 @@ reset() {
   fi
 }
 
-# Runs operation $1 in a fresh process (under the command $2 when given); prints its report line followed by
-# " server_cpu_s=<seconds>" (both servers' CPU during the run).
+# Runs operation $1 in a fresh process (under the command $2 when given; with SslMode $3, default DISABLED);
+# prints its report line followed by " server_cpu_s=<seconds>" (both servers' CPU during the run).
 program() {
-  local op=$1 wrap=${2:-} out=$TMP/program.out before
+  local op=$1 wrap=${2:-} mode=${3:-DISABLED} out=$TMP/program.out before
   before=$(cpuOf "$(mariadbPid)" "$TDS_PID")
   (cd "$TMP/work" && $wrap "$BENCH" "$op" --web-host 127.0.0.1 --web-port "$WEB_LINK_PORT" --web-user "$WEB_USER" \
-      --web-password "$WEB_PASSWORD" --web-db "$WEB_DB" --canteen-port "$CANTEEN_LINK_PORT" \
+      --web-password "$WEB_PASSWORD" --web-db "$WEB_DB" --web-ssl-mode "$mode" --web-ssl-ca "$MYDIR/tls/ca.pem" \
+      --canteen-port "$CANTEEN_LINK_PORT" \
       --canteen-user "$CANTEEN_USER" --canteen-password "$CANTEEN_PASSWORD" --canteen-db "$CANTEEN_DB") \
     >"$out" 2>"$TMP/program.err" || { cat "$out" "$TMP/program.err" >&2; die "$op failed"; }
   echo "$(head -n 1 "$out") server_cpu_s=$(awk -v a="$before" -v b="$(cpuOf "$(mariadbPid)" "$TDS_PID")" 'BEGIN { printf "%.3f", b - a }')"
@@ -199,11 +223,11 @@ field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 # statement, ".scripts" one per script); prints "web canteen client_cpu server_cpu" (wall seconds of each
 # client, then the clients' user and system time together, then the servers' CPU).
 floor() {
-  local op=$1 shape=$2 t0 t1 t2 before
+  local op=$1 shape=$2 webPort=${3:-$WEB_LINK_PORT} t0 t1 t2 before
   before=$(cpuOf "$(mariadbPid)" "$TDS_PID")
   t0=$(now)
   /usr/bin/time -f '%U %S' -o "$TMP/floor-web.cpu" \
-    mariadb --no-defaults -h 127.0.0.1 -P "$WEB_LINK_PORT" -u"$WEB_USER" -p"$WEB_PASSWORD" --compress \
+    mariadb --no-defaults -h 127.0.0.1 -P "$webPort" -u"$WEB_USER" -p"$WEB_PASSWORD" --compress --skip-ssl \
     --max-allowed-packet=1G --binary-mode --delimiter='$$lunvera$$' --default-character-set=latin1 -B -N \
     "$WEB_DB" <"$TMP/$op-web.sql$shape" >/dev/null 2>"$TMP/floor-web.err" \
     || { cat "$TMP/floor-web.err" >&2; die "$op: the web replay failed"; }
@@ -223,8 +247,27 @@ measureFloor() {
   reset "$op"
   read -r fweb fcanteen fcpu fserver <<<"$(floor "$op" "$shape")"
   F_TOTAL=$(awk -v a="$fweb" -v b="$fcanteen" 'BEGIN { printf "%.3f", a + b }')
+  F_CANTEEN=$fcanteen
   F_TEXT=$(printf '%s %7.3f s (web %.3f + canteen %.3f; client cpu %6.3f s, server cpu %6.3f s)' "$name" "$F_TOTAL" \
     "$fweb" "$fcanteen" "$fcpu" "$fserver")
+}
+
+# The web server's own work for operation $1: its client replays the whole scripts on loopback, without the
+# link, on fresh data; sets SERVER_WEB (seconds).
+measureServerWork() {
+  local op=$1 fweb rest
+  reset "$op"
+  read -r fweb rest <<<"$(floor "$op" .scripts "$WEB_PORT")"
+  SERVER_WEB=$fweb
+}
+
+# The web link's share of the link floor for operation $1 (after its capture): compressed request bytes over the
+# rate plus the round trips; sets LINK_BYTES, LINK_TRIPS and LINK_WEB (seconds).
+linkFloor() {
+  local op=$1
+  LINK_BYTES=$(gzip -6 -c "$TMP/$op-web.sql" | wc -c)
+  LINK_TRIPS=$(($(field requests "$web") + 2))
+  LINK_WEB=$(awk -v b="$LINK_BYTES" -v r="$RATE" -v n="$LINK_TRIPS" -v t="$RTT" 'BEGIN { printf "%.3f", b / r + n * t / 1000 }')
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
@@ -247,20 +290,40 @@ for op in ${BENCH_OPS:-import upload}; do
     "$op" "$(field statements "$web")" "$(field requests "$web")" "$(field bytes "$web")" "$(field largest "$web")" \
     "$(field statements "$canteen")" "$(field requests "$canteen")" "$(field bytes "$canteen")" "$(field largest "$canteen")"
 
+  if [ "$RATE" -gt 0 ]; then
+    linkFloor "$op"
+    printf '%-7s web link: %s bytes compressed, %s round trips: %.3f s at %s bytes/s and %s ms\n' "$op" "$LINK_BYTES" \
+      "$LINK_TRIPS" "$LINK_WEB" "$RATE" "$RTT"
+  fi
+
   programs=() physicals=() statementFloors=() ratios=() statementRatios=() peak=0
+  tlsPrograms=() tlsRatios=() tlsToClear=() linkFloors=() linkRatios=() tlsLinkRatios=()
+  serverFloors=() serverRatios=() tlsServerRatios=()
+  sides="program floors"
+  [ "$TLS" = 1 ] && sides="program program-tls floors"
   for run in $(seq 1 "$RUNS"); do
     # The program first in odd pairs, the floors first in even ones: a drift of the machine's load hits both.
-    for side in $( ((run % 2)) && echo "program floors" || echo "floors program"); do
-      if [ "$side" = program ]; then
+    order=$sides
+    ((run % 2)) || order=$(tr ' ' '\n' <<<"$sides" | tac | tr '\n' ' ')
+    tls_text=
+    for side in $order; do
+      if [ "$side" = program ] || [ "$side" = program-tls ]; then
         reset "$op"
-        line=$(program "$op")
-        wall=$(field wall_s "$line")
+        if [ "$side" = program ]; then line=$(program "$op"); else line=$(program "$op" "" VERIFY_IDENTITY); fi
+        sideWall=$(field wall_s "$line")
         rss=$(field maxrss_kb "$line")
-        p_text=$(printf 'program %7.3f s (cpu %6.3f s, server cpu %6.3f s, peak %6.1f MB)' "$wall" \
+        sideText=$(printf '%7.3f s (cpu %6.3f s, server cpu %6.3f s, peak %6.1f MB)' "$sideWall" \
           "$(field cpu_s "$line")" "$(field server_cpu_s "$line")" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')")
+        if [ "$side" = program ]; then
+          wall=$sideWall p_text="program $sideText"
+        else
+          tlsWall=$sideWall tls_text=" | program with TLS $sideText"
+        fi
+        [ "$rss" -gt "$peak" ] && peak=$rss
       else
         measureFloor "$op" .scripts "physical floor"
-        physical=$F_TOTAL phys_text=$F_TEXT
+        physical=$F_TOTAL phys_text=$F_TEXT canteenFloor=$F_CANTEEN
+        [ "$RATE" -gt 0 ] && measureServerWork "$op"
         stmt_text=
         statementFloor=
         if [ "$BENCH_STATEMENT_FLOOR" = all ] || { [ "$BENCH_STATEMENT_FLOOR" = first ] && [ "$run" = 1 ]; }; then
@@ -271,14 +334,33 @@ for op in ${BENCH_OPS:-import upload}; do
     done
     ratio=$(awk -v a="$wall" -v b="$physical" 'BEGIN { printf "%.2f", a / b }')
     programs+=("$wall") physicals+=("$physical") ratios+=("$ratio")
+    link_text=
+    if [ "$RATE" -gt 0 ]; then
+      linkTotal=$(awk -v a="$LINK_WEB" -v b="$canteenFloor" 'BEGIN { printf "%.3f", a + b }')
+      serverTotal=$(awk -v a="$linkTotal" -v b="$SERVER_WEB" 'BEGIN { printf "%.3f", a + b }')
+      linkFloors+=("$linkTotal") serverFloors+=("$serverTotal")
+      linkRatios+=("$(awk -v a="$wall" -v b="$linkTotal" 'BEGIN { printf "%.2f", a / b }')")
+      serverRatios+=("$(awk -v a="$wall" -v b="$serverTotal" 'BEGIN { printf "%.2f", a / b }')")
+      link_text=$(printf ' | link floor %.3f s (web link %.3f + canteen %.3f) | with the web server'"'"'s work %.3f s (+ %.3f)' \
+        "$linkTotal" "$LINK_WEB" "$canteenFloor" "$serverTotal" "$SERVER_WEB")
+    fi
+    if [ "$TLS" = 1 ]; then
+      tlsPrograms+=("$tlsWall")
+      tlsRatios+=("$(awk -v a="$tlsWall" -v b="$physical" 'BEGIN { printf "%.2f", a / b }')")
+      tlsToClear+=("$(awk -v a="$tlsWall" -v b="$wall" 'BEGIN { printf "%.2f", a / b }')")
+      if [ "$RATE" -gt 0 ]; then
+        tlsLinkRatios+=("$(awk -v a="$tlsWall" -v b="$linkTotal" 'BEGIN { printf "%.2f", a / b }')")
+        tlsServerRatios+=("$(awk -v a="$tlsWall" -v b="$serverTotal" 'BEGIN { printf "%.2f", a / b }')")
+      fi
+      tls_text="$tls_text (TLS / clear $(awk -v a="$tlsWall" -v b="$wall" 'BEGIN { printf "%.2f", a / b }'))"
+    fi
     sratio=
     if [ -n "$statementFloor" ]; then
       sratio=$(awk -v a="$wall" -v b="$statementFloor" 'BEGIN { printf "%.2f", a / b }')
       statementFloors+=("$statementFloor") statementRatios+=("$sratio")
     fi
-    printf '%-7s run %s: %s | %s%s | ratio %s%s\n' "$op" "$run" "$p_text" "$phys_text" "$stmt_text" "$ratio" \
-      "${sratio:+ (to the statement floor $sratio)}"
-    [ "$rss" -gt "$peak" ] && peak=$rss
+    printf '%-7s run %s: %s%s | %s%s%s | ratio %s%s\n' "$op" "$run" "$p_text" "$tls_text" "$phys_text" "$stmt_text" \
+      "$link_text" "$ratio" "${sratio:+ (to the statement floor $sratio)}"
   done
   if [ "$op" = upload ] && [ "$WINDOW_RUNS" -gt 0 ]; then
     # The real main window's upload beside the window-less one, each on fresh data, in alternating order.
@@ -320,9 +402,23 @@ for op in ${BENCH_OPS:-import upload}; do
     }
     printf "%-7s peak memory %.1f MB, largest request %.2f MB, limit 4x+100 MB = %.1f MB (%s)\n", op, peak / mb, big / mb, limit / mb, (peak <= limit) ? "met" : "NOT met"
   }')
+  if [ "$RATE" -gt 0 ]; then
+    SUMMARY[$op]+=$'\n'$(awk -v op="$op" -v f="$(median "${linkFloors[@]}")" -v r="$(median "${linkRatios[@]}")" \
+      -v sf="$(median "${serverFloors[@]}")" -v sr="$(median "${serverRatios[@]}")" -v n="$RUNS" \
+      'BEGIN { printf "%-7s link floor %.3f s, with the web server'"'"'s work %.3f s (medians of %d); program without TLS / these floors %.2f / %.2f", op, f, sf, n, r, sr }')
+  fi
+  if [ "$TLS" = 1 ]; then
+    SUMMARY[$op]+=$'\n'$(awk -v op="$op" -v best="$(best "${tlsPrograms[@]}")" -v med="$(median "${tlsPrograms[@]}")" \
+      -v c="$(median "${tlsToClear[@]}")" -v r="$(median "${tlsRatios[@]}")" -v n="$RUNS" \
+      'BEGIN { printf "%-7s program with TLS (VERIFY_IDENTITY) %.3f s (best; median %.3f); TLS / clear %.2f (median of %d pairs) (goal 1.1: %s); TLS / physical floor %.2f", op, best, med, c, n, (c <= 1.1) ? "met" : "NOT met", r }')
+    if [ "$RATE" -gt 0 ]; then
+      SUMMARY[$op]+=$(awk -v r="$(median "${tlsLinkRatios[@]}")" -v sr="$(median "${tlsServerRatios[@]}")" \
+        'BEGIN { printf "; TLS / link floor %.2f (goal 1.3: %s); TLS / link floor with the web server'"'"'s work %.2f (goal 1.3: %s)", r, (r <= 1.3) ? "met" : "NOT met", sr, (sr <= 1.3) ? "met" : "NOT met" }')
+    fi
+  fi
 done
 stopCanteen
 
-echo "size $SIZE, round trip $RTT ms, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "size $SIZE, round trip $RTT ms, web link rate ${RATE} bytes/s (0: unlimited), TLS $([ "$TLS" = 1 ] && echo on || echo off), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 for op in ${BENCH_OPS:-import upload}; do [ -z "${SUMMARY[$op]:-}" ] || echo "${SUMMARY[$op]}"; done
 [ -z "$WINDOW_SUMMARY" ] || echo "$WINDOW_SUMMARY"

@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils openbox imagemagick fonts-dejavu-core
-  python3 iproute2 procps
+  python3 iproute2 procps openssl ca-certificates
   clang-format groff-base lintian
 )
 

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Throwaway MariaDB server for tests and demos; everything it writes stays inside DIR.
 #
-#   mariadb.sh start DIR   start (or report) the server of DIR: data in DIR/data, socket DIR/mysqld.sock,
+#   mariadb.sh start DIR [--tls[=NAMES]]
+#                          start (or report) the server of DIR: data in DIR/data, socket DIR/mysqld.sock,
 #                          TCP on 127.0.0.1 at the port written to DIR/port, pid in DIR/pid, log in DIR/error.log.
 #                          On the first start the web schema is loaded into database "stravne" and the web
 #                          user is created with all rights on `stravne%`.*.
+#                          --tls: the server offers TLS. At the start a fresh test CA (DIR/tls/ca.pem) signs a
+#                          server certificate for NAMES (subjectAltName entries, default
+#                          "IP:127.0.0.1,DNS:localhost"); clients verify the server with DIR/tls/ca.pem. Keys and
+#                          certificates are made by openssl in DIR at every start and never leave it.
 #   mariadb.sh stop DIR    stop the server of DIR and wait until it has ended.
 #
 # The server keeps its default limits (max_allowed_packet 16 MiB); a test that needs another limit sets it on a
@@ -21,10 +26,18 @@ SCHEMA=$HERE/web_schema.sql
 
 die() { echo "mariadb.sh: $*" >&2; exit 1; }
 
-usage() { die "usage: mariadb.sh start|stop DIR"; }
+usage() { die "usage: mariadb.sh start DIR [--tls[=NAMES]] | stop DIR"; }
 
-[ $# -eq 2 ] || usage
+[ $# -ge 2 ] && [ $# -le 3 ] || usage
 ACTION=$1
+TLS_NAMES=
+case ${3:-} in
+  "") ;;
+  --tls) TLS_NAMES="IP:127.0.0.1,DNS:localhost" ;;
+  --tls=?*) TLS_NAMES=${3#--tls=} ;;
+  *) usage ;;
+esac
+[ -z "$TLS_NAMES" ] || [ "$ACTION" = start ] || usage
 mkdir -p "$2" || die "cannot create $2"
 DIR=$(cd "$2" && pwd)
 DATA=$DIR/data
@@ -71,9 +84,27 @@ initialise() {
     --innodb-use-native-aio=0 >"$DIR/install.log" 2>&1 || { cat "$DIR/install.log" >&2; rm -rf "$DATA"; die "mariadb-install-db failed"; }
 }
 
+# A test CA and a server certificate it signs for $TLS_NAMES, made anew in DIR/tls (EC P-256, valid 30 days).
+makeCertificates() {
+  local tls=$DIR/tls
+  rm -rf "$tls" && mkdir -p "$tls" && chmod 700 "$tls" || return 1
+  (
+    cd "$tls" || exit 1
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca-key.pem -out ca.pem \
+      -days 30 -subj "/CN=lunvera test CA" \
+      && openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server-key.pem \
+        -out server.csr -subj "/CN=lunvera test server" \
+      && printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n' \
+        "$TLS_NAMES" >server.ext \
+      && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial -days 30 \
+        -extfile server.ext -out server.pem
+  ) >"$DIR/tls.log" 2>&1 || { cat "$DIR/tls.log" >&2; return 1; }
+}
+
 launch() {
-  local port=$1 userOpt=()
+  local port=$1 userOpt=() tlsOpt=()
   [ "$(id -u)" -eq 0 ] && userOpt=(--user=root)
+  [ -n "$TLS_NAMES" ] && tlsOpt=(--ssl-ca="$DIR/tls/ca.pem" --ssl-cert="$DIR/tls/server.pem" --ssl-key="$DIR/tls/server-key.pem")
   rm -f "$SOCK" "$PIDFILE"
   echo "$port" >"$PORTFILE"
   # setsid and closed standard streams: the caller (for example CTest) must not wait for the server.
@@ -81,7 +112,7 @@ launch() {
     --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --log-error="$LOG" --tmpdir="$DIR" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --innodb-buffer-pool-size=128M --innodb-flush-log-at-trx-commit=2 \
-    --innodb-use-native-aio=0 --innodb-doublewrite=0 --innodb-flush-method=nosync --skip-sync-frm --log-output=TABLE --general-log=ON --skip-log-bin \
+    --innodb-use-native-aio=0 --innodb-doublewrite=0 --innodb-flush-method=nosync --skip-sync-frm --log-output=TABLE --general-log=ON --skip-log-bin "${tlsOpt[@]}" \
     </dev/null >>"$DIR/mariadbd.out" 2>&1 &
   local child=$!
   for _ in $(seq 1 200); do
@@ -98,6 +129,7 @@ start() {
     return 0
   fi
   [ -d "$DATA/mysql" ] || initialise
+  if [ -n "$TLS_NAMES" ]; then makeCertificates || die "cannot make the test certificates"; fi
   local started=
   for _ in 1 2 3; do
     port=$(freePort) || die "no free port found"

@@ -76,6 +76,17 @@ TEST(ErrorHint, WebDatabase) {
                 " se nezdařilo: zkontrolujte klíče Host, Port, User, Password a Database v oddílu [Web] souboru "
                 "/opt/školní jídelna/lunvera.ini.");
 
+  // A server refused for its TLS names the TLS keys.
+  WebSettings clearOnly = db.settings();
+  clearOnly.sslMode = SslMode::Required;
+  WebConnection unencrypted(clearOnly);
+  EXPECT_EQ(query(unencrypted, "select 1"),
+            "SQL Error: TLS/SSL error: SSL is required, but the server does not support it\n"
+            "Zabezpečené připojení k webové databázi " +
+                where +
+                " se nezdařilo (server nenabízí TLS nebo jeho certifikát nelze ověřit): zkontrolujte klíče SslMode, "
+                "SslCa a Host v oddílu [Web] souboru /opt/školní jídelna/lunvera.ini.");
+
   WebSettings nowhere = db.settings();
   nowhere.port = static_cast<int>(closedPort());
   WebConnection absent(nowhere);
@@ -179,6 +190,13 @@ TEST(ErrorHint, SettingsCheckedBeforeAnyConnection) {
     }
     EXPECT_EQ(error, c.error) << c.name;
   }
+  // A TLS mode the program does not know stops what uses the web database, and only that.
+  ProgramSettings unknownMode = complete;
+  unknownMode.webSslModeInvalid = "VERIFY";
+  EXPECT_EQ(messageAndHint([&] { requireSettings(unknownMode, true, false); }),
+            "Klíč SslMode v oddílu [Web] souboru /opt/školní jídelna/lunvera.ini má neznámou hodnotu „VERIFY“: platí "
+            "DISABLED, PREFERRED, REQUIRED, VERIFY_CA nebo VERIFY_IDENTITY.\n");
+  EXPECT_EQ(messageAndHint([&] { requireSettings(unknownMode, false, true); }), "(no error)");
 }
 
 // The ICO and the passwords as the file holds them: default ICO when the key is missing, an empty password taken
@@ -188,13 +206,18 @@ TEST(ErrorHint, SettingsReadFromTheFile) {
   struct Case {
     const char* name;
     const char* content;
-    const char* rendered;  // ICO|web password missing|canteen password missing
+    const char* rendered;  // ICO|web password missing|canteen password missing|SslMode|SslMode as written if unknown
   } cases[] = {
-      {"no file", nullptr, "60418273|-|-"},
-      {"ICO and both passwords", "[LogONms]\nICO= 12345678 \nPassword=a\n[Web]\nPassword=b\n", "12345678|-|-"},
-      {"empty passwords", "[LogONms]\nPassword=\n[Web]\nPassword=\n", "60418273|-|-"},
-      {"quoted ICO, web password only", "[LogONms]\nICO=\"87654321\"\n[Web]\nPassword=b\n", "87654321|-|missing"},
-      {"empty ICO", "[LogONms]\nICO=\n", "|missing|missing"},
+      {"no file", nullptr, "60418273|-|-|PREFERRED|"},
+      {"ICO and both passwords", "[LogONms]\nICO= 12345678 \nPassword=a\n[Web]\nPassword=b\n",
+       "12345678|-|-|PREFERRED|"},
+      {"empty passwords", "[LogONms]\nPassword=\n[Web]\nPassword=\n", "60418273|-|-|PREFERRED|"},
+      {"quoted ICO, web password only", "[LogONms]\nICO=\"87654321\"\n[Web]\nPassword=b\n",
+       "87654321|-|missing|PREFERRED|"},
+      {"empty ICO", "[LogONms]\nICO=\n", "|missing|missing|PREFERRED|"},
+      {"verified TLS", "[Web]\nSslMode= verify_identity \n", "60418273|missing|missing|VERIFY_IDENTITY|"},
+      {"unknown TLS mode: the strictest until refused", "[Web]\nSslMode=VERIFY\n",
+       "60418273|missing|missing|VERIFY_IDENTITY|VERIFY"},
   };
   for (const auto& c : cases) {
     const std::string path = dir.file(std::string(c.name) + ".ini");
@@ -202,7 +225,8 @@ TEST(ErrorHint, SettingsReadFromTheFile) {
     const ProgramSettings s = readProgramSettings(SettingsFile(path));
     EXPECT_EQ(s.path, path) << c.name;
     EXPECT_EQ(s.schoolIco + "|" + (s.webPasswordMissing ? "missing" : "-") + "|" +
-                  (s.canteenPasswordMissing ? "missing" : "-"),
+                  (s.canteenPasswordMissing ? "missing" : "-") + "|" + sslModeText(s.web.sslMode) + "|" +
+                  s.webSslModeInvalid,
               c.rendered)
         << c.name;
   }

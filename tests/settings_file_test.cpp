@@ -189,10 +189,11 @@ TEST(SettingsFile, ExampleFile) {
   EXPECT_EQ(render(canteen) + "|" + std::to_string(canteen.connectTimeout) + "|" +
                 std::to_string(canteen.statementTimeout) + "\n" + web.host + "|" + std::to_string(web.port) + "|" +
                 web.user + "|" + web.password + "|" + web.database + (web.compress ? "|compress|" : "|plain|") +
-                std::to_string(web.connectTimeout) + "|" + std::to_string(web.statementTimeout) + "\n" + update.host +
-                "|" + update.publicKey,
-            "10.0.0.5|sa||1433|TORAS_RADAZAD_BRELO|30|1800\ndb.example.net|3306|dazedivEZE||stravne|compress|30|1800\n"
-            "updates.example.net|");
+                std::to_string(web.connectTimeout) + "|" + std::to_string(web.statementTimeout) + "|" +
+                sslModeText(web.sslMode) + "|" + web.sslCa + "\n" + update.host + "|" + update.publicKey + "|" +
+                update.caFile,
+            "10.0.0.5|sa||1433|TORAS_RADAZAD_BRELO|30|1800\ndb.example.net|3306|dazedivEZE||stravne|compress|30|1800|"
+            "VERIFY_IDENTITY|/etc/lunvera/provider-ca.pem\nhttps://updates.example.net||");
   EXPECT_EQ(readSchoolIco(example), "60418273");
 }
 

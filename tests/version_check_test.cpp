@@ -20,6 +20,7 @@
 #include "base/platform.h"
 #include "support/files.h"
 #include "support/http_server.h"
+#include "support/https_server.h"
 #include "support/recording_shell.h"
 #include "support/silent_server.h"
 
@@ -410,6 +411,50 @@ TEST_F(VersionCheckTest, LeftoversOfAKilledRunAreRemoved) {
   putVersion("lunvera.exe 2016-01-04 07:05:10.000");
   EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), 'N');
   EXPECT_EQ(listing(), "lunvera other.ver.a1B2c3 revivazoz.exe.a1-b2c revivazoz.ver revivazoz.ver.notes verze.log ");
+}
+
+// Over https the server must prove itself: a certificate the program cannot verify (its CA unknown to the system's
+// trust store, or a certificate for another name) is a connection error and nothing is fetched; with the CA given
+// the whole update comes over https.
+TEST_F(VersionCheckTest, HttpsServerIsTrustedOnlyWhenItsCertificateVerifies) {
+  const std::string release = "lunvera.exe 2016-01-04 07:05:12.000";
+  auto serve = [&](HttpsServer& https) {
+    https.put("/soubory/revivazoz.ver", "[revivazoz]\r\n" + release + "\r\n");
+    https.put("/soubory/revivazoz.exe", setupScript());
+    https.put("/soubory/revivazoz.exe.sig", releaseSignature(secretKey, release, setupScript()));
+  };
+  TestCa ca;
+  HttpsServer https(ca);
+  serve(https);
+  TestCa otherName("DNS:updates.example.net");
+  HttpsServer wrongName(otherName);
+  serve(wrongName);
+
+  const struct {
+    const char* name;
+    std::string host, caFile;
+  } refused[] = {
+      {"CA unknown to the system", "https://" + https.host(), ""},
+      {"certificate for another name", "https://" + wrongName.host(), otherName.caFile()},
+  };
+  for (const auto& c : refused) {
+    context.settings.host = c.host;
+    context.settings.caFile = c.caFile;
+    RecordingShell shell;
+    versionCheckButton(shell, context);
+    EXPECT_EQ(shell.boxText(), "dotaz stop: Chyba připojení.\n") << c.name;
+    EXPECT_EQ(listing(), "lunvera ") << c.name;
+  }
+
+  context.settings.host = "https://" + https.host();
+  context.settings.caFile = ca.caFile();
+  RecordingShell shell;
+  shell.onStartProgram = [](const std::string&, bool, bool) { return true; };
+  versionCheckButton(shell, context);
+  EXPECT_EQ(shell.boxText(), "dotaz information: Nyní bude aktualizován program.\rBude proveden restart programu!\n");
+  EXPECT_EQ(listing(), "lunvera revivazoz.exe revivazoz.ver verze.log ");
+  EXPECT_EQ(readFile(dir / "revivazoz.exe"), setupScript());
+  EXPECT_TRUE(server.requests().empty());  // nothing went to the plain server
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ void globalInit() {
 
 }  // namespace
 
-bool downloadFile(const std::string& address, const std::string& targetPath, const DownloadLimits& limits) {
+bool downloadFile(const std::string& address, const std::string& targetPath, const DownloadLimits& limits,
+                  const std::string& caFile) {
   globalInit();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) return false;
@@ -84,7 +85,12 @@ bool downloadFile(const std::string& address, const std::string& targetPath, con
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);  // as the platform's client does
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  const bool secure = address.size() >= 8 && std::equal(address.begin(), address.begin() + 8, "https://",
+                                                        [](char a, char b) { return std::tolower(a) == b; });
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);

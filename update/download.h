@@ -15,16 +15,21 @@ struct DownloadLimits {
   long long maxBytes = 0;
 };
 
-/// Fetches `address` ("http://host[:port]/path") into the file `targetPath`, always from the server (no cache),
+/// Fetches `address` ("http://host[:port]/path" or "https://...") into the file `targetPath`, always from the
+/// server (no cache),
 /// with the user agent "Korvel" and the system's proxy settings (http_proxy, no_proxy and the like). The body is
 /// stored as received through a temporary file beside the target that is renamed over it on success.
+/// An https server must show a certificate for its host name signed by a CA of `caFile` (PEM; empty: the system's
+/// trust store); a download begun over https follows redirects only to https.
 ///
 /// Returns true when the server answered 200 and the whole body (as long as announced) is stored. Returns false
-/// when no connection could be made, the address could not be opened, the status is other than 200, a read
+/// when no connection could be made, the server's certificate could not be verified, the address could not be
+/// opened, the status is other than 200, a read
 /// failed, the body was cut short or one of `limits` was passed; the target is then left as it was and no
 /// temporary file remains.
 /// Throws AppError::fileCreate (naming `targetPath`) when the target cannot be created or written.
-bool downloadFile(const std::string& address, const std::string& targetPath, const DownloadLimits& limits = {});
+bool downloadFile(const std::string& address, const std::string& targetPath, const DownloadLimits& limits = {},
+                  const std::string& caFile = "");
 
 /// Removes the temporary files ("<targetPath>.XXXXXX") that downloads into `targetPath` left behind when the
 /// program was killed during them.

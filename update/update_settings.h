@@ -4,8 +4,12 @@
 #include <string>
 
 struct UpdateSettings {
-  /// The provider's update server: a host name, optionally ":port". Files lie under "/soubory/" on it.
-  std::string host = "aktualizace.korvel.cz";
+  /// The provider's update server: "https://" (or "http://") and a host name, optionally ":port"; a host name
+  /// alone is reached over http. Files lie under "/soubory/" on it.
+  std::string host = "https://aktualizace.korvel.cz";
+  /// A PEM file of the CA certificates an https server's certificate must be signed by; empty: the system's
+  /// trust store.
+  std::string caFile;
   /// Base64 of the 32-byte Ed25519 public key that signs the setup program; empty means no setup program is
   /// ever accepted.
   std::string publicKey;

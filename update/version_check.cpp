@@ -16,9 +16,10 @@
 
 namespace {
 
-// Address of a file in the update folder of the server.
+// Address of a file in the update folder of the server; a host without a scheme is reached over http.
 std::string updateAddress(const std::string& host, const std::string& fileName) {
-  return "http://" + host + "/soubory/" + fileName;
+  const bool hasScheme = host.find("://") != std::string::npos;
+  return (hasScheme ? "" : "http://") + host + "/soubory/" + fileName;
 }
 
 // The file's bytes as they stand (a raw signature may hold any byte); "" when it cannot be read.
@@ -36,9 +37,10 @@ DownloadLimits limitsOf(const UpdateSettings& settings, long long maxBytes) {
 }
 
 // Downloads without letting a file error escape: such an error counts as a failed download.
-bool tryDownload(const std::string& address, const std::string& target, const DownloadLimits& limits) {
+bool tryDownload(const std::string& address, const std::string& target, const DownloadLimits& limits,
+                 const std::string& caFile) {
   try {
-    return downloadFile(address, target, limits);
+    return downloadFile(address, target, limits, caFile);
   } catch (const AppError&) {
     return false;
   }
@@ -52,10 +54,10 @@ bool fetchVerifiedSetup(const UpdateContext& context, const std::string& setupFi
   const std::string signaturePath = setupPath + ".sig";
   deleteFile(setupPath);
   deleteFile(signaturePath);
-  bool ok =
-      tryDownload(updateAddress(settings.host, setupFile), setupPath, limitsOf(settings, settings.setupMaxBytes)) &&
-      tryDownload(updateAddress(settings.host, setupFile + ".sig"), signaturePath,
-                  limitsOf(settings, kSignatureMaxBytes));
+  bool ok = tryDownload(updateAddress(settings.host, setupFile), setupPath, limitsOf(settings, settings.setupMaxBytes),
+                        settings.caFile) &&
+            tryDownload(updateAddress(settings.host, setupFile + ".sig"), signaturePath,
+                        limitsOf(settings, kSignatureMaxBytes), settings.caFile);
   if (ok)
     ok = verifyReleaseSignature(setupPath, versionLine, readWhole(signaturePath), settings.publicKey) &&
          makeOwnerOnlyProgram(setupPath);
@@ -79,7 +81,7 @@ char versionCheck(const std::string& baseName, const std::string& programFileNam
   // No version file means no answer, which is not "no new version". A folder that cannot take the file raises
   // the file error.
   if (!downloadFile(updateAddress(context.settings.host, versionFile), versionPath,
-                    limitsOf(context.settings, context.settings.versionFileMaxBytes)))
+                    limitsOf(context.settings, context.settings.versionFileMaxBytes), context.settings.caFile))
     return 'E';
 
   const std::vector<std::string> lines = loadLines(versionPath);

@@ -31,6 +31,11 @@ std::string errorHint(const AppError& error, const std::string& settingsFile) {
   const ErrorOrigin& origin = error.origin();
   switch (origin.kind) {
     case ErrorOrigin::Kind::WebDatabase:
+      if (origin.tls)
+        return fill(
+            "Zabezpečené připojení k webové databázi {} se nezdařilo (server nenabízí TLS nebo jeho certifikát nelze "
+            "ověřit): zkontrolujte klíče SslMode, SslCa a Host v oddílu [Web] souboru {}.",
+            {where(origin), settingsPath});
       return origin.connecting
                  ? fill(
                        "Připojení k webové databázi {} se nezdařilo: zkontrolujte klíče Host, Port, User, Password a "

@@ -45,6 +45,10 @@ WebSettings readWebSettings(const SettingsFile& file) {
   s.compress = propertyIsTrue(compress);
   s.connectTimeout = readTimeout(file, section, "ConnectTimeout", defaults.connectTimeout);
   s.statementTimeout = readTimeout(file, section, "StatementTimeout", defaults.statementTimeout);
+  // A mode the program does not know is refused by requireSettings; until then it takes the strictest.
+  s.sslMode = sslModeFromText(file.readString(section, "SslMode", sslModeText(defaults.sslMode)))
+                  .value_or(SslMode::VerifyIdentity);
+  s.sslCa = file.readString(section, "SslCa", defaults.sslCa);
   return s;
 }
 
@@ -52,6 +56,7 @@ UpdateSettings readUpdateSettings(const SettingsFile& file) {
   UpdateSettings s;
   s.host = file.readString("Update", "Host", s.host);
   s.publicKey = file.readString("Update", "PublicKey", s.publicKey);
+  s.caFile = file.readString("Update", "SslCa", s.caFile);
   return s;
 }
 
@@ -88,6 +93,8 @@ ProgramSettings readProgramSettings(const SettingsFile& file) {
   const bool exists = std::filesystem::exists(file.path(), ignored);
   s.canteenPasswordMissing = exists && !file.contains("LogONms", "Password");
   s.webPasswordMissing = exists && !file.contains("Web", "Password");
+  const std::string sslMode = file.readString("Web", "SslMode", sslModeText(s.web.sslMode));
+  if (!sslModeFromText(sslMode)) s.webSslModeInvalid = sslMode;
   return s;
 }
 
@@ -101,6 +108,10 @@ void requireSettings(const ProgramSettings& settings, bool web, bool canteen) {
   if (!eightDigits)
     throw AppError::settings(cz("IČO školy „") + ico + cz("“ v souboru ") + path +
                              cz(" (klíč ICO v oddílu [LogONms]) musí být přesně osm číslic."));
+  if (web && !settings.webSslModeInvalid.empty())
+    throw AppError::settings(cz("Klíč SslMode v oddílu [Web] souboru ") + path + cz(" má neznámou hodnotu „") +
+                             settings.webSslModeInvalid +
+                             cz("“: platí DISABLED, PREFERRED, REQUIRED, VERIFY_CA nebo VERIFY_IDENTITY."));
   if (web && settings.webPasswordMissing)
     throw AppError::settings(cz("V souboru ") + path +
                              cz(" chybí heslo k webové databázi: klíč Password v oddílu [Web]."));

@@ -17,6 +17,7 @@ struct ProgramSettings {
   std::string schoolIco = kDefaultSchoolIco;  // "ICO" in section "LogONms", as written (checked by requireSettings)
   bool canteenPasswordMissing = false;        // no "Password" key in section "LogONms"
   bool webPasswordMissing = false;            // no "Password" key in section "Web"
+  std::string webSslModeInvalid;              // "SslMode" in section "Web" when it names no mode, as written
 };
 
 /// Both connections' settings, the school ICO and which passwords the file lacks.
@@ -27,7 +28,8 @@ std::string readSchoolIco(const SettingsFile& file);
 
 /// Before an operation tries any connection: throws AppError::settings, naming the settings file, the section and
 /// the key, when the school ICO is not exactly eight digits (it keys every web statement and names the table
-/// tmp<ICO>), or when the password of a database the operation uses (`web`, `canteen`) is not in the file.
+/// tmp<ICO>), when the password of a database the operation uses (`web`, `canteen`) is not in the file, or when
+/// the web database's SslMode names no mode.
 /// A password written empty ("Password=") is taken as meant.
 void requireSettings(const ProgramSettings& settings, bool web, bool canteen);
 

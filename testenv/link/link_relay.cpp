@@ -55,6 +55,9 @@ struct LinkRelay::Pipe {
   int to = -1;
   Clock::duration delay{};
   double bytesPerSec = 0;
+  std::atomic<uint64_t>* carried = nullptr;
+  std::mutex* logMutex = nullptr;
+  std::FILE* log = nullptr;
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -68,6 +71,14 @@ struct LinkRelay::Pipe {
     for (;;) {
       const ssize_t n = recv(from, buffer.data(), buffer.size(), 0);
       if (n < 0 && errno == EINTR) continue;
+      if (n > 0) {
+        *carried += static_cast<uint64_t>(n);
+        if (log) {
+          std::lock_guard logLock(*logMutex);
+          std::fwrite(buffer.data(), 1, static_cast<size_t>(n), log);
+          std::fflush(log);
+        }
+      }
       std::unique_lock lock(mutex);
       Chunk chunk;
       const Clock::time_point now = Clock::now();
@@ -126,6 +137,8 @@ struct LinkRelay::Pipe {
 };
 
 LinkRelay::LinkRelay(LinkSettings settings) : settings_(std::move(settings)) {
+  if (!settings_.logPath.empty() && !(log_ = std::fopen(settings_.logPath.c_str(), "wb")))
+    throw std::runtime_error("link relay: cannot create " + settings_.logPath + ": " + std::strerror(errno));
   listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) throw std::runtime_error("link relay: socket: " + std::string(std::strerror(errno)));
   const int on = 1;
@@ -138,6 +151,7 @@ LinkRelay::LinkRelay(LinkSettings settings) : settings_(std::move(settings)) {
       pipe(wakeFds_) != 0) {
     const std::string problem = std::strerror(errno);
     close(listenFd_);
+    if (log_) std::fclose(log_);
     throw std::runtime_error("link relay: cannot listen on 127.0.0.1:" + std::to_string(settings_.listenPort) + ": " +
                              problem);
   }
@@ -162,6 +176,7 @@ LinkRelay::~LinkRelay() {
   close(listenFd_);
   close(wakeFds_[0]);
   close(wakeFds_[1]);
+  if (log_) std::fclose(log_);
 }
 
 void LinkRelay::acceptLoop() {
@@ -198,9 +213,13 @@ void LinkRelay::serve(int client) {
     up.to = server;
     down.from = server;
     down.to = client;
+    up.carried = &bytesUp_;
+    down.carried = &bytesDown_;
     for (Pipe* p : {&up, &down}) {
       p->delay = halfRtt;
       p->bytesPerSec = settings_.bytesPerSec;
+      p->logMutex = &logMutex_;
+      p->log = log_;
     }
     std::thread upWriter([&] { up.write(); });
     std::thread downWriter([&] { down.write(); });

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,11 +18,14 @@ struct LinkSettings {
   int listenPort = 0;      // 0 picks a free port
   double rttMs = 0;        // added round-trip time: half of it on the way there, half on the way back
   double bytesPerSec = 0;  // bandwidth of each direction; 0 for no limit
+  /// The byte log: when set, every byte the relay carries, in either direction and of every connection, is
+  /// appended to this file as it is read (created anew), so a test can see what crossed the link.
+  std::string logPath;
 };
 
 /// Listens on 127.0.0.1 once constructed and relays until destroyed. Each accepted connection gets a
 /// connection of its own to the target; when either side closes, the other side is closed after the data
-/// in flight has been delivered. Throws std::runtime_error when it cannot listen.
+/// in flight has been delivered. Throws std::runtime_error when it cannot listen or create the byte log.
 class LinkRelay {
  public:
   explicit LinkRelay(LinkSettings settings);
@@ -31,6 +35,9 @@ class LinkRelay {
 
   /// The port clients connect to.
   int port() const { return port_; }
+  /// Bytes carried so far from clients to the target and back, over all connections.
+  uint64_t bytesUp() const { return bytesUp_; }
+  uint64_t bytesDown() const { return bytesDown_; }
 
  private:
   struct Pipe;
@@ -46,4 +53,8 @@ class LinkRelay {
   std::mutex mutex_;
   std::vector<std::thread> connections_;
   std::vector<int> sockets_;  // every open socket, shut down when the relay stops
+  std::mutex logMutex_;
+  std::FILE* log_ = nullptr;
+  std::atomic<uint64_t> bytesUp_{0};
+  std::atomic<uint64_t> bytesDown_{0};
 };

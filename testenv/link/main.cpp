@@ -1,10 +1,12 @@
 // link-sim: a TCP relay that puts a simulated link between a client and a server on this machine.
 //
-//   link-sim --to HOST:PORT [--port N] [--rtt MS] [--rate BYTES_PER_SECOND]
+//   link-sim --to HOST:PORT [--port N] [--rtt MS] [--rate BYTES_PER_SECOND] [--log FILE]
 //
 // Listens on 127.0.0.1 (--port 0, the default, picks a free port) and prints "listening on 127.0.0.1:PORT"
 // once it accepts connections. Every byte reaches the other side half of --rtt later, in each direction; with
-// --rate each direction carries no more than that many bytes a second. SIGTERM or SIGINT ends it.
+// --rate each direction carries no more than that many bytes a second; with --log every byte carried (both
+// directions, all connections) is written to FILE. SIGTERM or SIGINT ends it, printing
+// "carried UP DOWN" (bytes from the clients and back to them) on standard output.
 
 #include <csignal>
 #include <cstdlib>
@@ -17,7 +19,7 @@ namespace {
 
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "link-sim: " << problem << "\n"
-            << "usage: link-sim --to HOST:PORT [--port N] [--rtt MS] [--rate BYTES_PER_SECOND]\n";
+            << "usage: link-sim --to HOST:PORT [--port N] [--rtt MS] [--rate BYTES_PER_SECOND] [--log FILE]\n";
   std::exit(2);
 }
 
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
       settings.rttMs = number(option, value);
     } else if (option == "--rate") {
       settings.bytesPerSec = number(option, value);
+    } else if (option == "--log") {
+      settings.logPath = value;
     } else {
       usage("unknown option " + option);
     }
@@ -69,6 +73,7 @@ int main(int argc, char** argv) {
     std::cout << "listening on 127.0.0.1:" << relay.port() << std::endl;
     int signal = 0;
     sigwait(&stop, &signal);
+    std::cout << "carried " << relay.bytesUp() << " " << relay.bytesDown() << std::endl;
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
     return 1;

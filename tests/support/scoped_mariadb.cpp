@@ -10,20 +10,20 @@
 
 namespace {
 
-// Runs testenv/mariadb.sh with an action on `dir`, its output going to the file log in `dir`.
-int mariadbScript(const std::string& action, const std::string& dir) {
+// Runs testenv/mariadb.sh with an action on `dir` and further options, its output going to the file log in `dir`.
+int mariadbScript(const std::string& action, const std::string& dir, const std::string& options = "") {
   const std::string command = "'" + std::string(LUNVERA_SOURCE_DIR) + "/testenv/mariadb.sh' " + action + " '" + dir +
-                              "' >>'" + dir + "/script.log' 2>&1";
+                              "' " + options + " >>'" + dir + "/script.log' 2>&1";
   return std::system(command.c_str());
 }
 
 }  // namespace
 
-ScopedMariaDb::ScopedMariaDb() {
+ScopedMariaDb::ScopedMariaDb(const std::string& tlsNames) {
   std::string pattern = "/tmp/lvmdb.XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder from " + pattern);
   m_dir = pattern;
-  if (mariadbScript("start", m_dir) != 0) {
+  if (mariadbScript("start", m_dir, tlsNames.empty() ? "" : "'--tls=" + tlsNames + "'") != 0) {
     const std::string log = readFile(m_dir + "/script.log");
     mariadbScript("stop", m_dir);
     std::error_code ignored;
