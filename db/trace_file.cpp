@@ -67,7 +67,9 @@ void saveLines(const std::vector<std::string>& lines, const std::string& fileNam
   }
 }
 
-std::vector<std::string> loadLines(const std::string& fileName) {
+namespace {
+
+std::string readWhole(const std::string& fileName) {
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw AppError::fileOpen(fileName, errno);
   std::string content;
@@ -86,6 +88,23 @@ std::vector<std::string> loadLines(const std::string& fileName) {
     content.append(buf, static_cast<size_t>(got));
   }
   ::close(fd);
+  return content;
+}
+
+}  // namespace
+
+std::vector<std::string> loadSavedLines(const std::string& fileName) {
+  const std::string content = readWhole(fileName);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = content.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.emplace_back(content, start, end - start);
+  if (start < content.size()) lines.emplace_back(content, start);
+  return lines;
+}
+
+std::vector<std::string> loadLines(const std::string& fileName) {
+  const std::string content = readWhole(fileName);
 
   // The next CR and the next LF are found with memchr: a trace file of an upload is megabytes long.
   std::vector<std::string> lines;
