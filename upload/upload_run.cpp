@@ -60,6 +60,7 @@ void uploadRun(Shell& shell, Components& c) {
 
   UploadContext run(shell, c);
   readWebPacketLimit(run);
+  readWebWidths(run);
   // Stages 1 to 6 set the progress position back to 0 when done; the menu stages leave their last row's.
   const struct {
     const char* name;
