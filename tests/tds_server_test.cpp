@@ -216,6 +216,7 @@ TEST_F(TdsServerTest, CanteenConditionsOnNullsAndDates) {
       {"select max(datum) mxdat from dba.kqobjed where datum < '2000-01-01'", "[mxdat]\nNULL\n(1)\n"},
       {"select jidlo, count(*) as n from dba.kqjidelnicek group by jidlo order by n desc",
        "[jidlo|n]\n1|2\n2|1\n(2)\n"},
+      {"select top 0 * from dba.kqzmeny", "[ICO|ID|DATUM|SKUPINA|JIDLO|OBJ_P|OBJ_N|DATCAS|TYP]\n(0)\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(client.run(c.sql), c.rows) << c.sql;
   EXPECT_EQ(errors(), "");
