@@ -155,7 +155,7 @@ void TForm1::exclusive(const std::function<void()>& action) {
 void TForm1::runTransfer(const char* operation, const std::function<void(Shell&)>& body) {
   exclusive([&] {
     requireSettings(settings_, true, true);
-    RunLock lock(FormStorage1.path(), schoolIco_);
+    RunLock lock(schoolIco_, settings_.web);
     JournaledShell journaled(
         workerShell_, journalPath(), schoolIco_, operation,
         {components_.ZConnection1.settings().password, components_.ZConnection22.settings().password});

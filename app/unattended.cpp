@@ -68,7 +68,7 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
   std::string previousDir;
   try {
     requireSettings(program, true, true);
-    RunLock lock(settingsPath, ico);
+    RunLock lock(ico, web);
     Components c(web, canteen);
     if (line.dryRun) {
       const std::string outDir = fullPath(line.outDir);
