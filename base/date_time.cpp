@@ -139,6 +139,13 @@ std::string displayDateTime(DateTime value) {
   return buf;
 }
 
+std::string displayDate(DateTime value) {
+  const DateTimeParts p = decodeDateTime(value);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%d.%d.%04d", p.day, p.month, p.year);
+  return buf;
+}
+
 DateTime parseDateTimeLiteral(const std::string& text) {
   bool ok = true;
   DateTimeParts p;

@@ -26,6 +26,8 @@ std::string dateTimeLiteral(DateTime value);
 std::string dateTimeLiteralMs(const DateTimeParts& parts);
 /// "d.m.yyyy hh:nn:ss", for the screen: 4.1.2016 07:05:09; day 0 gives 30.12.1899 00:00:00.
 std::string displayDateTime(DateTime value);
+/// "d.m.yyyy", for the screen: 4.1.2016; day 0 gives 30.12.1899.
+std::string displayDate(DateTime value);
 /// Reads "yyyy-mm-dd", "yyyy-mm-dd hh:nn:ss" or "yyyy-mm-dd hh:nn:ss.fff" (as the web database sends them);
 /// anything else, and the zero date 0000-00-00, gives day 0.
 DateTime parseDateTimeLiteral(const std::string& text);

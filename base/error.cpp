@@ -50,7 +50,51 @@ AppError AppError::rowTooLong(std::string_view stage, unsigned long long limit) 
 }
 
 AppError AppError::settings(std::string message) { return AppError(std::move(message)); }
-AppError AppError::runInProgress(std::string_view ico, std::string_view settingsPath) {
-  return AppError(cz("Přenos školy ") + std::string(ico) + cz(" (nastavení ") + std::string(settingsPath) +
-                  cz(") už běží jinde. Počkejte, až skončí, a spusťte ho znovu."));
+AppError AppError::runInProgress(std::string_view ico, std::string_view webHost, int webPort,
+                                 std::string_view webDatabase) {
+  return AppError(cz("Přenos školy ") + std::string(ico) + cz(" do webové databáze „") + std::string(webDatabase) +
+                  cz("“ na ") + std::string(webHost) + ":" + std::to_string(webPort) +
+                  cz(" už běží jinde. Počkejte, až skončí, a spusťte ho znovu."));
+}
+
+namespace {
+
+// One line per misfit: "<row>: sloupec <column> pojme <width> znaků, hodnota jich má <length>".
+std::string misfitLines(const std::vector<Misfit>& misfits) {
+  std::string lines;
+  for (const Misfit& m : misfits)
+    lines += "\n" + m.row + cz(": sloupec ") + m.column + cz(" pojme ") + std::to_string(m.width) +
+             cz(" znaků, hodnota jich má ") + std::to_string(m.length);
+  return lines;
+}
+
+}  // namespace
+
+AppError AppError::changesDoNotFit(std::string_view view, const std::vector<Misfit>& misfits) {
+  return AppError(cz("Změny z internetu nelze zapsat do databáze stravného: tyto texty jsou delší, než pojmou "
+                     "sloupce pohledu ") +
+                  std::string(view) + ":" + misfitLines(misfits) + "\n" +
+                  cz("Nic nebylo zapsáno a všechny změny zůstávají na webu nepřečtené. Texty změn opraví "
+                     "provozovatel webové služby, šířku sloupců dodavatel programu stravného; potom spusťte "
+                     "import znovu."));
+}
+
+AppError AppError::stageDoesNotFit(std::string_view stage, std::string_view table, const std::vector<Misfit>& misfits) {
+  return AppError(cz("Etapa \"") + std::string(stage) +
+                  cz("\": tyto texty ze stravného jsou delší, než pojmou sloupce "
+                     "webové tabulky ") +
+                  std::string(table) + ":" + misfitLines(misfits) + "\n" +
+                  cz("Z této etapy nebylo na web nic odesláno. Texty zkraťte v programu stravného, nebo ať "
+                     "provozovatel webové služby rozšíří sloupce; potom spusťte odeslání znovu."));
+}
+
+AppError AppError::importAnswerLost(const AppError& cause) {
+  AppError error(cause.message_ + "\n" +
+                 cz("Odpověď databáze stravného na zápis změn se ztratila: změny v ní už mohou být, ale na webu "
+                    "zůstávají nepřečtené. Než spustíte import znovu, zkontrolujte v programu stravného (pohled "
+                    "dba.kqzmeny), zda v něm změny z protokolu izmeny.txt už jsou; pokud ano, import znovu "
+                    "nespouštějte (zapsal by je podruhé) a požádejte provozovatele webové služby, ať je označí "
+                    "jako přečtené."));
+  error.origin_ = cause.origin_;
+  return error;
 }

@@ -24,6 +24,14 @@ struct ErrorOrigin {
   bool writing = false;
 };
 
+/// A text value longer than the column it is to be written to. Texts are Windows-1250.
+struct Misfit {
+  std::string row;     ///< the row as the operator finds it ("změna 17 (den 5.3.2026, skupina 3.A, jídlo oběd)")
+  std::string column;  ///< the column's name
+  int width = 0;       ///< the column's width in characters
+  size_t length = 0;   ///< the value's length in characters (Windows-1250 bytes)
+};
+
 class AppError : public std::exception {
  public:
   /// "SQL Error: " followed by the server's or client's text with blanks and line breaks trimmed at both ends.
@@ -48,8 +56,20 @@ class AppError : public std::exception {
   static AppError rowTooLong(std::string_view stage, unsigned long long limit);
   /// A setting that is missing or wrong, said in full (Czech, Windows-1250): the message needs no hint.
   static AppError settings(std::string message);
-  /// Another transfer of the school (same ICO and settings file) is running; Czech, in Windows-1250.
-  static AppError runInProgress(std::string_view ico, std::string_view settingsPath);
+  /// Another transfer of the school to the same web database is running; Czech, in Windows-1250.
+  static AppError runInProgress(std::string_view ico, std::string_view webHost, int webPort,
+                                std::string_view webDatabase);
+  /// Web changes with texts longer than the columns of the canteen view `view`: every misfit on a line of its
+  /// own, that nothing was written, and who can mend it (Czech, Windows-1250). REQUIRES: misfits not empty.
+  static AppError changesDoNotFit(std::string_view view, const std::vector<Misfit>& misfits);
+  /// Canteen rows of the upload stage `stage` (its status text) with texts longer than the columns of the web
+  /// table `table`: every misfit on a line of its own, that the stage sent nothing, and who can mend it (Czech,
+  /// Windows-1250). REQUIRES: misfits not empty.
+  static AppError stageDoesNotFit(std::string_view stage, std::string_view table, const std::vector<Misfit>& misfits);
+  /// The canteen's answer to the import's INSERT was lost (`cause`): the changes may already be in the canteen
+  /// while the web still counts them unread. `cause`'s message, then what to check before importing again (Czech,
+  /// Windows-1250); `cause`'s origin is kept.
+  static AppError importAnswerLost(const AppError& cause);
 
   /// The message as the operator sees it, in Windows-1250, before the error box's full-stop rule.
   const std::string& message() const { return message_; }

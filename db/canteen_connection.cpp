@@ -167,6 +167,7 @@ struct CanteenConnection::Impl {
   CanteenSettings settings;
   DBPROCESS* proc = nullptr;
   Collected collected;
+  bool answerLost = false;  // see CanteenConnection::answerLost
 
   // Raises the collected reports when a call failed or the server reported an error.
   void check(bool ok) const {
@@ -182,6 +183,8 @@ struct CanteenConnection::Impl {
     // The library keeps one statement timeout for all its connections: this connection's, for this batch.
     dbsettime(settings.statementTimeout);
     ResultSet result;
+    answerLost = false;
+    const bool liveBefore = !dbdead(proc);
     if (dbcmd(proc, sql.c_str()) != SUCCEED) {
       dbfreebuf(proc);
       check(false);
@@ -208,6 +211,7 @@ struct CanteenConnection::Impl {
           result.columnNames.emplace_back(name ? name : "");
           types.push_back(dbcoltype(proc, c));
           result.columnKinds.push_back(kindOf(types.back()));
+          result.columnWidths.push_back(isCharType(types.back()) ? static_cast<int>(dbcollen(proc, c)) : 0);
         }
       }
       for (;;) {
@@ -233,6 +237,7 @@ struct CanteenConnection::Impl {
       if (!ok) break;
     }
     if (!ok && !dbdead(proc)) dbcancel(proc);
+    if (!ok || collected.serverError) answerLost = liveBefore && dbdead(proc) && !collected.serverError;
     check(ok);
     return result;
   }
@@ -288,6 +293,9 @@ void CanteenConnection::open() {
     }
     impl_->run("set textsize 2147483647 set quoted_identifier on");
     impl_->run("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    // The login's default language sets the date format ('2026-02-01' is 2 January under a Czech one): the
+    // 'yyyy-mm-dd' literals of the import and of the source queries must read as year, month, day.
+    impl_->run("SET DATEFORMAT ymd");
   } catch (...) {
     impl_->proc = nullptr;
     dbclose(proc);
@@ -368,6 +376,8 @@ void CanteenConnection::setSettings(CanteenSettings settings) {
 }
 
 const CanteenSettings& CanteenConnection::settings() const { return impl_->settings; }
+
+bool CanteenConnection::answerLost() const { return impl_->answerLost; }
 
 ErrorOrigin CanteenConnection::errorOrigin() const {
   return databaseOrigin(ErrorOrigin::Kind::CanteenDatabase, settings());

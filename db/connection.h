@@ -62,6 +62,9 @@ enum class ColumnKind { Text, Integer, Decimal, DateTime };
 struct ResultSet {
   std::vector<std::string> columnNames;  // as the server named them
   std::vector<ColumnKind> columnKinds;
+  /// Canteen connection: each text column's declared width in characters (Windows-1250 bytes), 0 for other
+  /// columns. Web connection: empty.
+  std::vector<int> columnWidths;
   /// The cells row by row: row r, column c is cells[r * columnNames.size() + c]. Forms: text as read (canteen
   /// text without trailing blanks), whole numbers in decimal digits, decimals in the general form with a decimal
   /// comma (25,5), date-times as a literal that parseDateTimeLiteral reads. A NULL cell is "" with its flag set.
@@ -192,10 +195,11 @@ inline constexpr size_t canteenBatchStatements = 1000;
 
 /// `ZConnection22`: the canteen database over FreeTDS DB-Library, client charset CP1250. On opening: login with
 /// user and password only, the database selected, text limit raised, "set textsize 2147483647 set
-/// quoted_identifier on", then "SET TRANSACTION ISOLATION LEVEL READ COMMITTED". ANSI null comparison is never
-/// switched on. Errors: each library error as "<text> <os text> \r" (the os text empty when there is none),
-/// then each server message of severity above 1 as "<text> \r"; informational messages are dropped and never
-/// raise an error by themselves. Only what the failing step reported is in the message (earlier steps' reports
+/// quoted_identifier on", then "SET TRANSACTION ISOLATION LEVEL READ COMMITTED", then "SET DATEFORMAT ymd" (so
+/// that 'yyyy-mm-dd' literals read as year, month, day whatever the login's language). ANSI null comparison and
+/// ANSI_WARNINGS are never switched on. Errors: each library error as "<text> <os text> \r" (the os text empty when
+/// there is none), then each server message of severity above 1 as "<text> \r"; informational messages are dropped and
+/// never raise an error by themselves. Only what the failing step reported is in the message (earlier steps' reports
 /// are forgotten). When the library reports nothing at all: "Cannot connect to SQL server" for a failed login,
 /// "SQL Error: statement failed \r" for a failed statement.
 /// Timeouts (CanteenSettings): the connect timeout covers reaching the server and the login; the statement
@@ -218,6 +222,9 @@ class CanteenConnection : public Connection {
   /// ran) is sent again one statement per batch, so the statements before the faulty one still take effect.
   void executeStatements(std::vector<std::string> statements) override;
   ErrorOrigin errorOrigin() const override;
+  /// Whether the last request that failed had gone out on a live connection that then died (or timed out) before
+  /// the server answered, without the server reporting an error: what it did on the server is unknown.
+  bool answerLost() const;
 
   /// Closes the connection and takes new settings, used at the next opening.
   void setSettings(CanteenSettings settings);

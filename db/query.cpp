@@ -121,3 +121,8 @@ bool Query::isNull(std::string_view column) const {
 }
 
 void Query::saveSql(const std::string& fileName) const { saveLines(sql_, fileName); }
+
+int Query::columnWidth(std::string_view column) const {
+  const size_t c = static_cast<size_t>(columnIndex(column));
+  return c < result_.columnWidths.size() ? result_.columnWidths[c] : 0;
+}

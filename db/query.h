@@ -57,6 +57,11 @@ class Query {
   /// The column as a date-time (NULL reads day 0).
   DateTime asDateTime(std::string_view column) const;
   bool isNull(std::string_view column) const;
+  /// The declared width of a text column of the open query's result, in characters; 0 for a column that is not
+  /// text. Canteen queries only (a web query gives 0). Throws AppError::fieldNotFound for an unknown column.
+  int columnWidth(std::string_view column) const;
+  /// The names of the open query's result columns, as the server named them.
+  const std::vector<std::string>& columnNames() const { return result_.columnNames; }
 
   /// Saves the SQL lines as a trace file (see trace_file.h).
   void saveSql(const std::string& fileName) const;

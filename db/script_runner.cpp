@@ -8,7 +8,7 @@
 ScriptRunner::ScriptRunner(std::string name, Connection& connection)
     : name_(std::move(name)), connection_(connection) {}
 
-void ScriptRunner::loadFromFile(const std::string& fileName) { lines_ = loadLines(fileName); }
+void ScriptRunner::loadFromFile(const std::string& fileName) { lines_ = loadSavedLines(fileName); }
 
 void ScriptRunner::execute() {
   BusyScope busy;

@@ -19,7 +19,8 @@ class ScriptRunner {
   std::vector<std::string>& lines() { return lines_; }
   const std::vector<std::string>& lines() const { return lines_; }
 
-  /// Replaces the lines by those of a text file (CR, LF and CR LF end a line). Throws AppError::fileOpen.
+  /// Replaces the lines by those of a file that saveLines wrote (only CR LF ends a line, so a lone CR or LF in a
+  /// text value stays as it is). Throws AppError::fileOpen.
   void loadFromFile(const std::string& fileName);
 
   /// Opens the connection (even for an empty script), then executes the statements in order, discarding any

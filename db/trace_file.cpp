@@ -4,6 +4,16 @@
 
 #include "db/trace_file_bytes.h"
 
+std::vector<std::string> loadSavedLines(const std::string& fileName) {
+  const std::string content = readFileBytes(fileName);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = content.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.emplace_back(content, start, end - start);
+  if (start < content.size()) lines.emplace_back(content, start);
+  return lines;
+}
+
 std::vector<std::string> loadLines(const std::string& fileName) {
   const std::string content = readFileBytes(fileName);
 

@@ -14,5 +14,10 @@ void saveLines(const std::vector<std::string>& lines, const std::string& fileNam
 /// Throws AppError::fileOpen when the file cannot be read.
 std::vector<std::string> loadLines(const std::string& fileName);
 
+/// Reads a file that saveLines wrote: only CR LF ends a line, so a lone CR or LF inside a line (a text value's
+/// line break) stays in it and the lines joined by CR LF give back the saved text byte for byte; a final line
+/// without an ending counts. Throws AppError::fileOpen when the file cannot be read.
+std::vector<std::string> loadSavedLines(const std::string& fileName);
+
 /// Deletes the file; a missing file is not an error.
 void deleteFile(const std::string& fileName);

@@ -5,6 +5,8 @@
 
 #include "base/cp1250.h"
 #include "base/date_time.h"
+#include "base/error.h"
+#include "db/column_widths.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
 #include "import/change_protocol.h"
@@ -46,6 +48,16 @@ void appendCanteenRow(std::vector<std::string>& script, const std::string& quote
   script.push_back(row.isNull("TYP") ? "'i')" : "'m')");
 }
 
+// Notes every text of the current change that is longer than its column of the canteen view.
+void checkChangeFits(FitCheck& fit, const std::string& ico, const Query& row) {
+  auto name = [&row] {
+    return cz("změna ") + row.asString("ident") + cz(" (den ") + displayDate(row.asDateTime("DATUM")) +
+           cz(", skupina ") + row.asString("SKUPINA") + cz(", jídlo ") + row.asString("JIDLO") + ")";
+  };
+  fit.check("ICO", ico, name);
+  for (const char* column : {"ID", "SKUPINA", "JIDLO", "OBJ_P", "OBJ_N"}) fit.check(column, row.asString(column), name);
+}
+
 }  // namespace
 
 void changeImport(Shell& shell, Components& c, const std::string& fileFolder) {
@@ -80,6 +92,11 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder) {
     return;
   }
 
+  // The widths of the canteen view's columns, read before anything is written: a change with a text too long for
+  // its column stops the import before its first write, since the canteen would cut the text or refuse it.
+  const ColumnWidths widths = readCanteenWidths(c.ZQuery22, "dba.kqzmeny");
+  FitCheck fit(widths);
+
   // Up to 1,000 changes: one INSERT. More: INSERTs of 1,000 rows in one transaction, all sent as one batch;
   // XACT_ABORT makes any failing row roll back every INSERT before it, so the canteen takes all or none.
   const bool chunked = rowCount > kRowsPerInsert;
@@ -102,10 +119,18 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder) {
       appendInsertHeader(insert);
     else
       insert.push_back(",");
+    checkChangeFits(fit, ico, c.ZQuery1);
     appendCanteenRow(insert, quotedIco, c.ZQuery1);
     readMark.push_back("UPDATE zmeny SET precteno=@ted WHERE ident=" + c.ZQuery1.asString("ident") + ";");
   }
   c.ZQuery1.close();
+  if (!fit.misfits().empty()) {
+    insert.clear();
+    readMark.clear();
+    const AppError error = AppError::changesDoNotFit("dba.kqzmeny", fit.misfits());
+    appendToChangeProtocol(error.message(), fileFolder);
+    throw error;
+  }
   if (chunked) insert.push_back("COMMIT TRANSACTION");
   readMark.push_back("UPDATE skola SET precteno=@ted WHERE ICO=" + webIco + ";");
 
@@ -120,12 +145,15 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder) {
   c.ZSQLProcessor1.clear();
   try {
     c.ZSQLProcessor22.execute();
-  } catch (...) {
+  } catch (const AppError& error) {
     try {
       c.ZConnection1.execute("ROLLBACK");
     } catch (...) {
       // The canteen's error is the one to show; an unfinished transaction ends with the connection anyway.
     }
+    // The INSERT went out but its answer did not come back: the canteen may hold the changes the web still
+    // counts unread, and a second import would copy them again.
+    if (c.ZConnection22.answerLost()) throw AppError::importAnswerLost(error);
     throw;
   }
   c.ZSQLProcessor22.clear();

@@ -16,6 +16,11 @@ struct Components;
 /// transaction that is opened before the canteen INSERT and committed only after the canteen accepted it; a
 /// rejected INSERT rolls it back. With nothing unread (also when the changes vanish between the count and the
 /// select) only the school row is stamped and "Na serveru nejsou změny." is shown.
+/// Before anything is written, every text of every change is checked against the widths of the canteen view's
+/// columns (read with "select top 0 * from dba.kqzmeny"): a text too long for its column ends the import with
+/// AppError::changesDoNotFit, also appended to the protocol, with nothing sent to the canteen and nothing stamped.
+/// When the canteen connection dies after the INSERT was sent, before its answer (AppError::importAnswerLost), the
+/// error says that the changes may already be in the canteen and what to check before importing again.
 /// Stages (Shell::beginStage): "protokol" (the count and the protocol), "zmeny" (the changes, the canteen rows
 /// and the stamps, or the school stamp alone).
 /// Button1 is disabled and Button3 and Button4 hidden at the start; Button1 is enabled again at a normal end.

@@ -157,3 +157,16 @@ std::string protocolViewerCommand() {
       return std::string(v.program) + v.options + file;
   return "xdg-open" + file;
 }
+
+void appendToChangeProtocol(const std::string& text, const std::string& folder) {
+  const std::string path = folder + kChangeProtocolFile;
+  std::vector<std::string> lines = loadSavedLines(path);
+  lines.emplace_back();
+  for (size_t from = 0;;) {
+    const size_t end = text.find('\n', from);
+    lines.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  saveLines(lines, path);
+}

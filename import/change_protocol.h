@@ -22,6 +22,10 @@ inline constexpr const char* kChangeProtocolFile = "izmeny.txt";
 void saveChangeProtocol(const std::string& ico, Query& ZQuery1, ScriptRunner& ZSQLProcessor1,
                         const std::string& folder = "");
 
+/// Appends `text` (Windows-1250, lines separated by "\n") to the protocol file in `folder` ("" for the working
+/// folder) after an empty line, CR LF after every line. Throws AppError when the file cannot be read or written.
+void appendToChangeProtocol(const std::string& text, const std::string& folder = "");
+
 /// The protocol's last line: the short date "d.m.yyyy", a blank and the long time "h:nn:ss" (the program's fixed
 /// Czech regional forms, 5.3.2012 9:05:07); the blank and the time are left out at exactly 00:00:00.
 std::string protocolDateTimeLine(DateTime now);

@@ -41,6 +41,7 @@ TEST_F(CanteenConnectionTest, OpeningAndClosingSendExactlyTheSettings) {
             "use [TORAS_RADAZAD_BRELO]\n"
             "set textsize 2147483647 set quoted_identifier on\n"
             "SET TRANSACTION ISOLATION LEVEL READ COMMITTED\n"
+            "SET DATEFORMAT ymd\n"
             "if @@trancount > 0 rollback\n");
 }
 
@@ -123,8 +124,8 @@ TEST_F(CanteenConnectionTest, StatementsTravelInBatchesAndStopAtTheFailingOne) {
     const char* batchesAfterTheFirst;  // sent after the batch of all three
   };
   const Case cases[] = {
-      // char(10) cannot take eleven letters: a runtime error, the batch ran up to it.
-      {"too long text", "UPDATE dba.pokus SET jmeno='12345678901' WHERE ident=2", ""},
+      // No 30 February: a runtime error, the batch ran up to it.
+      {"impossible date", "UPDATE dba.pokus SET kdy='2024-02-30' WHERE ident=2", ""},
       // Refused as a whole: sent again one statement at a time.
       {"syntax error", "UPDATE dba.pokus SET text='x' WHERE ident=",
        "UPDATE dba.pokus SET text='a' WHERE ident=1\nUPDATE dba.pokus SET text='x' WHERE ident=\n"},

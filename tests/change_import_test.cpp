@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "import/change_protocol.h"
 #include "support/files.h"
 #include "support/recording_shell.h"
+#include "support/reply_dropper.h"
 #include "support/requests.h"
 #include "support/scoped_work_dir.h"
 #include "support/silent_server.h"
@@ -68,6 +70,15 @@ const char* const kChanges =
 const char* const kOneChange =
     "INSERT INTO zmeny (ident, ICO, ID, JIDLO, SKUPINA, dentx, OBJ_P, OBJ_N, DATUM, DATCAS, TYP) VALUES"
     " (1, '60418273', '101', 'oběd', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 07:10:00', 'M');";
+
+// The canteen view made to take one change per diner, so that a second change of a diner is refused.
+const char* const kqzmenyKeyedById =
+    "DROP TABLE dba.kqzmeny CREATE TABLE dba.kqzmeny (ICO varchar(8) NULL, ID varchar(10) NOT NULL PRIMARY KEY, "
+    "DATUM datetime NULL, SKUPINA varchar(10) NULL, JIDLO varchar(10) NULL, OBJ_P varchar(1) NULL, OBJ_N varchar(1) "
+    "NULL, DATCAS datetime NULL, TYP char(1) NULL)";
+
+// What the import asks the canteen for the widths of the view's columns.
+const std::string widthsQuery = "select top 0 * from dba.kqzmeny";
 
 // What the web receives for the protocol, from the count query to the summary query.
 std::vector<std::string> protocolStatements() {
@@ -116,7 +127,7 @@ class ChangeImportTest : public ::testing::Test {
   std::vector<std::string> canteenInserts() {
     std::vector<std::string> found;
     for (const std::string& batch : tds.batches())
-      if (batch.find("kqzmeny") != std::string::npos) found.push_back(batch);
+      if (batch.find("kqzmeny") != std::string::npos && batch != widthsQuery) found.push_back(batch);
     return found;
   }
   // The error message the import ended with, "" when it ended normally.
@@ -368,7 +379,8 @@ TEST_F(ChangeImportTest, YesShowsTheProtocolAndWaitsForTheViewer) {
 
 TEST_F(ChangeImportTest, RejectedInsertStampsNothingAndKeepsTheProtocol) {
   web.exec(kOneChange);
-  tds.exec("DROP TABLE dba.kqzmeny");
+  // The canteen holds a change of the diner already and refuses another.
+  tds.exec(std::string(kqzmenyKeyedById) + " INSERT INTO dba.kqzmeny (ID) VALUES ('101')");
   tds.clearLog();
 
   EXPECT_NE(runImport(), "");
@@ -459,13 +471,13 @@ TEST_F(ChangeImportTest, ChangesReadElsewhereAfterTheCountEndAsNoChanges) {
 }
 
 // Many changes of one day and meal: even ones sign off from order 1, odd ones sign on to order 2, in groups
-// 3.A and 4.B. The change with index `badAt` carries a meal too long for the canteen's column.
+// 3.A and 4.B. The change with index `badAt` carries the diner of the first change again.
 std::string manyChanges(int count, int badAt = -1) {
   std::string sql =
       "INSERT INTO zmeny (ident, ICO, ID, JIDLO, SKUPINA, dentx, OBJ_P, OBJ_N, DATUM, DATCAS, TYP) VALUES ";
   for (int k = 0; k < count; ++k) {
-    sql += std::string(k ? "," : "") + "(" + std::to_string(100 + k) + ", '60418273', '" + std::to_string(1000 + k) +
-           "', '" + (k == badAt ? "oběd s knedlíkem" : "oběd") + "', '" + (k % 4 < 2 ? "3.A" : "4.B") +
+    sql += std::string(k ? "," : "") + "(" + std::to_string(100 + k) + ", '60418273', '" +
+           std::to_string(k == badAt ? 1000 : 1000 + k) + "', 'oběd', '" + (k % 4 < 2 ? "3.A" : "4.B") +
            "', 'čtvrtek 5.3.2026', '" + (k % 2 ? "0', '2'" : "1', '0'") + ", '2026-03-05', '2026-03-03 07:10:00', 'M')";
   }
   return sql;
@@ -482,10 +494,9 @@ std::string manyChangesBatch(const std::vector<int>& insertSizes, int badAt = -1
                                " [JIDLO],[OBJ_P],[OBJ_N],[DATCAS],[TYP])", "VALUES "});
     for (int row = 0; row < size; ++row, ++k) {
       if (row) lines.push_back(",");
-      lines.insert(lines.end(),
-                   {"('60418273',", "'" + std::to_string(1000 + k) + "',", "'2026-03-05',",
-                    std::string(k % 4 < 2 ? "'3.A'," : "'4.B',"), cz(k == badAt ? "'oběd s knedlíkem'," : "'oběd',"),
-                    k % 2 ? "'0'," : "'1',", k % 2 ? "'2'," : "'0',", "'2026-03-03 07:10:00',", "'m')"});
+      lines.insert(lines.end(), {"('60418273',", "'" + std::to_string(k == badAt ? 1000 : 1000 + k) + "',",
+                                 "'2026-03-05',", std::string(k % 4 < 2 ? "'3.A'," : "'4.B',"), cz("'oběd',"),
+                                 k % 2 ? "'0'," : "'1',", k % 2 ? "'2'," : "'0',", "'2026-03-03 07:10:00',", "'m')"});
     }
   }
   if (insertSizes.size() > 1) lines.push_back("COMMIT TRANSACTION");
@@ -543,10 +554,13 @@ TEST_F(ChangeImportTest, MoreThanAThousandChangesGoInThousandRowInsertsOfOneCant
 
 TEST_F(ChangeImportTest, RefusedRowInALaterInsertLeavesTheCanteenWithoutAnyAndEveryChangeUnread) {
   web.exec(manyChanges(2500, 1500));
+  // The canteen takes one change per diner: the 1,501st change repeats the first one's diner.
+  tds.exec(kqzmenyKeyedById);
+  tds.clearLog();
 
-  EXPECT_EQ(
-      runImport(),
-      "General SQL Server error: Check messages from the SQL Server  \rString or binary data would be truncated. \r");
+  EXPECT_EQ(runImport(),
+            "General SQL Server error: Check messages from the SQL Server  \rViolation of PRIMARY KEY constraint "
+            "'PK_kqzmeny'. Cannot insert duplicate key in object 'dba.kqzmeny'. \r");
 
   const std::vector<std::string> sent = canteenInserts();
   ASSERT_EQ(sent.size(), 1u);
@@ -573,6 +587,13 @@ TEST_F(ChangeImportTest, TextsWithNulQuoteBackslashAndLineBreakArriveIntact) {
   EXPECT_EQ(tds.query("SELECT JIDLO, SKUPINA FROM dba.kqzmeny"), "JIDLO|SKUPINA\na\0b'c\\d|x\r\ny;\0\n"s);
   EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE precteno IS NULL AND ICO = '60418273'"), "0\n");
 }
+
+// What the import adds to the canteen's error when the answer to its INSERT was lost.
+const std::string kAnswerLost =
+    "Odpověď databáze stravného na zápis změn se ztratila: změny v ní už mohou být, ale na webu zůstávají "
+    "nepřečtené. Než spustíte import znovu, zkontrolujte v programu stravného (pohled dba.kqzmeny), zda v něm změny "
+    "z protokolu izmeny.txt už jsou; pokud ano, import znovu nespouštějte (zapsal by je podruhé) a požádejte "
+    "provozovatele webové služby, ať je označí jako přečtené.";
 
 // How long a call took, in seconds.
 template <typename F>
@@ -651,15 +672,24 @@ TEST_F(ChangeImportTest, CanteenStatementTimeoutLeavesEveryChangeUnread) {
   CanteenSettings canteen = tds.settings();
   canteen.statementTimeout = 2;
   c = std::make_unique<Components>(web.settings(), canteen);
-  // Another canteen session holds the database in an open transaction: the import's INSERT waits for it.
+  // Another canteen session holds the database in an open transaction once the import's INSERT is ready (after the
+  // import read the canteen's column widths): the INSERT waits for it.
   CanteenConnection holder(tds.settings());
-  holder.execute("BEGIN TRANSACTION");
+  holder.open();
+  bool held = false;
+  setBusyHandler([&](bool busy) {
+    if (busy && !held && !c->ZSQLProcessor22.lines().empty()) {
+      held = true;
+      holder.execute("BEGIN TRANSACTION");
+    }
+  });
 
   std::string error;
   const double seconds = secondsFor([&] { error = runImport(); });
   holder.execute("ROLLBACK");
 
-  EXPECT_EQ(error, "Adaptive Server connection timed out  \rDBPROCESS is dead or not enabled  \r");
+  EXPECT_EQ(error, "Adaptive Server connection timed out  \rDBPROCESS is dead or not enabled  \r\n" + kAnswerLost)
+      << "the INSERT was sent: the canteen may have taken it before it was cancelled";
   // The error names the timeout; the bound only says the run did not hang (the machine may be loaded).
   EXPECT_GE(seconds, 2.0);
   EXPECT_LT(seconds, 60.0);
@@ -672,6 +702,74 @@ TEST_F(ChangeImportTest, CanteenStatementTimeoutLeavesEveryChangeUnread) {
   EXPECT_EQ(web.query("SELECT ident, precteno FROM zmeny WHERE ident = 1"), "1|NULL\n");
   EXPECT_EQ(web.query("SELECT precteno FROM skola WHERE ICO = '60418273'"), "2026-03-01 10:00:00\n");
   EXPECT_FALSE(shell.buttonEnabled[1]);
+}
+
+TEST_F(ChangeImportTest, LostAnswerToTheInsertSaysTheChangesMayBeInTheCanteen) {
+  web.exec(kOneChange);
+  // The link fails once the INSERT has reached the canteen: the canteen takes it, its answer never arrives.
+  ReplyDropper link(tds.port(), utf16le("INSERT INTO dba.kqzmeny"));
+  CanteenSettings canteen = tds.settings();
+  canteen.port = link.port();
+  c = std::make_unique<Components>(web.settings(), canteen);
+
+  const std::string error = runImport();
+
+  EXPECT_TRUE(link.dropped());
+  EXPECT_EQ(error.substr(error.find('\n') + 1), kAnswerLost) << error;
+  EXPECT_NE(error.find("DBPROCESS is dead"), std::string::npos) << error;
+  EXPECT_EQ(tds.query("SELECT ID FROM dba.kqzmeny"), "ID\n101\n") << "the canteen took the change";
+  EXPECT_EQ(web.query("SELECT ident, precteno FROM zmeny WHERE ident = 1"), "1|NULL\n");
+  EXPECT_FALSE(shell.buttonEnabled[1]);
+}
+
+// A web change whose meal is one character longer than the canteen's column (10), under either login language
+// and either ANSI_WARNINGS setting of the canteen session (one cuts the text, the other refuses it).
+TEST_F(ChangeImportTest, ChangeTooLongForTheCanteenStopsTheImportBeforeAnyWrite) {
+  const TdsSession sessions[] = {{"us_english", false}, {"czech", false}, {"us_english", true}, {"czech", true}};
+  for (const TdsSession& session : sessions) {
+    SCOPED_TRACE(session.language + (session.ansiWarnings ? ", ANSI_WARNINGS ON" : ", ANSI_WARNINGS OFF"));
+    WebDb web2;
+    web2.exec(std::string(kSchools) + kChanges + "UPDATE zmeny SET JIDLO = 'svíčková 12' WHERE ident IN (4, 9);");
+    TdsServer canteen("", "sa", "Kpt#5093", "TORAS_RADAZAD_BRELO", session);
+    ScopedWorkDir work;
+    RecordingShell shell2;
+    Components c2(web2.settings(), canteen.settings());
+    std::string error;
+    try {
+      changeImport(shell2, c2);
+    } catch (const AppError& e) {
+      error = utf8FromCp1250(e.message());
+    }
+
+    const std::string expected =
+        "Změny z internetu nelze zapsat do databáze stravného: tyto texty jsou delší, než pojmou sloupce pohledu "
+        "dba.kqzmeny:\n"
+        "změna 4 (den 5.3.2026, skupina 3.A, jídlo svíčková 12): sloupec JIDLO pojme 10 znaků, hodnota jich má 11\n"
+        "změna 9 (den 5.3.2026, skupina 3.a, jídlo svíčková 12): sloupec JIDLO pojme 10 znaků, hodnota jich má 11\n"
+        "Nic nebylo zapsáno a všechny změny zůstávají na webu nepřečtené. Texty změn opraví provozovatel webové "
+        "služby, šířku sloupců dodavatel programu stravného; potom spusťte import znovu.";
+    EXPECT_EQ(error, expected);
+    const std::string protocol = utf8FromCp1250(readFile(kChangeProtocolFile));
+    EXPECT_NE(protocol.find(std::regex_replace(expected, std::regex("\n"), "\r\n") + "\r\n"), std::string::npos)
+        << protocol;
+    for (const std::string& batch : canteen.batches())
+      EXPECT_EQ(batch.find("INSERT"), std::string::npos) << "nothing was written to the canteen: " << batch;
+    EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n0\n");
+    EXPECT_EQ(web2.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "16\n");
+    EXPECT_EQ(web2.query("SELECT precteno FROM skola WHERE ICO = '60418273'"), "2026-03-01 10:00:00\n");
+
+    // Once the web rows are mended, the next import takes every change.
+    web2.exec("UPDATE zmeny SET JIDLO = 'svíčková' WHERE ident IN (4, 9)");
+    try {
+      changeImport(shell2, c2);
+    } catch (const AppError& e) {
+      ADD_FAILURE() << utf8FromCp1250(e.message());
+    }
+    EXPECT_EQ(canteen.query("SELECT count(*) AS n, max(JIDLO) AS j, min(DATUM) AS d FROM dba.kqzmeny WHERE ID = '104'"),
+              "n|j|d\n1|svíčková|2026-03-05 00:00:00.000\n");
+    EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n16\n");
+    EXPECT_EQ(web2.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "0\n");
+  }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // table zaci afterwards and the canteen marks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/as_ordinary_user.h"
 #include "support/upload_fixture.h"
 
 namespace {
@@ -100,6 +102,65 @@ TEST_F(UploadTest, DinersHostileTexts) {
             "201|ěščřžýáíé\\n'), ('x|';--|\\\\|\"\n");
   EXPECT_EQ(canteen->query("SELECT ident FROM dba.kqzaci WHERE PRECTENO > '2025-01-01' ORDER BY ident"),
             "ident\n1\n2\n");
+}
+
+// A diner's name with a lone line feed and a lone carriage return reaches the web byte for byte, through the trace
+// file of stage 1 and the UPDATE of stage 2.
+TEST_F(UploadTest, DinersLineBreaksArriveUnchanged) {
+  start(std::string(openSkola) + "INSERT INTO zaci VALUES ('60418273', 301, 'old', 'old', 'old', 'old');",
+        "INSERT INTO dba.kqzaci VALUES (1, 300, 'a' + CHAR(10) + 'b' + CHAR(13) + 'c', '1.A', 'ZS', 'h', NULL, "
+        "'2024-01-10 08:00:00')\n"
+        "INSERT INTO dba.kqzaci VALUES (2, 301, CHAR(13) + 'd' + CHAR(10), '1.A', 'ZS', 'h', '2024-01-01 00:00:00', "
+        "'2024-01-05 00:00:00')\n");
+
+  EXPECT_EQ(runUpload(), "");
+
+  EXPECT_EQ(web.query("SELECT ID, HEX(JMENO) FROM zaci WHERE ICO = '60418273' ORDER BY ID"),
+            "300|610A620D63\n301|0D640A\n");
+}
+
+// A diner's name longer than the web's column: stage 1 stops before its first web write and names the diner.
+TEST_F(UploadTest, DinerNameTooLongForTheWebStopsTheStageBeforeItsFirstWrite) {
+  start(std::string(openSkola) + "INSERT INTO zaci VALUES ('60418273', 126, 'Starý', '6.B', 'ZS2', 'x');",
+        // The canteen's name column is wider than the web's (40).
+        "DROP TABLE dba.kqzaci CREATE TABLE dba.kqzaci (ident int NOT NULL PRIMARY KEY, id int NULL, "
+        "jmeno varchar(60) NULL, trida varchar(10) NULL, skupina varchar(10) NULL, heslo varchar(20) NULL, "
+        "PRECTENO datetime NULL, DATCAS datetime NULL)\n"
+        "INSERT INTO dba.kqzaci VALUES (1, 125, 'Nováková Jana', '5.A', 'ZS1', 'h1', NULL, '2024-01-10 08:00:00')\n"
+        "INSERT INTO dba.kqzaci VALUES (2, 126, 'Svatopluk Maria Josefína z Lichtenštejnů Ó', '6.B', 'ZS2', 'x', "
+        "NULL, '2024-01-10 08:00:00')\n");
+
+  EXPECT_EQ(runUpload(),
+            "Etapa \"nový strávníci\": tyto texty ze stravného jsou delší, než pojmou sloupce webové tabulky zaci:\n"
+            "strávník 126 (Svatopluk Maria Josefína z Lichtenštejnů Ó): sloupec JMENO pojme 40 znaků, hodnota jich "
+            "má 42\n"
+            "Z této etapy nebylo na web nic odesláno. Texty zkraťte v programu stravného, nebo ať provozovatel webové "
+            "služby rozšíří sloupce; potom spusťte odeslání znovu.");
+  EXPECT_EQ(joinLines(webStatements()), "select * from skola WHERE ICO='60418273'\n") << "no web write";
+  EXPECT_EQ(web.query("SELECT ID, JMENO FROM zaci ORDER BY ID"), "126|Starý\n");
+  EXPECT_EQ(canteen->query("SELECT count(*) AS n FROM dba.kqzaci WHERE PRECTENO IS NULL"), "n\n2\n") << "none marked";
+  EXPECT_EQ(workDirFiles(), std::vector<std::string>{});
+}
+
+// Stage 1 writes its trace file before it deletes anything: a working folder it cannot write to sends nothing, and
+// a diner being resent keeps its web row.
+TEST_F(UploadTest, UnwritableWorkingFolderLeavesAResentDinerOnTheWeb) {
+  start(std::string(openSkola) + "INSERT INTO zaci VALUES ('60418273', 126, 'Starý', '6.B', 'ZS2', 'x');",
+        "INSERT INTO dba.kqzaci VALUES (2, 126, 'Nový', '6.B', 'ZS2', 'x', NULL, '2024-01-10 08:00:00')\n");
+  std::filesystem::permissions(
+      workDir.path(),
+      std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+      std::filesystem::perm_options::remove);
+  std::string error;
+  {
+    AsOrdinaryUser user;
+    error = runUpload();
+  }
+  std::filesystem::permissions(workDir.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+
+  EXPECT_EQ(error, "Cannot create file \"a1z12.txt\". Permission denied");
+  EXPECT_EQ(joinLines(webStatements()), "select * from skola WHERE ICO='60418273'\n") << "no web write";
+  EXPECT_EQ(web.query("SELECT ID, JMENO FROM zaci WHERE ICO = '60418273'"), "126|Starý\n");
 }
 
 }  // namespace

@@ -4,12 +4,20 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
+#include "base/date_time.h"
+#include "base/error.h"
+#include "db/components.h"
+#include "import/change_import.h"
 #include "support/files.h"
+#include "support/recording_shell.h"
+#include "support/scoped_work_dir.h"
 #include "support/tds_server.h"
 #include "support/web_server.h"
+#include "upload/upload_run.h"
 
 namespace {
 
@@ -97,4 +105,47 @@ TEST(SampleSchool, canteenFileHoldsDueRowsAndTheServingsWindow) {
       {"name with a backslash", "select jmeno from dba.kqzaci where ident=2", "jmeno\nMalý\\Velký Jan\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.rows, canteen.query(c.sql)) << c.what;
+}
+
+// Imports and uploads the sample school against a canteen whose logins default to `language`, on 21 December 2015,
+// and renders every date the transfers wrote or chose by: the canteen's new changes, and the web tables the upload
+// fills from the rows its canteen queries selected.
+std::string transferredUnder(const std::string& language) {
+  const SampleFiles files = generate("small");
+  WebDb web;
+  web.exec(files.web);
+  TdsServer canteen(files.canteen, "sa", "Kpt#5093", "TORAS_RADAZAD_BRELO", {language});
+  ScopedWorkDir dir;
+  setClockForTesting(encodeDateTime({2015, 12, 21, 10, 0, 0}));
+  RecordingShell shell;
+  Components c(web.settings(), canteen.settings());
+  std::string errors;
+  const std::function<void()> transfers[] = {[&] { changeImport(shell, c); }, [&] { uploadRun(shell, c); }};
+  for (const auto& transfer : transfers) {
+    try {
+      transfer();
+    } catch (const AppError& e) {
+      errors += e.message() + "\n";
+    }
+  }
+  setClockForTesting(-1);
+  return errors + "kqzmeny\n" +
+         canteen.query(
+             "select ID, DATUM, SKUPINA, JIDLO, OBJ_P, OBJ_N, DATCAS, TYP from dba.kqzmeny order by ID, DATCAS") +
+         "zaci\n" + web.query("SELECT ID, JMENO FROM zaci WHERE ICO='60418273' ORDER BY ID") + "prehled\n" +
+         web.query("SELECT ID, JIDLO, DATUM, dentx FROM prehled WHERE ICO='60418273' ORDER BY ID, DATUM, JIDLO") +
+         "objed\n" +
+         web.query(
+             "SELECT ID, JIDLO, DATUM, DATUM_UZ, DATUM_UZ2 FROM objed WHERE ICO='60418273' ORDER BY ID, DATUM, "
+             "JIDLO") +
+         "uhrady\n" +
+         web.query("SELECT ID, MESIC, ROK, DAT_UHRADY FROM uhrady WHERE ICO='60418273' ORDER BY ID, ROK, MESIC") +
+         "jidelnicek\n" +
+         web.query("SELECT DATUM, JIDLO, TEXT_A FROM jidelnicek WHERE ICO='60418273' ORDER BY DATUM, JIDLO");
+}
+
+TEST(SampleSchool, transfersUnderACzechCanteenLoginEqualThoseUnderUsEnglish) {
+  const std::string english = transferredUnder("us_english");
+  ASSERT_EQ(english.rfind("kqzmeny\nID|", 0), 0u) << "both transfers ran to their end: " << english;
+  EXPECT_EQ(transferredUnder("czech"), english);
 }

@@ -160,6 +160,7 @@ TEST_F(TdsServerTest, ConnectionOpeningStatementsAreAcceptedAndQuotedIdentifiers
   ASSERT_NE(client.proc(), nullptr);
   EXPECT_EQ(client.run("set textsize 2147483647 set quoted_identifier on"), "");
   EXPECT_EQ(client.run("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"), "");
+  EXPECT_EQ(client.run("SET DATEFORMAT ymd"), "");
   EXPECT_EQ(client.run("select count(*) as \"pocet\" from \"dba\".\"kqzaci\""), "[pocet]\n0\n(1)\n");
   EXPECT_EQ(client.run("if @@trancount > 0 rollback"), "");
   EXPECT_EQ(errors(), "");
@@ -215,12 +216,57 @@ TEST_F(TdsServerTest, CanteenConditionsOnNullsAndDates) {
       {"select max(datum) mxdat from dba.kqobjed where datum < '2000-01-01'", "[mxdat]\nNULL\n(1)\n"},
       {"select jidlo, count(*) as n from dba.kqjidelnicek group by jidlo order by n desc",
        "[jidlo|n]\n1|2\n2|1\n(2)\n"},
+      {"select top 0 * from dba.kqzmeny", "[ICO|ID|DATUM|SKUPINA|JIDLO|OBJ_P|OBJ_N|DATCAS|TYP]\n(0)\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(client.run(c.sql), c.rows) << c.sql;
   EXPECT_EQ(errors(), "");
 
   EXPECT_EQ(client.run("set ansi_nulls on select count(*) from dba.kqjidelnicek WHERE PRECTENO=null"), "[]\n0\n(1)\n")
       << "with ANSI null comparison switched on, = NULL is never true";
+}
+
+TEST_F(TdsServerTest, CzechLoginReadsDashedDatesAsYearDayMonthAndCutsLongTextsSilently) {
+  TdsServer server("", "sa", "Kpt#5093", "TORAS_RADAZAD_BRELO", {"czech"});
+  Client client(server);
+  ASSERT_NE(client.proc(), nullptr);
+  std::string infos;
+  for (const auto& m : g_messages)
+    if (m.number == 5703) infos += m.text + "\n";
+  EXPECT_EQ(infos, cz("Changed language setting to čeština.\n"));
+  g_messages.clear();
+  struct Case {
+    const char* sql;
+    const char* result;
+    const char* errors;
+  } cases[] = {
+      {"select cast('2026-02-01' as datetime) as d", "[d]\n2026-01-02 00:00:00.000\n(1)\n", ""},
+      {"select cast('2026-02-01 10:11:12' as datetime) as d", "[d]\n2026-01-02 10:11:12.000\n(1)\n", ""},
+      {"select cast('20260201' as datetime) as d", "[d]\n2026-02-01 00:00:00.000\n(1)\n", ""},
+      {"select cast('2026-02-01T10:11:12' as datetime) as d", "[d]\n2026-02-01 10:11:12.000\n(1)\n", ""},
+      {"select cast('2026-12-13' as datetime) as d", "!\n",
+       "242/16: The conversion of a varchar data type to a datetime data type resulted in an out-of-range value.\n"},
+      {"set dateformat ymd select cast('2026-02-01' as datetime) as d", "[d]\n2026-02-01 00:00:00.000\n(1)\n", ""},
+      {"set dateformat dmy select cast('2026-02-01' as datetime) as d", "[d]\n2026-01-02 00:00:00.000\n(1)\n", ""},
+      {"set language us_english select cast('2026-02-01' as datetime) as d", "[d]\n2026-02-01 00:00:00.000\n(1)\n", ""},
+      {"set language Czech select cast('2026-02-01' as datetime) as d", "[d]\n2026-01-02 00:00:00.000\n(1)\n", ""},
+      {"insert into dba.kqzmeny (ID, JIDLO) values ('1', '123456789012')", "(1)\n", ""},
+      {"update dba.kqzmeny set ID = JIDLO + 'xy'", "(1)\n", ""},
+      {"select ID, JIDLO from dba.kqzmeny", "[ID|JIDLO]\n1234567890|1234567890\n(1)\n", ""},
+      {"set ansi_warnings on insert into dba.kqzmeny (ID, JIDLO) values ('2', '123456789012')", "!\n",
+       "8152/16: String or binary data would be truncated.\n"},
+      {"update dba.kqzmeny set ID = JIDLO + 'xy'", "!\n", "8152/16: String or binary data would be truncated.\n"},
+      {"select cast('123456789012' as varchar(10)) as v, count(*) as n from dba.kqzmeny", "[v|n]\n1234567890|1\n(1)\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    g_messages.clear();
+    EXPECT_EQ(client.run(c.sql), c.result) << c.sql;
+    EXPECT_EQ(errors(), c.errors) << c.sql;
+  }
+  g_messages.clear();
+  client.run("set language us_english");
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].text, "Changed language setting to us_english.");
 }
 
 TEST_F(TdsServerTest, UpdateMarksOneRowWithTheServerClock) {
@@ -282,7 +328,8 @@ TEST_F(TdsServerTest, ErrorsCarryTheServersNumbersAndTexts) {
        "242/16: The conversion of a varchar data type to a datetime data type resulted in an out-of-range value.\n"},
       {"insert into dba.kqzmeny (DATUM) values ('16.2.2024')",
        "241/16: Conversion failed when converting date and/or time from character string.\n"},
-      {"insert into dba.kqzmeny (TYP) values ('ab')", "8152/16: String or binary data would be truncated.\n"},
+      {"set ansi_warnings on insert into dba.kqzmeny (TYP) values ('ab')",
+       "8152/16: String or binary data would be truncated.\n"},
       {"select jmeno, count(*) from dba.kqzaci",
        "8120/16: Column 'dba.kqzaci.jmeno' is invalid in the select list because it is not contained in either an "
        "aggregate function or the GROUP BY clause.\n"},
@@ -365,6 +412,7 @@ TEST_F(TdsServerTest, ExplicitTransactionsCommitOrRollBackAsAWhole) {
   Client client(server);
   ASSERT_NE(client.proc(), nullptr);
   const std::string tooLong = "INSERT INTO dba.kqzmeny (TYP) VALUES ('ab')\r\n";
+  client.run("SET ANSI_WARNINGS ON");  // a too long text then fails its statement
   struct Case {
     std::string name, sql, result, errors;
     int rowsAfter;

@@ -73,12 +73,26 @@ TEST_F(TraceFile, SavedInCrLfOverwrittenAndOwnerOnly) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-TEST_F(TraceFile, BareLineFeedInAValueComesBackAsALineBreak) {
-  saveLines({"INSERT INTO t VALUES ('a\nb');"}, "a1z12.txt");
-  const auto lines = loadLines("a1z12.txt");
-  EXPECT_EQ(bracketed(lines), "[INSERT INTO t VALUES ('a][b');]");
-  // Joined again as the script runner does, the value now holds CR LF.
-  EXPECT_EQ(lines[0] + "\r\n" + lines[1], "INSERT INTO t VALUES ('a\r\nb');");
+TEST_F(TraceFile, SavedLinesComeBackByteForByteWithTheirLoneCrAndLf) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"lone LF in a value", {"INSERT INTO t VALUES ('a\nb');"}},
+      {"lone CR in a value", {"INSERT INTO t VALUES ('a\rb');"}},
+      {"CR at a line's end, LF at the next one's start", {"('x\r", "\ny')", ";"}},
+      {"CR LF in a value", {"('a\r\nb')"}},
+      {"empty lines", {"", "a", ""}},
+  };
+  for (const Case& c : cases) {
+    saveLines(c.lines, "a1z12.txt");
+    const std::vector<std::string> lines = loadSavedLines("a1z12.txt");
+    // Joined as the script runner joins them, they give the saved text.
+    EXPECT_EQ(joined(lines, "\r\n"), joined(c.lines, "\r\n")) << c.name;
+  }
+  writeRaw("a.txt", "a\r\nb");
+  EXPECT_EQ(bracketed(loadSavedLines("a.txt")), "[a][b]") << "a last line without its end";
 }
 
 TEST_F(TraceFile, FileErrors) {

@@ -182,7 +182,7 @@ std::vector<std::string> runCanteenStatements(TdsServer& canteen) {
   std::vector<std::string> statements;
   for (std::string& s : statementsOfRequests(canteen.batches(), Dialect::Canteen))
     if (s.rfind("use ", 0) != 0 && s.rfind("set textsize", 0) != 0 && s.rfind("SET TRANSACTION ISOLATION", 0) != 0 &&
-        s != "if @@trancount > 0 rollback" && s != "SET XACT_ABORT ON")
+        s != "SET DATEFORMAT ymd" && s != "if @@trancount > 0 rollback" && s != "SET XACT_ABORT ON")
       statements.push_back(std::move(s));
   return statements;
 }
@@ -405,23 +405,28 @@ TEST_F(Unattended, SecondRunOfTheSchoolRefusesAtOnceWhileTheFirstCompletes) {
   while (!firstWaits() && waited.elapsed() < 60000) QThread::msleep(50);
   ASSERT_TRUE(firstWaits()) << first.readAllStandardError().toStdString();
 
-  const std::string lockMessage =
-      "Přenos školy 60418273 (nastavení " + school.ini + ") už běží jinde. Počkejte, až skončí, a spusťte ho znovu.\n";
+  // The second run is the school's too, through a settings file of its own in another folder (a timer's).
+  ScopedWorkDir timerDir;
+  const std::string timerIni = timerDir.file("casovac.ini");
+  std::filesystem::copy_file(school.ini, timerIni);
+  const std::string lockMessage = "Přenos školy 60418273 do webové databáze „" + school.web.database() +
+                                  "“ na 127.0.0.1:" + std::to_string(school.web.port()) +
+                                  " už běží jinde. Počkejte, až skončí, a spusťte ho znovu.\n";
   QElapsedTimer second;
   second.start();
-  const Outcome upload = run({"upload", "--settings", school.ini});
+  const Outcome secondImport = lunvera({"import", "--settings", timerIni}, timerDir.path(), state);
   // Refused without waiting for the first: that one still waits inside its run for the test's lock.
   EXPECT_TRUE(firstWaits());
   EXPECT_LT(second.elapsed(), 60000);
-  EXPECT_EQ(1, upload.status);
-  EXPECT_EQ(lockMessage, upload.err);
+  EXPECT_EQ(1, secondImport.status);
+  EXPECT_EQ(lockMessage, secondImport.err);
 
   // The window refuses the same way.
   static std::string shown;
   shown.clear();
   setErrorBoxHandler([](const std::string& text) { shown = text; });
   {
-    TForm1 form(school.ini);
+    TForm1 form(timerIni);
     form.FormShow();
     form.Button1Click(form.Button1);
   }
@@ -432,6 +437,7 @@ TEST_F(Unattended, SecondRunOfTheSchoolRefusesAtOnceWhileTheFirstCompletes) {
   const Outcome firstRun = finish(first);
   EXPECT_EQ(0, firstRun.status) << firstRun.err;
   EXPECT_EQ("0\n", school.web.query("SELECT COUNT(*) FROM zmeny WHERE precteno IS NULL AND ICO='60418273'"));
+  EXPECT_EQ("n\n25\n", school.canteen.query("SELECT COUNT(*) AS n FROM dba.kqzmeny")) << "each change once";
 }
 
 TEST_F(Unattended, JournalOfAGoodAndAFailedRunHoldsNoSecret) {

@@ -15,6 +15,7 @@
 #include "import/change_import.h"
 #include "support/requests.h"
 #include "support/upload_fixture.h"
+#include "upload/stage_frame.h"
 
 namespace {
 
@@ -382,8 +383,8 @@ TEST_F(UploadTest, SchoolIcoFromTheSettingsFileKeysEveryStatement) {
   EXPECT_EQ(shell.boxText(),
             "box confirmation: Změny zapsány. Zobrazit protokol?\nbox information: Přeneseno na server.\n");
 
-  // Without the ICO only the connection's set-up, the transaction frames, the time variable and the marking of the
-  // rows read by ident.
+  // Without the ICO only the connection's set-up, the web tables' column widths, the transaction frames, the time
+  // variable and the marking of the rows read by ident.
   std::set<std::string> withoutIco;
   for (const std::string& statement :
        statementsOfRequests(web.statementsOf(c->ZConnection1.threadId()), Dialect::Web)) {
@@ -391,7 +392,7 @@ TEST_F(UploadTest, SchoolIcoFromTheSettingsFileKeysEveryStatement) {
     if (statement.find("12345678") == std::string::npos) withoutIco.insert(utf8FromCp1250(statement));
   }
   EXPECT_EQ(joinLines({withoutIco.begin(), withoutIco.end()}),
-            std::string(packetLimitQuery) +
+            std::string(packetLimitQuery) + "\n" + webWidthsQuery(uploadWebTables()) +
                 "\nSET @ted=NOW()\nSET CHARACTER SET cp1250\nSTART TRANSACTION\nUPDATE zmeny SET precteno=@ted WHERE "
                 "ident=1\n"
                 "commit\n");

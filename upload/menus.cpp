@@ -12,6 +12,24 @@ std::string menuDeletion(const UploadContext& run, const std::string& datum, con
   return "DELETE from jidelnicek WHERE ICO=" + run.ico + " and DATUM=" + datum + " and JIDLO=" + jidlo + ";";
 }
 
+// The menu's texts as both passes send them to the web table jidelnicek.
+StageTexts menuTexts() {
+  return {"jidelnicek",
+          {{"JIDLO", "JIDLO"},
+           {"TEXT_A", "TEXT_A"},
+           {"TEXT_B", "TEXT_B"},
+           {"TEXT_C", "TEXT_C"},
+           {"TEXT_D", "TEXT_D"},
+           {"ALERGEN_A", "ALERGEN_A"},
+           {"ALERGEN_B", "ALERGEN_B"},
+           {"ALERGEN_C", "ALERGEN_C"},
+           {"ALERGEN_D", "ALERGEN_D"}},
+          [](const Query& row) {
+            return cz("jídelníček dne ") + displayDate(row.asDateTime("DATUM")) + cz(", jídlo ") +
+                   row.asString("JIDLO");
+          }};
+}
+
 }  // namespace
 
 void uploadNewMenus(UploadContext& run) {
@@ -19,6 +37,7 @@ void uploadNewMenus(UploadContext& run) {
   stage.status = cz("jídelníček");
   stage.source = [] { return std::vector<std::string>{"select * from dba.kqjidelnicek WHERE PRECTENO=null"}; };
   stage.markingTable = "dba.kqjidelnicek";
+  stage.texts = menuTexts();
   runInsertStage(
       run, stage,
       "INSERT into jidelnicek (ICO,DATUM,JIDLO,TEXT_A,TEXT_B,TEXT_C,TEXT_D,ALERGEN_A,ALERGEN_B,ALERGEN_C,ALERGEN_D) "
@@ -42,6 +61,7 @@ void uploadCorrectedMenus(UploadContext& run) {
   stage.status = cz("jídelníček");
   stage.source = [] { return std::vector<std::string>{"select * from dba.kqjidelnicek WHERE PRECTENO<DATCAS"}; };
   stage.markingTable = "dba.kqjidelnicek";
+  stage.texts = menuTexts();
   runStatementStage(run, stage, [&run](const Query& row, std::vector<std::string>& script) {
     const std::string datum = quotedDate(row.asDateTime("DATUM"));
     const std::string jidlo = webText(row.asString("JIDLO"));

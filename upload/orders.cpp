@@ -21,6 +21,10 @@ void uploadOrders(UploadContext& run) {
   };
   stage.trailing = dayTextStatements("objed", run.ico);
   stage.trailing.push_back(cz("update objed set TEXT_A=\"jídlo\" where ico=") + run.ico + ";");
+  stage.texts = {"objed", {{"ID", "ID"}, {"JIDLO", "JIDLO"}, {"JINE", "JINE"}, {"OBJ", "OBJ"}}, [](const Query& row) {
+                   return cz("objednávka strávníka ") + row.asString("ID") + cz(" na den ") +
+                          displayDate(row.asDateTime("DATUM")) + cz(", jídlo ") + row.asString("JIDLO");
+                 }};
   runInsertStage(run, stage, "INSERT into objed (ICO,ID,JIDLO,DATUM,JINE,OBJ) VALUES ",
                  [&run](const Query& row, std::string& values) {
                    values += run.ico;

@@ -26,6 +26,10 @@ void uploadPayments(UploadContext& run) {
   stage.traceFile = "a1u.txt";
   stage.leading = {"delete from uhrady WHERE ICO=" + run.ico + ";"};
   stage.source = [] { return std::vector<std::string>{"select * from dba.kquhrady"}; };
+  stage.texts = {"uhrady", {{"ID", "ID"}, {"MESIC", "MESIC"}, {"ROK", "ROK"}}, [](const Query& row) {
+                   return cz("úhrada strávníka ") + row.asString("ID") + cz(" za ") + row.asString("MESIC") + "/" +
+                          row.asString("ROK");
+                 }};
   runInsertStage(run, stage, "INSERT into uhrady (ICO,ID,MESIC,ROK,CASTKA,DAT_UHRADY,UHRAZENO) VALUES ",
                  [&run](const Query& row, std::string& values) {
                    values += run.ico;

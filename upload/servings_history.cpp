@@ -39,6 +39,11 @@ void uploadServingsHistory(UploadContext& run) {
   };
   stage.trailing = dayTextStatements("prehled", run.ico);
   stage.trailing.push_back(cz("update prehled set TEXT_A=\"jídlo\", TEXT_B=\"jídlo\" where ico=") + run.ico + ";");
+  stage.texts = {
+      "prehled", {{"ID", "ID"}, {"JIDLO", "jidlo"}, {"JINE", "JINE"}, {"STAV", "STAV"}}, [](const Query& row) {
+        return cz("výdej strávníka ") + row.asString("ID") + cz(" dne ") + displayDate(row.asDateTime("DATUM")) +
+               cz(", jídlo ") + row.asString("jidlo");
+      }};
   runInsertStage(run, stage, "INSERT into prehled (ICO,ID,JIDLO,DATUM,JINE,STAV) VALUES ",
                  [&run](const Query& row, std::string& values) {
                    values += run.ico;

@@ -18,6 +18,22 @@ void readWebPacketLimit(UploadContext& run) {
   run.maxStatement = run.maxAllowedPacket == 0 ? SIZE_MAX : run.c.ZConnection1.requestLimit();
 }
 
+const std::vector<std::string>& uploadWebTables() {
+  static const std::vector<std::string> tables = {"zaci", "prehled", "objed", "uhrady", "jidelnicek"};
+  return tables;
+}
+
+void readWebWidths(UploadContext& run) { run.webWidths = readWebWidths(run.c.ZQuery1, uploadWebTables()); }
+
+void checkRowTexts(const StageTexts& texts, const Query& row, FitCheck& fit) {
+  for (const auto& [webColumn, canteenColumn] : texts.columns)
+    fit.check(webColumn, row.asString(canteenColumn), [&] { return texts.rowName(row); });
+}
+
+void throwMisfits(const std::string& status, const StageTexts& texts, const FitCheck& fit) {
+  if (!fit.misfits().empty()) throw AppError::stageDoesNotFit(status, texts.table, fit.misfits());
+}
+
 namespace {
 
 // Steps 1 to 5 of a stage that walks a source query: status, web script with its leading lines, the emptied
@@ -61,11 +77,14 @@ void runInsertStage(UploadContext& run, const Stage& stage, std::string_view hea
   const size_t insertAt = script.size();
   std::vector<std::string> deletionLines;
   MultiRowInsert insert(script, header, run.maxStatement, run.maxAllowedPacket, stage.status);
+  FitCheck fit(run.webWidths[stage.texts.table]);
   forEachRow(run, marking, [&](const Query& row) {
+    checkRowTexts(stage.texts, row, fit);
     if (deletions) deletions(row, deletionLines);
     values(row, insert.beginRow());
     insert.endRow();
   });
+  throwMisfits(stage.status, stage.texts, fit);
   insert.finish();
   script.insert(script.begin() + static_cast<std::ptrdiff_t>(insertAt), std::make_move_iterator(deletionLines.begin()),
                 std::make_move_iterator(deletionLines.end()));
@@ -76,7 +95,12 @@ void runStatementStage(UploadContext& run, const Stage& stage, const RowStatemen
   std::vector<std::string>& script = beginStage(run, stage);
   Marking marking(run, stage.markingTable);
   openStageSource(run, stage, script);
-  forEachRow(run, marking, [&](const Query& row) { statements(row, script); });
+  FitCheck fit(run.webWidths[stage.texts.table]);
+  forEachRow(run, marking, [&](const Query& row) {
+    checkRowTexts(stage.texts, row, fit);
+    statements(row, script);
+  });
+  throwMisfits(stage.status, stage.texts, fit);
   endStage(run, stage, script, marking);
 }
 
@@ -157,8 +181,16 @@ void executeWebScript(UploadContext& run) {
 }
 
 void executeTraced(UploadContext& run, const std::string& fileName) {
+  saveTrace(run, fileName);
+  executeSavedTrace(run, fileName);
+}
+
+void saveTrace(UploadContext& run, const std::string& fileName) {
+  saveLines(run.scriptBuffer, run.fileFolder + fileName);
+}
+
+void executeSavedTrace(UploadContext& run, const std::string& fileName) {
   const std::string path = run.fileFolder + fileName;
-  saveLines(run.scriptBuffer, path);
   run.c.ZSQLProcessor1.clear();
   run.c.ZSQLProcessor1.loadFromFile(path);
   run.c.ZSQLProcessor1.execute();
@@ -198,10 +230,8 @@ std::string& MultiRowInsert::beginRow() {
 
 void MultiRowInsert::endRow() {
   row_ += ')';
-  // The lines are joined by CR LF into the statement; a CR or LF inside a text may come back from the trace
-  // file as CR LF, so it counts twice.
-  const size_t rowBytes = row_.size() + static_cast<size_t>(std::count_if(
-                                            row_.begin(), row_.end(), [](char c) { return c == '\r' || c == '\n'; }));
+  // The lines are joined by CR LF into the statement (a trace file gives them back byte for byte).
+  const size_t rowBytes = row_.size();
   if (statementBytes_ != 0 && statementBytes_ + 5 + rowBytes > maxStatement_) {  // "\r\n,\r\n" + row
     script_.emplace_back(";");
     statementBytes_ = 0;

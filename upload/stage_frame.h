@@ -10,11 +10,14 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/date_time.h"
+#include "db/column_widths.h"
 #include "shell/row_progress.h"
 
 class Shell;
@@ -39,10 +42,31 @@ struct UploadContext {
   unsigned long long maxAllowedPacket = 0;
   /// The longest statement the web server takes within that limit (the web connection's request limit).
   size_t maxStatement = SIZE_MAX;
+  /// The widths of the text columns of the web tables the stages write, read once per run.
+  std::map<std::string, ColumnWidths> webWidths;
 };
 
 /// Reads the web server's max_allowed_packet into `run` through `ZConnection1` (opened by the pre-check).
 void readWebPacketLimit(UploadContext& run);
+/// The web tables whose text columns the stages fill from the canteen.
+const std::vector<std::string>& uploadWebTables();
+/// Reads the widths of the text columns of uploadWebTables() into `run` with one query on `ZQuery1`.
+void readWebWidths(UploadContext& run);
+
+/// The texts of a stage's rows checked against the widths of its web table's columns before the stage writes.
+struct StageTexts {
+  std::string table;  ///< the web table, as uploadWebTables() names it
+  /// (web column, canteen column) of every text the stage sends from a row.
+  std::vector<std::pair<const char*, const char*>> columns;
+  /// The row as the operator finds it in the canteen (Windows-1250), named in the error.
+  std::function<std::string(const Query& row)> rowName;
+};
+
+/// Checks the current row's texts (`texts`) against the widths of the web table's columns, noting misfits in
+/// `fit`.
+void checkRowTexts(const StageTexts& texts, const Query& row, FitCheck& fit);
+/// Throws AppError::stageDoesNotFit for the stage `status` when `fit` noted any misfit.
+void throwMisfits(const std::string& status, const StageTexts& texts, const FitCheck& fit);
 
 // ---- the two shapes ----
 
@@ -59,6 +83,8 @@ struct Stage {
   std::vector<std::string> trailing;
   /// Canteen view whose sent rows are marked ("dba.kqzaci", "dba.kqjidelnicek"); empty: no marking script.
   std::string_view markingTable;
+  /// The texts each row sends, checked before the stage's first web write: a misfit ends the run there.
+  StageTexts texts;
 };
 
 /// Appends the row's values, joined by ",", to its value line (between "(" and ")").
@@ -126,6 +152,10 @@ void executeWebScript(UploadContext& run);
 /// `ZSQLProcessor1`, executes and empties it, and deletes the file. After a failure the file stays, holding the script
 /// that failed.
 void executeTraced(UploadContext& run, const std::string& fileName);
+/// The two halves of executeTraced: saving the script buffer as the trace file in `run.fileFolder`, then loading,
+/// executing and deleting it.
+void saveTrace(UploadContext& run, const std::string& fileName);
+void executeSavedTrace(UploadContext& run, const std::string& fileName);
 
 // ---- writing values ----
 

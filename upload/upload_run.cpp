@@ -58,6 +58,7 @@ UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolde
   UploadContext run(shell, c);
   run.fileFolder = fileFolder;
   readWebPacketLimit(run);
+  readWebWidths(run);
   // Stages 1 to 6 set the progress position back to 0 when done; the menu stages leave their last row's.
   const struct {
     const char* name;

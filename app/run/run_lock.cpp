@@ -1,8 +1,8 @@
 #include "app/run/run_lock.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 
 #include "app/run/state_folder.h"
 #include "base/error.h"
@@ -10,10 +10,10 @@
 
 namespace {
 
-// FNV-1a: a short, stable name for a path (the same on every run and build).
-std::string pathHash(const std::string& path) {
+// FNV-1a: a short, stable name for a text (the same on every run and build).
+std::string textHash(const std::string& text) {
   std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : path) {
+  for (unsigned char c : text) {
     h ^= c;
     h *= 1099511628211ull;
   }
@@ -24,13 +24,13 @@ std::string pathHash(const std::string& path) {
 
 }  // namespace
 
-RunLock::RunLock(const std::string& settingsPath, const std::string& ico) {
-  std::error_code ec;
-  const std::string absolute = std::filesystem::weakly_canonical(settingsPath, ec).string();
-  const std::string key = ec ? settingsPath : absolute;
-  const std::string path = stateDirectory() + "/" + ico + "-" + pathHash(key) + ".lock";
+RunLock::RunLock(const std::string& ico, const WebSettings& web) {
+  std::string host = web.host;
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string key = host + "\n" + std::to_string(web.port) + "\n" + web.database;
+  const std::string path = stateDirectory() + "/" + ico + "-" + textHash(key) + ".lock";
   lock_ = std::make_unique<FileLock>(path);
-  if (!lock_->held()) throw AppError::runInProgress(ico, key);
+  if (!lock_->held()) throw AppError::runInProgress(ico, web.host, web.port, web.database);
 }
 
 RunLock::~RunLock() = default;

@@ -15,7 +15,7 @@ TransferEnd runTransfer(Shell& shell, const TransferSetup& setup, const Transfer
   TransferOutcome outcome = TransferOutcome::Failed;
   try {
     requireSettings(setup.settings, true, true);
-    RunLock lock(setup.settingsPath, ico);
+    RunLock lock(ico, setup.settings.web);
     outcome = body(journaled);
   } catch (const AppError& e) {
     outcome = TransferOutcome::Failed;

@@ -1,11 +1,14 @@
 // tds-test-server: a stand-in for the canteen's SQL Server in tests and the demo. Speaks TDS 7.1 to 7.4 to
 // FreeTDS on 127.0.0.1 and keeps the data in SQLite.
 //
-//   tds-test-server --port N --db FILE [--database NAME] [--user U --password P] [--log FILE] [--init FILE]
+//   tds-test-server --port N --db FILE [--database NAME] [--user U --password P] [--language L]
+//                   [--ansi-warnings on|off] [--log FILE] [--init FILE]
 //
 // --port 0 picks a free port; "listening on 127.0.0.1:PORT" is printed once connections are accepted.
 // --database names the one database served (default TORAS_RADAZAD_BRELO). Without --user and --password
-// every login is accepted. --log appends every SQL batch received (see BatchLog). --init runs a file of
+// every login is accepted. --language us_english|czech is every login's default language (czech: DATEFORMAT
+// dmy). --ansi-warnings on starts every session with ANSI_WARNINGS on (the server's "user options"; default off).
+// --log appends every SQL batch received (see BatchLog). --init runs a file of
 // T-SQL batches separated by lines holding only GO before listening. SIGTERM or SIGINT ends the server.
 
 #include <arpa/inet.h>
@@ -41,8 +44,8 @@ void onSignal(int) {
 
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "tds-test-server: " << problem << "\n"
-            << "usage: tds-test-server --port N --db FILE [--database NAME] [--user U --password P] [--log FILE] "
-               "[--init FILE]\n";
+            << "usage: tds-test-server --port N --db FILE [--database NAME] [--user U --password P] "
+               "[--language us_english|czech] [--ansi-warnings on|off] [--log FILE] [--init FILE]\n";
   std::exit(2);
 }
 
@@ -73,6 +76,12 @@ int main(int argc, char** argv) {
     } else if (a == "--password") {
       config.password = v;
       havePassword = true;
+    } else if (a == "--language") {
+      if (v != "us_english" && v != "czech") usage("--language is us_english or czech");
+      findLanguage(v == "czech" ? "Czech" : v, config.language);
+    } else if (a == "--ansi-warnings") {
+      if (v != "on" && v != "off") usage("--ansi-warnings is on or off");
+      config.ansiWarnings = v == "on";
     } else if (a == "--log")
       logPath = v;
     else if (a == "--init")
@@ -98,7 +107,9 @@ int main(int argc, char** argv) {
       text << in.rdbuf();
       std::string script = text.str();
       if (script.rfind("\xEF\xBB\xBF", 0) == 0) script.erase(0, 3);  // a byte order mark
+      // The init batches load data as an administrator would: in us_english, and a too long text fails.
       Session init(db, 0);
+      init.options.ansiWarnings = true;
       for (const std::string& batch : splitBatches(script)) {
         try {
           init.execute(batch, [](StatementResult&) {});

@@ -238,14 +238,15 @@ std::string dateTimeText(const std::string& c, int style) {
   }
 }
 
-// tsql_conv(value, target type, source is datetime, style): CAST and CONVERT, and assignment to a column.
+// tsql_conv(value, target type, source is datetime, style, to a column): CAST and CONVERT, and assignment to a
+// column (the fifth argument 1).
 void fnConv(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   try {
     Value v = fromSqlite(argv[0]);
     SqlType target = SqlType::parse(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])));
     if (argc > 2 && sqlite3_value_int(argv[2]) && v.kind == Value::Text && target.isText())
       v.s = dateTimeText(v.s, argc > 3 ? sqlite3_value_int(argv[3]) : 0);
-    toSqlite(ctx, convertTo(v, target));
+    toSqlite(ctx, convertTo(v, target, argc > 4 && sqlite3_value_int(argv[4]) != 0));
   } catch (const SqlError& e) {
     resultError(ctx, e);
   }
@@ -994,6 +995,7 @@ Database::Database(const std::string& path, std::string name) : name_(std::move(
   const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   sqlite3_create_function(db_, "tsql_conv", 2, det, nullptr, fnConv, nullptr, nullptr);
   sqlite3_create_function(db_, "tsql_conv", 4, det, nullptr, fnConv, nullptr, nullptr);
+  sqlite3_create_function(db_, "tsql_conv", 5, det, nullptr, fnConv, nullptr, nullptr);
   sqlite3_create_function(db_, "tsql_datetime", 1, det, nullptr, fnDateTime, nullptr, nullptr);
   sqlite3_create_function(db_, "tsql_number", 2, det, nullptr, fnNumber, nullptr, nullptr);
   sqlite3_create_function(db_, "tsql_div", 3, det, nullptr, fnDiv, nullptr, nullptr);
@@ -1113,8 +1115,8 @@ Value evaluate(sqlite3* db, const Sql& e) {
 // when it becomes text.
 Value assignable(const Sql& e, const Value& v, const SqlType& type) {
   if (type.isText() && e.type.base == SqlType::DateTime && v.kind == Value::Text)
-    return convertTo(Value::text(dateTimeText(v.s, 0)), type);
-  return convertTo(v, type);
+    return convertTo(Value::text(dateTimeText(v.s, 0)), type, true);
+  return convertTo(v, type, true);
 }
 
 }  // namespace
@@ -1144,6 +1146,23 @@ std::vector<std::string> splitBatches(const std::string& script) {
                            [](const std::string& b) { return b.find_first_not_of(" \t\r\n") == std::string::npos; }),
             out.end());
   return out;
+}
+
+bool findLanguage(const std::string& nameOrAlias, Language& language) {
+  static const struct {
+    const char* name;
+    const char* alias;
+    const char* dateFormat;
+  } known[] = {{"us_english", "English", "mdy"}, {"čeština", "Czech", "dmy"}};
+  for (const auto& k : known) {
+    // The name's "č" has no ASCII case; "Čeština" is the same name.
+    if (sameName(nameOrAlias, k.name) || sameName(nameOrAlias, k.alias) ||
+        (std::string(k.name) == "čeština" && nameOrAlias == "Čeština")) {
+      language = {k.name, k.dateFormat};
+      return true;
+    }
+  }
+  return false;
 }
 
 Session::~Session() { rollbackTransaction(); }
@@ -1191,6 +1210,9 @@ void Session::execute(const std::string& sql, const std::function<void(Statement
 }
 
 void Session::run(Statement& s, const std::function<void(StatementResult&)>& onResult) {
+  // The session's settings as the value conversions of this statement read them.
+  conversionRules().yearDayMonth = options.dateFormat == "dmy" || options.dateFormat == "ydm";
+  conversionRules().ansiWarnings = options.ansiWarnings;
   StatementResult r;
   sqlite3* db = db_.handle();
   Scope scope;
@@ -1345,7 +1367,7 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
             if (e.kind == Expr::Literal) {
               v = e.literal;
               if (v.kind == Value::Real && type.isText()) v = Value::text(e.literalText);
-              v = convertTo(v, type);
+              v = convertTo(v, type, true);
             } else {
               Sql x = tr.scalar(e);
               v = assignable(x, evaluate(db, x), type);
@@ -1387,7 +1409,7 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
           value = literalSql(assignable(x, v, type));
         } else {
           value = "tsql_conv(" + x.text + ", " + quoteText(type.name()) + ", " +
-                  (x.type.base == SqlType::DateTime ? "1" : "0") + ", 0)";
+                  (x.type.base == SqlType::DateTime ? "1" : "0") + ", 0, 1)";
         }
         sets += (sets.empty() ? "" : ", ") + quoteName(t.columns[size_t(k)].name) + " = " + value;
       }
@@ -1518,13 +1540,33 @@ void Session::run(Statement& s, const std::function<void(StatementResult&)>& onR
         if (std::find_if(std::begin(accepted), std::end(accepted), [&](const char* a) { return option == a; }) ==
             std::end(accepted))
           throw SqlError(195, 15, 1, "'" + option + "' is not a recognized SET option.");
+        if (option == "ansi_warnings") {
+          if (!isBool) throw syntaxError(value);
+          options.ansiWarnings = value == "on";
+          continue;
+        }
+        if (option == "language") {
+          Language language;
+          if (!findLanguage(value, language)) throw SqlError(2159, 16, 1, "Failed to set language to " + value + ".");
+          options.language = language.name;
+          options.dateFormat = language.dateFormat;
+          r.newLanguage = language.name;
+          r.messages.push_back({5703, 0, 1, "Changed language setting to " + language.name + ".", s.line});
+          continue;
+        }
+        if (option == "dateformat") {
+          if (value != "mdy" && value != "dmy" && value != "ymd" && value != "ydm" && value != "myd" && value != "dym")
+            throw SqlError(2741, 16, 1, "SET DATEFORMAT date order '" + value + "' is invalid.");
+          if (value == "myd" || value == "dym")
+            throw SqlError(50000, 16, 1, "tds-test-server does not support SET dateformat " + value + ".");
+          options.dateFormat = value;
+          continue;
+        }
         const bool unsupported = ((option == "implicit_transactions" || option == "fmtonly" || option == "noexec" ||
                                    option == "parseonly") &&
                                   value == "on") ||
                                  (option == "concat_null_yields_null" && value == "off") ||
-                                 (option == "rowcount" && value != "0") ||
-                                 (option == "dateformat" && value != "ymd" && value != "mdy") ||
-                                 (option == "language" && value != "us_english" && value != "english");
+                                 (option == "rowcount" && value != "0");
         if (unsupported)
           throw SqlError(50000, 16, 1, "tds-test-server does not support SET " + option + " " + value + ".");
       }

@@ -37,6 +37,7 @@ struct StatementResult {
   int64_t count = 0;
   uint16_t curCmd = 0;      ///< TDS command code of the statement
   std::string newDatabase;  ///< USE: the database switched to
+  std::string newLanguage;  ///< SET LANGUAGE: the language switched to (its name, e.g. "čeština")
 };
 
 struct TableInfo {
@@ -88,7 +89,19 @@ struct SessionOptions {
   bool xactAbort = false;  ///< SET XACT_ABORT ON: any error rolls back the open transaction and ends the batch
   int trancount = 0;       ///< @@TRANCOUNT: nesting of BEGIN TRANSACTION
   int spid = 51;
+  bool ansiWarnings = false;            ///< off, as for DB-Library: a too long text is cut to its column silently
+  std::string language = "us_english";  ///< the session's language by its name ("us_english", "čeština")
+  std::string dateFormat = "mdy";       ///< DATEFORMAT: the language's own until SET DATEFORMAT
 };
+
+/// A language the server knows: its name, as SET LANGUAGE, ENVCHANGE and message 5703 give it, and its date format.
+struct Language {
+  std::string name;
+  std::string dateFormat;
+};
+/// The language named `nameOrAlias` without regard to ASCII case ("us_english" or "English", "čeština" or
+/// "Czech"); false when the server does not know it.
+bool findLanguage(const std::string& nameOrAlias, Language& language);
 
 /// Thrown when the client cancels (attention, or gone) while a statement waits for another session's transaction:
 /// the statement does not run.

@@ -222,8 +222,10 @@ class Parser {
     else
       accept("all");
     if (accept("top")) {
+      // Without parentheses TOP takes a constant: "TOP 0 *" is no product.
       bool paren = acceptSymbol("(");
-      s.top = scalar();
+      if (!paren && peek().kind != Token::Number) fail();
+      s.top = paren ? scalar() : primary();
       if (paren) expectSymbol(")");
       if (peek().is("percent") || peek().is("with")) fail();
     }

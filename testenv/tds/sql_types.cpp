@@ -6,8 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "text_codec.h"
+
+ConversionRules& conversionRules() {
+  thread_local ConversionRules rules;
+  return rules;
+}
 
 SqlError syntaxError(const std::string& near) { return SqlError(102, 15, 1, "Incorrect syntax near '" + near + "'."); }
 
@@ -157,6 +163,8 @@ std::string parse(const std::string& literal) {
   bool hasDate = false;
   if (s.size() >= 10 && s[4] == '-' && s[7] == '-') {
     if (!digits(s, 0, 4, y) || !digits(s, 5, 2, mo) || !digits(s, 8, 2, d)) throw unreadable;
+    // Only the ISO form with "T" is read as year, month, day whatever the date format.
+    if (conversionRules().yearDayMonth && (s.size() == 10 || s[10] != 'T')) std::swap(mo, d);
     pos = 10;
     hasDate = true;
   } else if (s.size() >= 8 && (s.size() == 8 || s[8] == ' ' || s[8] == 'T') && digits(s, 0, 4, y) &&
@@ -296,7 +304,7 @@ std::string valueText(const Value& v) {
   return "";
 }
 
-Value convertTo(const Value& v, const SqlType& type) {
+Value convertTo(const Value& v, const SqlType& type, bool toColumn) {
   if (v.kind == Value::Null || type.base == SqlType::Null) return v;
   switch (type.base) {
     case SqlType::VarChar:
@@ -307,8 +315,11 @@ Value convertTo(const Value& v, const SqlType& type) {
         std::string trimmed = text;
         while (!trimmed.empty() && trimmed.back() == ' ' && textCodec::charCount(trimmed) > size_t(type.length))
           trimmed.pop_back();
-        if (textCodec::charCount(trimmed) > size_t(type.length))
-          throw SqlError(8152, 16, 14, "String or binary data would be truncated.");
+        if (textCodec::charCount(trimmed) > size_t(type.length)) {
+          if (toColumn && conversionRules().ansiWarnings)
+            throw SqlError(8152, 16, 14, "String or binary data would be truncated.");
+          trimmed = textCodec::firstChars(trimmed, size_t(type.length));
+        }
         text = trimmed;
       }
       if (type.base == SqlType::Char)

@@ -72,10 +72,23 @@ struct Value {
   }
 };
 
+/// The session settings that change how values convert, for the statements running on this thread: the
+/// session sets them before each batch (SessionRules).
+struct ConversionRules {
+  /// DATEFORMAT dmy or ydm: a "yyyy-mm-dd" literal (alone or with " hh:nn...") reads as year, day, month.
+  bool yearDayMonth = false;
+  /// ANSI_WARNINGS ON: a text too long for the column it is stored in fails with 8152; off, it is cut.
+  bool ansiWarnings = false;
+};
+/// The rules of this thread (defaults until a session sets them).
+ConversionRules& conversionRules();
+
 namespace dateTime {
-/// Reads a date-time literal as year, month, day: "yyyy-mm-dd", "yyyymmdd", either followed by a blank or "T"
-/// and "hh:nn", "hh:nn:ss" or "hh:nn:ss.fff", or a time alone (on 1900-01-01). Gives the canonical text,
-/// milliseconds rounded to the datetime's 1/300 second. Throws SqlError 241 (unreadable) or 242 (out of range).
+/// Reads a date-time literal: "yyyy-mm-dd", "yyyymmdd", either followed by a blank or "T" and "hh:nn",
+/// "hh:nn:ss" or "hh:nn:ss.fff", or a time alone (on 1900-01-01). "yyyymmdd" and the "T" form are always year,
+/// month, day; "yyyy-mm-dd" alone or with a blank is year, day, month under conversionRules().yearDayMonth, as
+/// SQL Server reads datetime literals under DATEFORMAT dmy. Gives the canonical text, milliseconds rounded to the
+/// datetime's 1/300 second. Throws SqlError 241 (unreadable) or 242 (out of range).
 std::string parse(const std::string& literal);
 /// Days since 1900-01-01 and 1/300 seconds since midnight of a canonical text.
 void toWire(const std::string& canonical, int32_t& days, uint32_t& ticks);
@@ -86,8 +99,9 @@ std::string now();
 }  // namespace dateTime
 
 /// Converts a value to the stored form of a column type (INSERT, UPDATE, CAST): a char(n) padded with blanks,
-/// a date-time canonical, a decimal rounded to its scale. Throws SqlError 241/242 (dates), 245 (text to
-/// number), 8114/8115 (numbers), 8152 (text too long).
-Value convertTo(const Value& v, const SqlType& type);
+/// a date-time canonical, a decimal rounded to its scale. A text too long for the type is cut to its length,
+/// except that storing it in a column (`toColumn`) under ANSI_WARNINGS ON fails with 8152. Throws SqlError
+/// 241/242 (dates), 245 (text to number), 8114/8115 (numbers), 8152 (text too long).
+Value convertTo(const Value& v, const SqlType& type, bool toColumn = false);
 /// Text of a value as T-SQL converts it to varchar.
 std::string valueText(const Value& v);

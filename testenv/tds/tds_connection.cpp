@@ -225,6 +225,7 @@ class Connection {
   const ServerConfig& config_;
   BatchLog& log_;
   Session session_;
+  std::string language_;  // the session's language as the client was last told
   uint32_t version_ = 0x74000004;
   bool pendingDone_ = false;
   uint16_t pendingStatus_ = 0, pendingCmd_ = 0;
@@ -305,8 +306,13 @@ class Connection {
     wire_.u8(5);
     wire_.bytes(kCollation, 5);
     wire_.u8(0);
-    envChange(2, "us_english", "");
-    info({5703, 0, 1, "Changed language setting to us_english.", 1});
+    // The login's default language, which also gives the session its date format.
+    session_.options.language = config_.language.name;
+    session_.options.dateFormat = config_.language.dateFormat;
+    session_.options.ansiWarnings = config_.ansiWarnings;
+    envChange(2, config_.language.name, "");
+    language_ = config_.language.name;
+    info({5703, 0, 1, "Changed language setting to " + config_.language.name + ".", 1});
     // LOGINACK
     const std::string progName = textCodec::utf8ToUtf16("tds-test-server");
     wire_.u8(0xAD);
@@ -434,6 +440,10 @@ class Connection {
   void statement(StatementResult& r) {
     flushPendingDone(true);
     if (!r.newDatabase.empty()) envChange(1, r.newDatabase, r.newDatabase);
+    if (!r.newLanguage.empty()) {
+      envChange(2, r.newLanguage, language_);
+      language_ = r.newLanguage;
+    }
     for (const auto& msg : r.messages) info(msg);
     if (r.hasColumns) resultSet(r);
     pendingDone_ = true;

@@ -11,6 +11,10 @@ struct ServerConfig {
   std::string database;     ///< the one database served; also the default database after login
   bool checkLogin = false;  ///< false: any user name and password are accepted
   std::string user, password;
+  /// Every login's default language, which sets a session's date format ("us_english": mdy; "čeština": dmy).
+  Language language{"us_english", "mdy"};
+  /// The server's "user options" with ANSI_WARNINGS: every session starts with it on (default off, as SQL Server).
+  bool ansiWarnings = false;
 };
 
 /// The batch log: every SQL batch received, as UTF-8, each preceded by the line

@@ -136,4 +136,11 @@ size_t charCount(const std::string& utf8) {
   return n;
 }
 
+std::string firstChars(const std::string& utf8, size_t n) {
+  size_t count = 0;
+  for (size_t k = 0; k < utf8.size(); ++k)
+    if ((uint8_t(utf8[k]) & 0xC0) != 0x80 && count++ == n) return utf8.substr(0, k);
+  return utf8;
+}
+
 }  // namespace textCodec

@@ -17,5 +17,7 @@ std::string utf8ToCp1250(const std::string& utf8);
 std::string cp1250ToUtf8(const std::string& cp1250);
 /// Number of characters of a UTF-8 text (its length in Windows-1250 bytes).
 size_t charCount(const std::string& utf8);
+/// The first `n` characters of a UTF-8 text (all of it when it is shorter).
+std::string firstChars(const std::string& utf8, size_t n);
 
 }  // namespace textCodec

@@ -98,7 +98,8 @@ std::string renderValue(DBPROCESS* proc, int col) {
 
 }  // namespace
 
-TdsServer::TdsServer(const std::string& initSql, std::string user, std::string password, std::string database)
+TdsServer::TdsServer(const std::string& initSql, std::string user, std::string password, std::string database,
+                     TdsSession session)
     : user_(std::move(user)), password_(std::move(password)), database_(std::move(database)) {
   char pattern[] = "/tmp/tds-test-server-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary folder");
@@ -118,8 +119,9 @@ TdsServer::TdsServer(const std::string& initSql, std::string user, std::string p
     close(out[0]);
     const std::string db = dir_ + "/canteen.sqlite";
     execl(TDS_TEST_SERVER, TDS_TEST_SERVER, "--port", "0", "--db", db.c_str(), "--database", database_.c_str(),
-          "--user", user_.c_str(), "--password", password_.c_str(), "--log", logPath_.c_str(), "--init",
-          initPath.c_str(), static_cast<char*>(nullptr));
+          "--user", user_.c_str(), "--password", password_.c_str(), "--language", session.language.c_str(),
+          "--ansi-warnings", session.ansiWarnings ? "on" : "off", "--log", logPath_.c_str(), "--init", initPath.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);

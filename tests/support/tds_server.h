@@ -24,12 +24,21 @@
 /// (CR LF kept, no trimming). batches() returns them in the order received, across all connections;
 /// the init text run at start is not logged. query() and exec() are clients too: their batches (the `use`
 /// that dbuse sends, then the statement) are logged like any other.
+/// What every login's session starts with. The init text runs in us_english with ANSI_WARNINGS on either way.
+struct TdsSession {
+  /// The login's default language (--language): "us_english" (DATEFORMAT mdy) or "czech" (DATEFORMAT dmy:
+  /// '2026-02-01' reads as 2 January).
+  std::string language = "us_english";
+  /// ANSI_WARNINGS on from the start (--ansi-warnings on): a too long text fails with 8152 instead of being cut.
+  bool ansiWarnings = false;
+};
+
 class TdsServer {
  public:
   /// REQUIRES: initSql is UTF-8 T-SQL, batches separated by lines holding only GO. Throws std::runtime_error
   /// when the server does not start (the init text failing included, with the server's message).
   explicit TdsServer(const std::string& initSql = "", std::string user = "sa", std::string password = "Kpt#5093",
-                     std::string database = "TORAS_RADAZAD_BRELO");
+                     std::string database = "TORAS_RADAZAD_BRELO", TdsSession session = {});
   ~TdsServer();
   TdsServer(const TdsServer&) = delete;
   TdsServer& operator=(const TdsServer&) = delete;

@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "db/trace_file.h"
 #include "support/requests.h"
+#include "upload/stage_frame.h"
 #include "upload/upload_run.h"
 
 std::vector<std::string> workDirFiles() {
@@ -40,9 +41,11 @@ std::vector<std::string> UploadTest::webStatements() {
   std::vector<std::string> statements;
   bool started = false;
   const std::vector<std::string> requests = web.statementsOf(c->ZConnection1.threadId());
+  const std::string widths = webWidthsQuery(uploadWebTables());
   for (const std::string& statement : statementsOfRequests(requests, Dialect::Web)) {
     started = started || statement.rfind("select * from skola", 0) == 0;
-    if (started && statement != packetLimitQuery) statements.push_back(utf8FromCp1250(statement));
+    if (started && statement != packetLimitQuery && statement != widths)
+      statements.push_back(utf8FromCp1250(statement));
   }
   return statements;
 }
@@ -66,7 +69,7 @@ std::vector<std::string> UploadTest::canteenStatements() {
 }
 
 std::vector<std::string> UploadTest::traceFile(const std::string& name) {
-  std::vector<std::string> lines = loadLines(name);
+  std::vector<std::string> lines = loadSavedLines(name);
   for (std::string& line : lines) line = utf8FromCp1250(line);
   return lines;
 }

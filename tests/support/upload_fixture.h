@@ -32,7 +32,8 @@ class UploadTest : public ::testing::Test {
   std::string runUpload();
 
   /// The statements the run sent on the web connection, UTF-8, from the pre-check query on: the logged
-  /// requests cut back into statements, without the connection's packet-limit query.
+  /// requests cut back into statements, without the connection's packet-limit query and the run's query of the
+  /// web tables' column widths.
   std::vector<std::string> webStatements();
   /// The canteen batches of the run, UTF-8, from its first "select" on, with each marking time literal
   /// ('yyyy-mm-ddThh:nn:ss.fff', the canteen's clock) shown as '<time>'. Read them before querying the canteen.

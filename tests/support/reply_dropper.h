@@ -1,0 +1,36 @@
+#pragma once
+// A relay on 127.0.0.1 in front of a loopback server that loses one answer: it passes bytes both ways until a
+// client sends bytes holding a marker, passes those on, then drops the server's answer to them and closes the
+// client's connection, as a link that fails after the request arrived and was carried out.
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+class ReplyDropper {
+ public:
+  /// Relays each accepted connection to 127.0.0.1:`targetPort`; `marker` is a byte string of a request (for a
+  /// TDS batch, UTF-16LE text). Throws std::runtime_error when it cannot listen.
+  ReplyDropper(int targetPort, std::string marker);
+  ~ReplyDropper();
+  ReplyDropper(const ReplyDropper&) = delete;
+  ReplyDropper& operator=(const ReplyDropper&) = delete;
+
+  int port() const { return port_; }
+  /// Whether an answer was dropped.
+  bool dropped() const { return dropped_.load(); }
+
+ private:
+  void run();
+
+  int targetPort_;
+  std::string marker_;
+  int listenFd_ = -1;
+  int wakeFds_[2] = {-1, -1};
+  int port_ = 0;
+  std::atomic<bool> dropped_{false};
+  std::thread thread_;
+};
+
+/// `text` (ASCII) as UTF-16LE bytes, the way a TDS batch carries it.
+std::string utf16le(const std::string& text);
