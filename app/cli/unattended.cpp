@@ -121,15 +121,21 @@ int checkUpdate(const CommandLine& line, const std::string& settingsPath, std::o
       versionCheckButton(console, context);
       return console.dotazStop ? kExitFailed : kExitDone;
     }
-    // The setup program is fetched and its signature checked, so "newer" means a release that would install;
-    // then it is removed again: nothing is installed.
-    const char result = versionCheck("revivazoz", "lunvera.exe", true, context);
-    deleteFile(context.programDirectory + "revivazoz.exe");
+    // A copy that updates itself fetches the setup program and checks its signature, so "newer" means a release
+    // that would install; then it is removed again: nothing is installed. A packaged program fetches only the
+    // version file: the package manager brings the new release.
+    const char result = versionCheck("revivazoz", "lunvera.exe", context.selfUpdate, context);
+    if (context.selfUpdate) deleteFile(context.programDirectory + "revivazoz.exe");
     if (result == 'E') {
       err << "Chyba připojení." << std::endl;
       return kExitFailed;
     }
-    out << (result == 'A' ? "Je k dispozici nová podepsaná verze." : "Není nová verze.") << std::endl;
+    if (result == 'A' && !context.selfUpdate)
+      out << "Je k dispozici nová verze. Program je nainstalován z balíčku: aktualizujte balíček lunvera správcem "
+             "balíčků."
+          << std::endl;
+    else
+      out << (result == 'A' ? "Je k dispozici nová podepsaná verze." : "Není nová verze.") << std::endl;
     return kExitDone;
   } catch (const AppError& e) {
     err << errorLines(e.message(), errorHint(e, settingsPath)) << std::endl;
