@@ -81,6 +81,8 @@ class AppError : public std::exception {
   /// while the web still counts them unread. `cause`'s message, then what to check before importing again (Czech,
   /// Windows-1250); `cause`'s origin is kept.
   static AppError importAnswerLost(const AppError& cause);
+  /// A value the operator typed that cannot be written, said in full (Czech, Windows-1250): needs no hint.
+  static AppError invalidInput(std::string message);
 
   /// The message as the operator sees it, in Windows-1250, before the error box's full-stop rule.
   const std::string& message() const { return message_; }
