@@ -14,12 +14,12 @@
 #include <functional>
 #include <string>
 
-#include "app/dotaz.h"
-#include "app/finternet2.h"
-#include "app/progress_bar.h"
-#include "app/protocol_viewer.h"
-#include "app/tform1.h"
-#include "app/tpracuji.h"
+#include "app/window/dotaz.h"
+#include "app/window/finternet2.h"
+#include "app/window/progress_bar.h"
+#include "app/window/protocol_viewer.h"
+#include "app/window/tform1.h"
+#include "app/window/tpracuji.h"
 #include "base/cp1250.h"
 #include "db/connection.h"
 #include "support/scoped_work_dir.h"
