@@ -50,6 +50,7 @@ AppError AppError::rowTooLong(std::string_view stage, unsigned long long limit) 
 }
 
 AppError AppError::settings(std::string message) { return AppError(std::move(message)); }
+AppError AppError::invalidInput(std::string message) { return AppError(std::move(message)); }
 AppError AppError::runInProgress(std::string_view ico, std::string_view webHost, int webPort,
                                  std::string_view webDatabase) {
   return AppError(cz("Přenos školy ") + std::string(ico) + cz(" do webové databáze „") + std::string(webDatabase) +

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 /// Where an error arose: what the Czech hint beside its message names (which database and where, or which file).
@@ -30,6 +31,16 @@ struct Misfit {
   std::string column;  ///< the column's name
   int width = 0;       ///< the column's width in characters
   size_t length = 0;   ///< the value's length in characters (Windows-1250 bytes)
+};
+
+/// What went wrong on a database, as the client library and the server told it: it decides which advice the
+/// operator gets beside the message.
+enum class ErrorCause {
+  Unknown,       // not a database error, or one neither the library nor the server classified
+  Unreachable,   // the server could not be reached: connection refused, host unknown, connection lost
+  LoginRefused,  // the server refused the login: user, password or database
+  TimedOut,      // the server did not answer within the connect or statement timeout
+  Statement,     // the server reported an error in a statement
 };
 
 class AppError : public std::exception {
@@ -70,6 +81,8 @@ class AppError : public std::exception {
   /// while the web still counts them unread. `cause`'s message, then what to check before importing again (Czech,
   /// Windows-1250); `cause`'s origin is kept.
   static AppError importAnswerLost(const AppError& cause);
+  /// A value the operator typed that cannot be written, said in full (Czech, Windows-1250): needs no hint.
+  static AppError invalidInput(std::string message);
 
   /// The message as the operator sees it, in Windows-1250, before the error box's full-stop rule.
   const std::string& message() const { return message_; }
@@ -80,9 +93,17 @@ class AppError : public std::exception {
   const ErrorOrigin& origin() const { return origin_; }
   void setOrigin(ErrorOrigin origin) { origin_ = std::move(origin); }
 
+  /// The cause, set by the connection that met the error; Unknown for every other error.
+  ErrorCause cause() const { return cause_; }
+  AppError&& withCause(ErrorCause cause) && {
+    cause_ = cause;
+    return std::move(*this);
+  }
+
  private:
   explicit AppError(std::string message) : message_(std::move(message)) {}
   static AppError file(std::string message, std::string_view fileName, bool writing);
   std::string message_;
   ErrorOrigin origin_;
+  ErrorCause cause_ = ErrorCause::Unknown;
 };

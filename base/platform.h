@@ -35,9 +35,6 @@ DateTime fileTimeDos(const std::string& path);
 /// The program file's name as the operating system reports it ("lunvera").
 std::string programFileName();
 
-/// Whether the running process may create files in `directory` (checked with its effective ids).
-bool directoryWritable(const std::string& directory);
-
 /// The per-user folders of the program's state (journal, run locks), of its settings and of its cache, each ending
 /// with "/" (XDG_STATE_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME through xdgBaseDirectory on POSIX systems).
 std::string userStateDirectory();

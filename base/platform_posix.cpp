@@ -103,10 +103,6 @@ DateTime fileTimeDos(const std::string& path) {
   return encodeDateTime(parts);
 }
 
-bool directoryWritable(const std::string& directory) {
-  return faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-}
-
 std::string userStateDirectory() { return xdgBaseDirectory("XDG_STATE_HOME", ".local/state"); }
 std::string userConfigDirectory() { return xdgBaseDirectory("XDG_CONFIG_HOME", ".config"); }
 std::string userCacheDirectory() { return xdgBaseDirectory("XDG_CACHE_HOME", ".cache"); }

@@ -15,16 +15,38 @@ const std::string canteenName = "ZConnection22";
 
 // What DB-Library and the server reported during one step, in the order the operator sees it.
 struct Collected {
-  std::string libraryErrors;   // "<text> <os text> \r" each
-  std::string serverMessages;  // "<text> \r" each, severity above 1 only
-  bool serverError = false;    // a server message of error severity (above 10)
-  bool syntaxError = false;    // severity 15: the server refused the batch before running any of it
+  std::string libraryErrors;               // "<text> <os text> \r" each
+  std::string serverMessages;              // "<text> \r" each, severity above 1 only
+  bool serverError = false;                // a server message of error severity (above 10)
+  bool syntaxError = false;                // severity 15: the server refused the batch before running any of it
+  ErrorCause cause = ErrorCause::Unknown;  // the weightiest cause reported so far
 
   void clear() {
     libraryErrors.clear();
     serverMessages.clear();
     serverError = false;
     syntaxError = false;
+    cause = ErrorCause::Unknown;
+  }
+  // A refused login outweighs the timeout or lost connection it brings along, and those outweigh a statement's
+  // error: the library reports "connection failed" beside the server's "login failed".
+  void note(ErrorCause reported) {
+    static constexpr auto weight = [](ErrorCause c) {
+      switch (c) {
+        case ErrorCause::LoginRefused:
+          return 4;
+        case ErrorCause::TimedOut:
+          return 3;
+        case ErrorCause::Unreachable:
+          return 2;
+        case ErrorCause::Statement:
+          return 1;
+        case ErrorCause::Unknown:
+          break;
+      }
+      return 0;
+    };
+    if (weight(reported) > weight(cause)) cause = reported;
   }
   std::string message() const { return libraryErrors + serverMessages; }
 };
@@ -32,8 +54,39 @@ struct Collected {
 // DB-Library's handlers are process-wide; they report into the connection whose call is running.
 thread_local Collected* current = nullptr;
 
-int onError(DBPROCESS*, int, int, int oserr, char* dberrstr, char* oserrstr) {
+// What a DB-Library error number says about the failure.
+ErrorCause libraryCause(int dberr) {
+  switch (dberr) {
+    case SYBETIME:  // timed out waiting for the server
+      return ErrorCause::TimedOut;
+    case SYBECONN:  // unable to connect: server unavailable or does not exist
+    case SYBEFCON:  // server connection failed (with a login refusal the server's message outweighs it)
+    case SYBEUHST:  // unknown host
+    case SYBEREAD:  // read from the server failed
+    case SYBEWRIT:  // write to the server failed
+    case SYBESEOF:  // unexpected end of file from the server
+    case SYBEDDNE:  // the connection is dead
+      return ErrorCause::Unreachable;
+    default:
+      return ErrorCause::Unknown;
+  }
+}
+
+// What a server message number of error severity says about the failure.
+ErrorCause serverCause(DBINT msgno) {
+  switch (msgno) {
+    case 18456:  // login failed
+    case 4060:   // cannot open the database requested by the login
+    case 911:    // database does not exist (the database of the settings, selected at opening)
+      return ErrorCause::LoginRefused;
+    default:
+      return ErrorCause::Statement;
+  }
+}
+
+int onError(DBPROCESS*, int, int dberr, int oserr, char* dberrstr, char* oserrstr) {
   if (current) {
+    current->note(libraryCause(dberr));
     current->libraryErrors += dberrstr ? dberrstr : "";
     current->libraryErrors += ' ';
     // Without an operating-system error (0 or DBNOERR) FreeTDS still hands over strerror(0): leave it out.
@@ -43,11 +96,14 @@ int onError(DBPROCESS*, int, int, int oserr, char* dberrstr, char* oserrstr) {
   return INT_CANCEL;  // the call fails; never INT_EXIT, which would end the program
 }
 
-int onMessage(DBPROCESS*, DBINT, int, int severity, char* msgtext, char*, char*, int) {
+int onMessage(DBPROCESS*, DBINT msgno, int, int severity, char* msgtext, char*, char*, int) {
   if (current && severity > 1) {
     current->serverMessages += msgtext ? msgtext : "";
     current->serverMessages += " \r";
-    if (severity > 10) current->serverError = true;
+    if (severity > 10) {
+      current->serverError = true;
+      current->note(serverCause(msgno));
+    }
     if (severity == 15) current->syntaxError = true;
   }
   return 0;
@@ -174,7 +230,7 @@ struct CanteenConnection::Impl {
     if (ok && !collected.serverError) return;
     std::string message = collected.message();
     if (message.empty()) message = "SQL Error: statement failed \r";
-    throw AppError::canteen(std::move(message));
+    throw AppError::canteen(std::move(message)).withCause(collected.cause);
   }
 
   // Sends one batch and reads all its results; rows of the first result with columns are kept.
@@ -279,7 +335,7 @@ void CanteenConnection::open() {
     proc = dbopen(login, server.c_str());
     dbloginfree(login);
     if (!proc) {
-      if (impl_->collected.message().empty()) throw AppError::cannotConnect();
+      if (impl_->collected.message().empty()) throw AppError::cannotConnect().withCause(ErrorCause::Unreachable);
       impl_->check(false);
     }
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -98,6 +99,31 @@ void setTlsOptions(MYSQL* mysql, const WebSettings& s) {
   mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verifyHost);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// What a client error number says about the failure. A connection lost or never greeted counts as timed out
+// when the wait for the server lasted the whole timeout (`timeout` seconds, 0: none), else as unreachable.
+ErrorCause causeOf(unsigned number, Clock::time_point waitStart, int timeout) {
+  const bool waitedOut = timeout > 0 && Clock::now() - waitStart >= std::chrono::milliseconds(timeout * 1000 - 100);
+  switch (number) {
+    case 1044:  // access denied to the database
+    case 1045:  // access denied for the user
+    case 1049:  // unknown database
+    case 1130:  // host not allowed to connect
+    case 1129:  // host blocked after too many failed connections
+      return ErrorCause::LoginRefused;
+    case CR_CONNECTION_ERROR:
+    case CR_CONN_HOST_ERROR:
+    case CR_UNKNOWN_HOST:
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+      return waitedOut ? ErrorCause::TimedOut : ErrorCause::Unreachable;
+    default:
+      // Client errors (2000 and up) are the library's own; everything else the server reported.
+      return number >= CR_MIN_ERROR && number <= CR_MAX_ERROR ? ErrorCause::Unknown : ErrorCause::Statement;
+  }
+}
+
 }  // namespace
 
 std::optional<SslMode> sslModeFromText(std::string_view text) {
@@ -135,9 +161,10 @@ struct WebConnection::Impl {
   unsigned long long packetLimit = 0;  // the server's max_allowed_packet (0: the server gave none)
   size_t requestLimit = 0;
 
-  [[noreturn]] void fail() const {
+  // Raises the client's last error; `waitStart` is when the failing request was sent.
+  [[noreturn]] void fail(Clock::time_point waitStart) const {
     const char* text = mysql_error(mysql);
-    throw AppError::sql(text ? text : "");
+    throw AppError::sql(text ? text : "").withCause(causeOf(mysql_errno(mysql), waitStart, settings.statementTimeout));
   }
 };
 
@@ -184,21 +211,26 @@ void WebConnection::open() {
     return error;
   };
   // Straight into the database; multi-statement requests carry a script's statements in few round trips.
+  const Clock::time_point connectStart = Clock::now();
   if (!mysql_real_connect(mysql, s.host.c_str(), s.user.c_str(), s.password.c_str(), s.database.c_str(),
                           static_cast<unsigned>(s.port), nullptr, CLIENT_MULTI_STATEMENTS)) {
     const std::string text = mysql_error(mysql);
     if (mysql_errno(mysql) == CR_SSL_CONNECTION_ERROR) throw tlsRefusal(text);
+    const ErrorCause cause = causeOf(mysql_errno(mysql), connectStart, s.connectTimeout);
     mysql_close(mysql);
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) throw AppError::cannotConnect();
-    throw AppError::sql(text);
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+      throw AppError::cannotConnect().withCause(ErrorCause::Unreachable);
+    throw AppError::sql(text).withCause(cause);
   }
   // The library falls back to clear text for a server without TLS unless it also checks the host name.
   if (mustEncrypt(s.sslMode) && mysql_get_ssl_cipher(mysql) == nullptr) throw tlsRefusal(noTlsText);
   static const std::string charset = "SET CHARACTER SET cp1250";
+  const Clock::time_point charsetStart = Clock::now();
   if (mysql_real_query(mysql, charset.data(), charset.size()) != 0) {
     const std::string text = mysql_error(mysql);
+    const ErrorCause cause = causeOf(mysql_errno(mysql), charsetStart, s.statementTimeout);
     mysql_close(mysql);
-    throw AppError::sql(text);
+    throw AppError::sql(text).withCause(cause);
   }
   impl_->mysql = mysql;
 }
@@ -220,7 +252,8 @@ ResultSet WebConnection::execute(const std::string& statement) {
   BusyScope busy;
   open();
   MYSQL* mysql = impl_->mysql;
-  if (mysql_real_query(mysql, sql.data(), sql.size()) != 0) impl_->fail();
+  const Clock::time_point sent = Clock::now();
+  if (mysql_real_query(mysql, sql.data(), sql.size()) != 0) impl_->fail(sent);
   ResultSet result;
   bool first = true;
   for (;;) {
@@ -229,13 +262,13 @@ ResultSet WebConnection::execute(const std::string& statement) {
       if (first) readResult(res, result);
       mysql_free_result(res);
     } else if (mysql_field_count(mysql) != 0) {
-      impl_->fail();
+      impl_->fail(sent);
     }
     first = false;
     // A CALL ends with a status result of its own; read everything so the connection is ready again.
     const int more = mysql_next_result(mysql);
     if (more == -1) break;
-    if (more > 0) impl_->fail();
+    if (more > 0) impl_->fail(sent);
   }
   return result;
 }

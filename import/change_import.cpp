@@ -162,6 +162,6 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder) {
   c.ZSQLProcessor1.clear();
 
   if (shell.messageBox(BoxKind::Confirmation, cz("Změny zapsány. Zobrazit protokol?")) == BoxAnswer::Yes)
-    shell.startProgram(protocolViewerCommand(), false, true);
+    shell.showProtocol(kChangeProtocolFile);
   shell.setButtonEnabled(Button::Import, true);
 }

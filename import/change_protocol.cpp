@@ -1,6 +1,5 @@
 #include "import/change_protocol.h"
 
-#include <QStandardPaths>
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -139,25 +138,6 @@ std::string protocolDateTimeLine(DateTime now) {
   }
   return line;
 }
-
-std::string protocolViewerCommand() {
-  // Each viewer is told the file's encoding and keeps running until its window is closed.
-  struct Viewer {
-    const char* program;
-    const char* options;
-  };
-  static const Viewer viewers[] = {
-      {"gedit", " --wait --new-window --encoding=WINDOWS-1250"},
-      {"kate", " --block --encoding windows-1250"},
-      {"mousepad", " --encoding=WINDOWS-1250"},
-  };
-  const std::string file = std::string(" \"") + kChangeProtocolFile + "\"";
-  for (const Viewer& v : viewers)
-    if (!QStandardPaths::findExecutable(QString::fromLatin1(v.program)).isEmpty())
-      return std::string(v.program) + v.options + file;
-  return "xdg-open" + file;
-}
-
 void appendToChangeProtocol(const std::string& text, const std::string& folder) {
   const std::string path = folder + kChangeProtocolFile;
   std::vector<std::string> lines = loadSavedLines(path);

@@ -29,8 +29,3 @@ void appendToChangeProtocol(const std::string& text, const std::string& folder =
 /// The protocol's last line: the short date "d.m.yyyy", a blank and the long time "h:nn:ss" (the program's fixed
 /// Czech regional forms, 5.3.2012 9:05:07); the blank and the time are left out at exactly 00:00:00.
 std::string protocolDateTimeLine(DateTime now);
-
-/// The command line that shows the protocol file and lasts until the operator closes it: the first text viewer
-/// found on the search path that can be told the file's Windows-1250 encoding and to wait for its window
-/// (gedit, kate, mousepad), otherwise xdg-open (which neither waits nor knows the encoding).
-std::string protocolViewerCommand();

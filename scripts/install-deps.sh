@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev
-  xvfb xauth x11-utils openbox imagemagick fonts-dejavu-core
+  xvfb xauth x11-utils openbox imagemagick fonts-dejavu-core fonts-dejavu-extra
   python3 iproute2 procps openssl ca-certificates
   clang-format groff-base lintian
 )

@@ -25,6 +25,7 @@ class ForwardingShell : public Shell {
   void showWorking(const std::string& text) override { inner_.showWorking(text); }
   void hideWorking() override { inner_.hideWorking(); }
   void freeWorking() override { inner_.freeWorking(); }
+  void showProtocol(const std::string& fileName) override { inner_.showProtocol(fileName); }
   bool startProgram(const std::string& commandLine, bool hidden, bool wait) override {
     return inner_.startProgram(commandLine, hidden, wait);
   }

@@ -49,6 +49,10 @@ class Shell {
   /// Destroys the working window.
   virtual void freeWorking() = 0;
 
+  /// Shows the protocol file `fileName` (Windows-1250, in the working directory) to the operator and returns when
+  /// it has been closed.
+  virtual void showProtocol(const std::string& fileName) = 0;
+
   /// Starts a program from a command line (see StartProgram); returns whether it started.
   virtual bool startProgram(const std::string& commandLine, bool hidden, bool wait) = 0;
 

@@ -14,9 +14,11 @@
 #include "db/query.h"
 #include "db/script_runner.h"
 #include "db/sql_literal.h"
+#include "support/closed_port.h"
 #include "support/error_of.h"
 #include "support/files.h"
 #include "support/requests.h"
+#include "support/silent_server.h"
 #include "support/tds_server.h"
 
 namespace {
@@ -176,6 +178,49 @@ TEST_F(CanteenConnectionTest, LoginErrors) {
   EXPECT_FALSE(missing.connected());
 }
 
+// Each way a connection or statement fails carries the cause the operator's advice depends on.
+TEST_F(CanteenConnectionTest, FailuresCarryTheirCause) {
+  SilentServer silent;
+  struct Case {
+    const char* name;
+    std::function<void(CanteenSettings&)> change;
+    const char* statement;  // sent after opening; nullptr: the opening fails
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"wrong password", [](CanteenSettings& s) { s.password = "wrong"; }, nullptr, "login refused"},
+      {"unknown database", [](CanteenSettings& s) { s.database = "JINA"; }, nullptr, "login refused"},
+      {"nothing listens", [](CanteenSettings& s) { s.port = static_cast<int>(closedPort()); }, nullptr, "unreachable"},
+      {"unknown host", [](CanteenSettings& s) { s.host = "nowhere.invalid"; }, nullptr, "unreachable"},
+      {"server never answers the login",
+       [&](CanteenSettings& s) {
+         s.host = silent.host();
+         s.port = silent.port();
+         s.connectTimeout = 1;
+       },
+       nullptr, "timed out"},
+      {"statement refused", [](CanteenSettings&) {}, "select * from dba.nic", "statement"},
+      // Another session holds the table in an open transaction for this case only.
+      {"statement too slow", [](CanteenSettings& s) { s.statementTimeout = 1; }, "select count(*) from dba.pokus",
+       "timed out"},
+  };
+  CanteenConnection holder(server.settings());
+  for (const Case& c : cases) {
+    CanteenSettings s = server.settings();
+    c.change(s);
+    const bool blocked = s.statementTimeout == 1;
+    if (blocked) holder.execute("BEGIN TRANSACTION");
+    CanteenConnection failing(s);
+    EXPECT_EQ(errorCauseOf([&] {
+                failing.open();
+                if (c.statement) failing.execute(c.statement);
+              }),
+              c.cause)
+        << c.name;
+    if (blocked) holder.execute("ROLLBACK");
+  }
+}
+
 TEST_F(CanteenConnectionTest, HostileAndCzechTextsArriveExactlyAsTheyWere) {
   const std::vector<std::string> texts = {
       "O'Neil", "x'); DELETE FROM dba.pokus; --",
@@ -209,6 +254,8 @@ TEST_F(CanteenConnectionTest, BlockedStatementEndsInATimeoutAndTheConnectionStay
   // The holder never lets go: the error is the statement's timeout, and the run ends while the holder still holds.
   EXPECT_GE(seconds, 1.0);
   EXPECT_LT(seconds, 60.0);
+  EXPECT_EQ(errorCauseOf([&] { blocked.execute("select count(*) from dba.pokus"); }), "unreachable")
+      << "the dropped connection is lost, not slow";
   holder.execute("ROLLBACK");
   EXPECT_TRUE(blocked.connected());
   EXPECT_EQ(errorOf([&] { blocked.execute("select 1"); }), "DBPROCESS is dead or not enabled  \r")

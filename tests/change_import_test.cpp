@@ -201,18 +201,14 @@ TEST_F(ChangeImportTest, YesShowsTheProtocolAndWaitsForTheViewer) {
   web.exec(kOneChange);
   shell.answers = {BoxAnswer::Yes};
   bool button1EnabledWhileShown = true;
-  shell.onStartProgram = [&](const std::string&, bool, bool) {
-    button1EnabledWhileShown = shell.buttonEnabled[1];
-    return true;
-  };
+  shell.onShowProtocol = [&](const std::string&) { button1EnabledWhileShown = shell.buttonEnabled[1]; };
 
   EXPECT_EQ(runImport(), "");
 
   EXPECT_EQ(shell.eventText(),
             "Button1 disabled\nButton3 hidden\nButton4 hidden\n"
             "box confirmation: Změny zapsány. Zobrazit protokol?\n"
-            "start: " +
-                protocolViewerCommand() + " wait\nButton1 enabled\n");
+            "protocol shown: izmeny.txt\nButton1 enabled\n");
   EXPECT_FALSE(button1EnabledWhileShown);
 }
 

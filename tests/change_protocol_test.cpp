@@ -115,31 +115,4 @@ TEST(ProtocolDateTimeLine, ShortDateAndLongTimeWithoutTheTimeAtMidnight) {
   for (const Case& k : cases) EXPECT_EQ(protocolDateTimeLine(encodeDateTime(k.at)), k.line) << k.name;
 }
 
-TEST(ProtocolViewerCommand, FirstViewerOnTheSearchPathThatKnowsTheEncodingAndWaits) {
-  ScopedWorkDir dir;
-  const char* oldPath = std::getenv("PATH");
-  const std::string savedPath = oldPath ? oldPath : "";
-  struct Case {
-    std::vector<std::string> installed;
-    std::string command;
-  } cases[] = {
-      {{}, "xdg-open \"izmeny.txt\""},
-      {{"mousepad"}, "mousepad --encoding=WINDOWS-1250 \"izmeny.txt\""},
-      {{"mousepad", "kate"}, "kate --block --encoding windows-1250 \"izmeny.txt\""},
-      {{"kate", "gedit"}, "gedit --wait --new-window --encoding=WINDOWS-1250 \"izmeny.txt\""},
-  };
-  int n = 0;
-  for (const Case& k : cases) {
-    const std::string bin = dir.file("bin" + std::to_string(++n));
-    std::filesystem::create_directory(bin);
-    for (const std::string& program : k.installed) {
-      std::ofstream(bin + "/" + program) << "#!/bin/sh\n";
-      chmod((bin + "/" + program).c_str(), 0755);
-    }
-    setenv("PATH", bin.c_str(), 1);
-    EXPECT_EQ(protocolViewerCommand(), k.command) << n;
-  }
-  setenv("PATH", savedPath.c_str(), 1);
-}
-
 }  // namespace

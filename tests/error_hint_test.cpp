@@ -22,6 +22,7 @@
 #include "support/closed_port.h"
 #include "support/error_of.h"
 #include "support/scoped_work_dir.h"
+#include "support/silent_server.h"
 #include "support/tds_server.h"
 #include "support/web_server.h"
 
@@ -39,80 +40,148 @@ std::string messageAndHint(const std::function<void()>& action) {
   return "(no error)";
 }
 
-std::string query(Connection& connection, const std::string& sql) {
-  return messageAndHint([&] {
-    Query q("ZQuery1", connection);
-    q.addSql(sql);
-    q.open();
-  });
+// The box's text for the AppError `action` throws, in UTF-8: the Czech headline, the driver's message and the hint,
+// each on its own line.
+std::string boxText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const AppError& e) {
+    return utf8FromCp1250(errorBoxText(e.message(), errorHint(e, kSettings), errorHeadline(e)));
+  }
+  return "(no error)";
 }
 
-TEST(ErrorHint, WebDatabase) {
+// The box without its middle line, the driver's own text (its wording depends on the library's version).
+std::string withoutDriverText(const std::string& box) {
+  const std::size_t first = box.find('\n'), last = box.rfind('\n');
+  return box.substr(0, first) + "\n…\n" + box.substr(last + 1);
+}
+
+const std::string kWebUnreachableHint =
+    "Zkontrolujte adresu serveru: klíče Host a Port v oddílu [Web] souboru /opt/školní jídelna/lunvera.ini. "
+    "Je-li správná, server neběží nebo k němu nevede spojení: zkuste to později, nebo se obraťte na správce "
+    "webového serveru (poskytovatele služby).";
+const std::string kWebTimeoutHint =
+    "Linka nebo server jsou pomalé nebo nedostupné: zkuste to později. Opakuje-li se to, prodlužte limity klíči "
+    "ConnectTimeout a StatementTimeout v oddílu [Web] souboru /opt/školní jídelna/lunvera.ini, nebo se obraťte na "
+    "správce webového serveru (poskytovatele služby).";
+const std::string kLeftBehind =
+    "Co zůstalo: příjem změn předá jídelně všechny změny, nebo žádnou, a na internetu je označí jako přečtené až "
+    "potom; odesílání ponechá hotové etapy na internetu a etapu s chybou odešle příště znovu; nastavení se nezapíše. ";
+
+// Each cause made to happen on the real web server (or where none listens): the headline says what happened,
+// the driver's text stays as the detail, the hint says what to do.
+TEST(ErrorHint, WebDatabaseByCause) {
   WebDb db;
+  SilentServer silent;
   const std::string where = "„" + db.database() + "“ na 127.0.0.1:" + std::to_string(db.port());
-  WebConnection web(db.settings());
-  EXPECT_EQ(query(web, "select * from chybi"),
-            "SQL Error: Table '" + db.database() +
-                ".chybi' doesn't exist\n"
-                "Chybu ohlásila webová databáze " +
-                where + " (klíče Host, Port a Database v oddílu [Web] souboru /opt/školní jídelna/lunvera.ini).");
-  // A script's failing statement names the same database.
-  ScriptRunner script("ZSQLProcessor1", web);
-  script.add("START TRANSACTION;");
-  script.add("delete from chybi;");
-  EXPECT_EQ(messageAndHint([&] { script.execute(); }),
-            "SQL Error: Table '" + db.database() +
-                ".chybi' doesn't exist\n"
-                "Chybu ohlásila webová databáze " +
-                where + " (klíče Host, Port a Database v oddílu [Web] souboru /opt/školní jídelna/lunvera.ini).");
-
-  WebSettings wrong = db.settings();
-  wrong.password = "spatne";
-  WebConnection refused(wrong);
-  EXPECT_EQ(query(refused, "select 1"),
-            "SQL Error: Access denied for user 'dazedivEZE'@'127.0.0.1' (using password: YES)\n"
-            "Připojení k webové databázi " +
-                where +
-                " se nezdařilo: zkontrolujte klíče Host, Port, User, Password a Database v oddílu [Web] souboru "
-                "/opt/školní jídelna/lunvera.ini.");
-
-  // A server refused for its TLS names the TLS keys.
-  WebSettings clearOnly = db.settings();
-  clearOnly.sslMode = SslMode::Required;
-  WebConnection unencrypted(clearOnly);
-  EXPECT_EQ(query(unencrypted, "select 1"),
-            "SQL Error: TLS/SSL error: SSL is required, but the server does not support it\n"
-            "Zabezpečené připojení k webové databázi " +
-                where +
-                " se nezdařilo (server nenabízí TLS nebo jeho certifikát nelze ověřit): zkontrolujte klíče SslMode, "
-                "SslCa a Host v oddílu [Web] souboru /opt/školní jídelna/lunvera.ini.");
-
-  WebSettings nowhere = db.settings();
-  nowhere.port = static_cast<int>(closedPort());
-  WebConnection absent(nowhere);
-  const std::string shown = query(absent, "select 1");
-  EXPECT_EQ(shown.substr(shown.find('\n') + 1),
-            "Připojení k webové databázi „" + db.database() + "“ na 127.0.0.1:" + std::to_string(nowhere.port) +
-                " se nezdařilo: zkontrolujte klíče Host, Port, User, Password a Database v oddílu [Web] souboru "
-                "/opt/školní jídelna/lunvera.ini.");
+  struct Case {
+    const char* name;
+    std::function<void(WebSettings&)> change;
+    const char* statement;
+    std::string box;  // "…" for the driver's text where its wording is not fixed
+  } cases[] = {
+      {"statement", [](WebSettings&) {}, "select * from chybi",
+       "Webová databáze " + where + " odmítla provést příkaz.\nSQL Error: Table '" + db.database() +
+           ".chybi' doesn't exist.\n" + kLeftBehind +
+           "Pošlete text chyby správci webové databáze (poskytovateli služby)."},
+      {"login refused", [](WebSettings& s) { s.password = "spatne"; }, "select 1",
+       "Webová databáze " + where +
+           " odmítla přihlášení.\nSQL Error: Access denied for user 'dazedivEZE'@'127.0.0.1' (using password: YES)\n"
+           "Zkontrolujte přihlašovací údaje: klíče User, Password a Database v oddílu [Web] souboru /opt/školní "
+           "jídelna/lunvera.ini."},
+      {"nothing listens", [](WebSettings& s) { s.port = static_cast<int>(closedPort()); }, "select 1",
+       "Webová databáze „" + db.database() +
+           "“ na 127.0.0.1:PORT není dostupná: spojení se nepodařilo navázat "
+           "nebo se přerušilo.\n…\n" +
+           kWebUnreachableHint},
+      {"unknown host", [](WebSettings& s) { s.host = "nowhere.invalid"; }, "select 1",
+       "Webová databáze „" + db.database() + "“ na nowhere.invalid:" + std::to_string(db.port()) +
+           " není dostupná: spojení se nepodařilo navázat nebo se přerušilo.\n…\n" + kWebUnreachableHint},
+      {"no answer", [](WebSettings& s) { s.statementTimeout = 1; }, "select sleep(10)",
+       "Webová databáze " + where + " neodpověděla včas.\n…\n" + kWebTimeoutHint},
+      {"server without TLS where TLS is required", [](WebSettings& s) { s.sslMode = SslMode::Required; }, "select 1",
+       "Webová databáze " + where +
+           " odmítla zabezpečené připojení.\nSQL Error: TLS/SSL error: SSL is required, but the server does not "
+           "support it.\nZabezpečené připojení k webové databázi " +
+           where +
+           " se nezdařilo (server nenabízí TLS nebo jeho certifikát nelze ověřit): zkontrolujte klíče SslMode, SslCa "
+           "a Host v oddílu [Web] souboru /opt/školní jídelna/lunvera.ini."},
+      {"never greets",
+       [&](WebSettings& s) {
+         s.port = silent.port();
+         s.connectTimeout = 1;
+       },
+       "select 1",
+       "Webová databáze „" + db.database() + "“ na 127.0.0.1:" + std::to_string(silent.port()) +
+           " neodpověděla včas.\n…\n" + kWebTimeoutHint},
+  };
+  for (const Case& c : cases) {
+    WebSettings s = db.settings();
+    c.change(s);
+    WebConnection web(s);
+    std::string box = boxText([&] {
+      Query q("ZQuery1", web);
+      q.addSql(c.statement);
+      q.open();
+    });
+    if (c.box.find("\n…\n") != std::string::npos) box = withoutDriverText(box);
+    const std::string port = ":" + std::to_string(s.port);
+    if (c.box.find(":PORT") != std::string::npos) box.replace(box.find(port), port.size(), ":PORT");
+    EXPECT_EQ(box, c.box) << c.name;
+  }
 }
 
-TEST(ErrorHint, CanteenDatabase) {
+TEST(ErrorHint, CanteenDatabaseByCause) {
   TdsServer server;
+  SilentServer silent;
   const std::string where = "„TORAS_RADAZAD_BRELO“ na 127.0.0.1:" + std::to_string(server.port());
-  CanteenConnection canteen(server.settings());
-  EXPECT_EQ(query(canteen, "select * from dba.chybi"),
-            "General SQL Server error: Check messages from the SQL Server  \rInvalid object name 'dba.chybi'. \r\n"
-            "Chybu ohlásila databáze stravného " +
-                where + " (klíče IP, SQLport a Database v oddílu [LogONms] souboru /opt/školní jídelna/lunvera.ini).");
-
-  CanteenSettings nowhere = server.settings();
-  nowhere.port = 1;
-  CanteenConnection absent(nowhere);
-  EXPECT_EQ(query(absent, "select 1"),
-            "Unable to connect: Adaptive Server is unavailable or does not exist (127.0.0.1) Connection refused \r\n"
-            "Připojení k databázi stravného „TORAS_RADAZAD_BRELO“ na 127.0.0.1:1 se nezdařilo: zkontrolujte klíče "
-            "IP, SQLport, User, Password a Database v oddílu [LogONms] souboru /opt/školní jídelna/lunvera.ini.");
+  const std::string unreachableHint =
+      "Zkontrolujte adresu serveru: klíče IP a SQLport v oddílu [LogONms] souboru /opt/školní jídelna/lunvera.ini. "
+      "Je-li správná, server neběží nebo k němu nevede spojení: zkuste to později, nebo se obraťte na správce serveru "
+      "jídelny.";
+  struct Case {
+    const char* name;
+    std::function<void(CanteenSettings&)> change;
+    std::string box;
+  } cases[] = {
+      {"statement", [](CanteenSettings&) {},
+       "Databáze stravného " + where +
+           " odmítla provést příkaz.\nGeneral SQL Server error: Check messages from the SQL Server  \rInvalid object "
+           "name 'dba.chybi'. \r\n" +
+           kLeftBehind + "Pošlete text chyby správci databáze stravného (dodavateli programu jídelny)."},
+      {"login refused", [](CanteenSettings& s) { s.password = "spatne"; },
+       "Databáze stravného " + where +
+           " odmítla přihlášení.\nGeneral SQL Server error: Check messages from the SQL Server  \rAdaptive Server "
+           "connection failed (127.0.0.1)  \rLogin failed for user 'sa'. \r\nZkontrolujte přihlašovací údaje: klíče "
+           "User, Password a Database v oddílu [LogONms] souboru /opt/školní jídelna/lunvera.ini."},
+      {"nothing listens", [](CanteenSettings& s) { s.port = 1; },
+       "Databáze stravného „TORAS_RADAZAD_BRELO“ na 127.0.0.1:1 není dostupná: spojení se nepodařilo navázat nebo "
+       "se přerušilo.\nUnable to connect: Adaptive Server is unavailable or does not exist (127.0.0.1) Connection "
+       "refused \r\n" +
+           unreachableHint},
+      {"never answers the login",
+       [&](CanteenSettings& s) {
+         s.port = silent.port();
+         s.connectTimeout = 1;
+       },
+       "Databáze stravného „TORAS_RADAZAD_BRELO“ na 127.0.0.1:" + std::to_string(silent.port()) +
+           " neodpověděla včas.\n…\nLinka nebo server jsou pomalé nebo nedostupné: zkuste to později. Opakuje-li se "
+           "to, prodlužte limity klíči ConnectTimeout a StatementTimeout v oddílu [LogONms] souboru /opt/školní "
+           "jídelna/lunvera.ini, nebo se obraťte na správce serveru jídelny."},
+  };
+  for (const Case& c : cases) {
+    CanteenSettings s = server.settings();
+    c.change(s);
+    CanteenConnection canteen(s);
+    std::string box = boxText([&] {
+      Query q("ZQuery22", canteen);
+      q.addSql("select * from dba.chybi");
+      q.open();
+    });
+    if (c.box.find("\n…\n") != std::string::npos) box = withoutDriverText(box);
+    EXPECT_EQ(box, c.box) << c.name;
+  }
 }
 
 TEST(ErrorHint, Files) {

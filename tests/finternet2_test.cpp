@@ -80,6 +80,8 @@ class Finternet2Test : public ::testing::Test {
 
   // Types into a field after giving it the focus as the Tab key does (which selects its text).
   static void typeInto(QLineEdit* field, const QString& text) {
+    field->clearFocus();  // a field that has the focus already takes it anew
+    QApplication::processEvents();
     field->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     QTest::keyClicks(field, text);
@@ -201,28 +203,75 @@ TEST_F(Finternet2Test, TypedAndUntouchedFieldsAreWrittenAsTheyRead) {
   showDialog();
   typeInto(dialog.suiMaskEdit1, " 7:30");  // a blank in front stays
   QTest::mouseClick(dialog.suiCheckBox1, Qt::LeftButton);
-  typeInto(dialog.DateEdit2, "08.01.2016");  // DateEdit1 stays empty, suiMaskEdit2 untouched
+  typeInto(dialog.DateEdit1, "08.01.2016");  // suiMaskEdit2 untouched; one day's outage
+  typeInto(dialog.DateEdit2, "08.01.2016");
   click(dialog.suiButton2);
   EXPECT_TRUE(errorBoxes.shown().empty());
   EXPECT_EQ(traceFile(),
-            "UPDATE skola SET STOP_OD=' 7:30',STOP_DO='  :  '\r\n,VYLUKA_OD='1899-12-30',VYLUKA_DO='2016-01-08'\r\n"
+            "UPDATE skola SET STOP_OD=' 7:30',STOP_DO='  :  '\r\n,VYLUKA_OD='2016-01-08',VYLUKA_DO='2016-01-08'\r\n"
             " WHERE ICO='60418273';\r\n");
   EXPECT_EQ(db.query("SELECT CONCAT('[',STOP_OD,'][',STOP_DO,']'),VYLUKA_OD,VYLUKA_DO FROM skola WHERE ICO='60418273'"),
-            "[ 7:30][  :  ]|1899-12-30|2016-01-08\n");
+            "[ 7:30][  :  ]|2016-01-08|2016-01-08\n");
 }
 
-TEST_F(Finternet2Test, AStoredTimeGoesBackUnchanged) {
-  // Whatever the web service stored, quotes and backslashes included, is written back as it was read.
-  db.exec("INSERT INTO skola (ICO,STOP_OD,STOP_DO) VALUES ('60418273','x\\\\:''0','9:3')");
-  showDialog();
-  EXPECT_EQ(dialog.suiMaskEdit1->maskedText(), "x\\:'0");
-  click(dialog.suiButton2);
-  EXPECT_TRUE(errorBoxes.shown().empty());
-  EXPECT_EQ(traceFile(),
-            "UPDATE skola SET STOP_OD='x\\\\:''0',STOP_DO=' 9: 3'\r\n,VYLUKA_OD=NULL,VYLUKA_DO=NULL\r\n"
-            " WHERE ICO='60418273';\r\n");
-  EXPECT_EQ(db.query("SELECT CONCAT('[',STOP_OD,'][',STOP_DO,']') FROM skola WHERE ICO='60418273'"),
-            "[x\\:'0][ 9: 3]\n");
+// Values that would store a wrong setting are refused with a Czech message before anything is saved or sent: the
+// server's log shows no UPDATE and the row stays. The edges of the day and a one-day outage are written.
+TEST_F(Finternet2Test, WrongTimesAndOutagesAreRefusedAndNothingIsWritten) {
+  struct Case {
+    const char* name;
+    const char* stored;  // the school's row: STOP_OD, STOP_DO, VYLUKA_OD, VYLUKA_DO
+    std::function<void(TFinternet2&)> edit;
+    const char* refusal;  // "" when the values are written
+  } cases[] = {
+      {"hour 25, minute 99", "'07:30','13:30',NULL,NULL", [](TFinternet2& d) { typeInto(d.suiMaskEdit1, "2599"); },
+       "Čas „25:99“ v poli „Denní servis od“ není platný: zadejte čas od 00:00 do 23:59."},
+      {"24:00", "'07:30','13:30',NULL,NULL", [](TFinternet2& d) { typeInto(d.suiMaskEdit2, "2400"); },
+       "Čas „24:00“ v poli „Denní servis do“ není platný: zadejte čas od 00:00 do 23:59."},
+      {"minute 60", "'07:30','13:30',NULL,NULL", [](TFinternet2& d) { typeInto(d.suiMaskEdit2, "1360"); },
+       "Čas „13:60“ v poli „Denní servis do“ není platný: zadejte čas od 00:00 do 23:59."},
+      {"a stored value that is no time", "'x\\\\:''0','13:30',NULL,NULL", [](TFinternet2&) {},
+       "Čas „x\\:'0“ v poli „Denní servis od“ není platný: zadejte čas od 00:00 do 23:59."},
+      {"outage without its last day", "'07:30','13:30','2016-01-04',NULL",
+       [](TFinternet2& d) { d.suiCheckBox1->setChecked(true); },
+       "Výluka: vyplňte datum od i datum do, nebo výluku nezaškrtávejte."},
+      {"outage without its first day", "'07:30','13:30',NULL,'2016-01-08'",
+       [](TFinternet2& d) { d.suiCheckBox1->setChecked(true); },
+       "Výluka: vyplňte datum od i datum do, nebo výluku nezaškrtávejte."},
+      {"outage ending before it starts", "'07:30','13:30','2016-01-08','2016-01-04'",
+       [](TFinternet2& d) { d.suiCheckBox1->setChecked(true); },
+       "Výluka: datum do (4.1.2016) je dřív než datum od (8.1.2016)."},
+      {"the edges of the day, a one-day outage", "'07:30','13:30','2016-01-08','2016-01-08'",
+       [](TFinternet2& d) {
+         typeInto(d.suiMaskEdit1, "0000");
+         typeInto(d.suiMaskEdit2, "2359");
+         d.suiCheckBox1->setChecked(true);
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    storeSchoolRow(std::string("NULL,NULL,NULL,") + c.stored);
+    const std::string before = rows();
+    showDialog();
+    c.edit(dialog);
+    errorBoxes.clear();
+    click(dialog.suiButton2);
+    const std::vector<std::string> written = statements();
+    if (*c.refusal) {
+      EXPECT_EQ(errorBoxes.shown(), std::vector<std::string>{cz(c.refusal)}) << c.name;
+      EXPECT_TRUE(dialog.isVisible()) << c.name;
+      EXPECT_EQ(rows(), before) << c.name;
+      EXPECT_EQ(traceFile(), "select * from skola WHERE ICO='60418273';\r\n") << c.name;
+      for (const std::string& statement : written) EXPECT_EQ(statement.find("UPDATE"), std::string::npos) << c.name;
+      dialog.reject();
+    } else {
+      EXPECT_TRUE(errorBoxes.shown().empty()) << c.name;
+      EXPECT_FALSE(dialog.isVisible()) << c.name;
+      EXPECT_EQ(written.back(),
+                "UPDATE skola SET STOP_OD='00:00',STOP_DO='23:59'\r\n,VYLUKA_OD='2016-01-08',VYLUKA_DO='2016-01-08'"
+                "\r\n WHERE ICO='60418273'")
+          << c.name;
+    }
+  }
 }
 
 TEST_F(Finternet2Test, DatabaseErrorsAreShownAndTheDialogStays) {
@@ -231,11 +280,13 @@ TEST_F(Finternet2Test, DatabaseErrorsAreShownAndTheDialogStays) {
       "'2016-01-04','2016-01-08'");
   showDialog();
   db.exec("DROP TABLE skola");
-  // The server's text, then the hint naming the web database and the keys of the settings file.
-  const std::string error = "SQL Error: Table '" + db.database() + ".skola' doesn't exist.\n" +
-                            cz("Chybu ohlásila webová databáze „") + db.database() + cz("“ na 127.0.0.1:") +
-                            std::to_string(db.port()) + cz(" (klíče Host, Port a Database v oddílu [Web] souboru ") +
-                            settingsFilePath() + ").";
+  // What happened, the server's text, then what the refused statement left behind and whom to ask.
+  const std::string error =
+      cz("Webová databáze „") + db.database() + cz("“ na 127.0.0.1:") + std::to_string(db.port()) +
+      cz(" odmítla provést příkaz.\nSQL Error: Table '") + db.database() + ".skola' doesn't exist.\n" +
+      cz("Co zůstalo: příjem změn předá jídelně všechny změny, nebo žádnou, a na internetu je označí jako přečtené "
+         "až potom; odesílání ponechá hotové etapy na internetu a etapu s chybou odešle příště znovu; nastavení se "
+         "nezapíše. Pošlete text chyby správci webové databáze (poskytovateli služby).");
 
   click(dialog.suiButton2);
   EXPECT_EQ(errorBoxes.shown(), std::vector<std::string>{error});
@@ -361,11 +412,12 @@ TEST_F(Finternet2Test, ATimeWithADigitMissingIsRefusedAndNothingWritten) {
 
   QTest::keyClick(dialog.suiMaskEdit1, Qt::Key_Escape);
   EXPECT_EQ(dialog.suiMaskEdit1->maskedText(), "07:30") << "Escape abandons the changes";
+  EXPECT_TRUE(dialog.isVisible());
   QTest::keyClick(dialog.suiMaskEdit1, Qt::Key_Escape);
-  EXPECT_TRUE(dialog.isVisible()) << "the dialog has no cancel button: Escape does not close it";
-  click(dialog.suiButton2);
-  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_FALSE(dialog.isVisible()) << "a second Escape is \"Zpět\"";
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_EQ(errorBoxes.shown().size(), 1u);
+  EXPECT_EQ(traceFile(), "select * from skola WHERE ICO='60418273';\r\n") << "nothing was written";
   EXPECT_EQ(db.query("SELECT STOP_OD FROM skola WHERE ICO='60418273'"), "07:30\n");
 }
 
@@ -448,18 +500,18 @@ TEST_F(Finternet2Test, FrameControlsAndTabOrder) {
   }
   EXPECT_EQ(actual.toStdString(), expected.toStdString());
 
-  // The Tab key walks the controls in their order and comes back to the check box.
+  // The Tab key walks the editable fields first, as they read, then the buttons and the stamps, and comes back.
   storeSchoolRow("NULL,NULL,NULL,'07:30','13:30',NULL,NULL");
   showDialog();
-  EXPECT_EQ(QApplication::focusWidget(), dialog.suiCheckBox1) << "the first control has the focus";
+  EXPECT_EQ(QApplication::focusWidget(), dialog.suiMaskEdit1) << "the first field has the focus";
   QStringList walked{QApplication::focusWidget()->objectName()};
   for (int i = 0; i < 10; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     walked << QApplication::focusWidget()->objectName();
   }
   EXPECT_EQ(walked.join(' ').toStdString(),
-            "suiCheckBox1 DateEdit1 DateEdit2 suiEdit1 suiEdit2 suiEdit3 suiButton1 suiButton2 suiMaskEdit1 "
-            "suiMaskEdit2 suiCheckBox1");
+            "suiMaskEdit1 suiMaskEdit2 suiCheckBox1 DateEdit1 DateEdit2 suiButton2 suiButton1 suiEdit1 suiEdit2 "
+            "suiEdit3 suiMaskEdit1");
   EXPECT_TRUE(errorBoxes.shown().empty());
 }
 

@@ -2,7 +2,8 @@
 # What an installation holds, run by CTest as install_<mode> with the source and build folders:
 #   tree          installs into a temporary prefix and checks every file there;
 #   run           starts the program installed there and checks which settings file it reads;
-#   deb           builds the Debian package and checks its files and Depends;
+#   deb           builds the Debian package as scripts/package.sh does, checks its files and Depends, and runs its
+#                 program as root against an update server holding a newer signed release;
 #   program-only  configures a build without tests and without the tests' dependencies.
 set -euo pipefail
 mode=$1 source=$2 build=$3
@@ -28,9 +29,11 @@ share/doc/lunvera/README.md
 share/doc/lunvera/changelog.gz
 share/doc/lunvera/copyright
 share/doc/lunvera/lunvera.ini.example
+share/doc/lunvera/unattended.md
 share/icons/hicolor/128x128/apps/lunvera.png
 share/icons/hicolor/48x48/apps/lunvera.png
 share/icons/hicolor/scalable/apps/lunvera.svg
+share/man/cs/man1/lunvera.1.gz
 share/man/man1/lunvera.1.gz"
 
 install_into() {
@@ -59,20 +62,25 @@ Icon=lunvera" "$(grep -E '^(Name|Comment|Exec|Icon)=' "$prefix/share/application
     fail "a password in the example settings file"
   fi
   cmp "$source/README.md" "$prefix/share/doc/lunvera/README.md" || fail "README"
-  # The manual page renders without a warning and names every command and option of --help; its version is the
-  # program's, as is the changelog's newest entry.
-  manual=$tmp/lunvera.1
-  gzip -dc "$prefix/share/man/man1/lunvera.1.gz" >"$manual"
-  groff -man -Tutf8 -ww -z "$manual" 2>"$tmp/groff.err" || fail "manual page: $(cat "$tmp/groff.err")"
-  [ ! -s "$tmp/groff.err" ] || fail "manual page: $(cat "$tmp/groff.err")"
-  text=$(groff -man -Tascii -P-cbou "$manual" 2>/dev/null)
+  cmp "$source/docs/unattended.md" "$prefix/share/doc/lunvera/unattended.md" || fail "unattended.md"
+  # The manual pages, Czech and English, render without a warning and name every command and option of --help;
+  # their version is the program's, as is the changelog's newest entry.
   help=$(env -u DISPLAY "$prefix/bin/lunvera" --help)
-  for word in $(grep -oE -- '(^|[ |])(-[a-z]|--[a-z-]+|import|upload|sync|check-update|journal)\b' <<<"$help" |
-    tr -d ' |' | sort -u); do
-    grep -qF -- "$word" <<<"$text" || fail "the manual page does not name $word"
-  done
   version=$(sed -n 's/^project(lunvera VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
-  grep -qF "lunvera $version" <<<"$text" || fail "the manual page is not of version $version"
+  for page in man1/lunvera.1.gz cs/man1/lunvera.1.gz; do
+    manual=$tmp/lunvera.1
+    gzip -dc "$prefix/share/man/$page" >"$manual"
+    groff -k -man -Tutf8 -ww -z "$manual" 2>"$tmp/groff.err" || fail "manual page $page: $(cat "$tmp/groff.err")"
+    [ ! -s "$tmp/groff.err" ] || fail "manual page $page: $(cat "$tmp/groff.err")"
+    text=$(groff -k -man -Tutf8 -P-cbou "$manual" 2>/dev/null)
+    for word in $(grep -oE -- '(^|[ |])(-[a-z]|--[a-z-]+|import|upload|sync|check-update|journal)\b' <<<"$help" |
+      tr -d ' |' | sort -u); do
+      grep -qF -- "$word" <<<"$text" || fail "the manual page $page does not name $word"
+    done
+    grep -qF "lunvera $version" <<<"$text" || fail "the manual page $page is not of version $version"
+  done
+  # The Czech page is in Czech: its section headings are those of a Czech manual page.
+  gzip -dc "$prefix/share/man/cs/man1/lunvera.1.gz" | grep -qx '.SH POUŽITÍ' || fail "the Czech manual page"
   gzip -dc "$prefix/share/doc/lunvera/changelog.gz" | head -n1 | grep -qF "lunvera ($version)" ||
     fail "the changelog's newest entry is not version $version"
   ;;
@@ -129,7 +137,11 @@ Vytvořte jej na jednom z nich; platí první nalezený."
   ;;
 
 deb)
-  cpack --config "$build/CPackConfig.cmake" -B "$tmp" -G DEB >/dev/null
+  # Built as scripts/package.sh builds it: the program alone, the package's (it never updates itself).
+  cmake -S "$source" -B "$tmp/package" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DLUNVERA_PACKAGED=ON \
+    >/dev/null
+  cmake --build "$tmp/package" -j"$(nproc)" >/dev/null
+  cpack --config "$tmp/package/CPackConfig.cmake" -B "$tmp" -G DEB >/dev/null
   debs=("$tmp"/lunvera_*.deb)
   [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "one package expected: ${debs[*]}"
   deb=${debs[0]}
@@ -143,8 +155,9 @@ deb)
   names=$(tr ',' '\n' <<<"$depends" | awk '{print $1}')
   # Each library the program links, found by dpkg-shlibdeps, and the display plugins and translations Qt loads at
   # run time.
+  # The fonts the windows' fixed layout is drawn for.
   for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libmariadb3 libsybdb5 libcurl4 libsodium23 \
-    qt6-qpa-plugins qt6-translations-l10n; do
+    qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-extra; do
     grep -qxF "$package" <<<"$names" || fail "Depends lacks $package: $depends"
   done
   if grep -qE 'gtest|gmock|sqlite' <<<"$names"; then fail "Depends names a test library: $depends"; fi
@@ -159,6 +172,43 @@ deb)
     cat "$tmp/lintian.out"
     fail "lintian finds errors or warnings"
   }
+
+  # The package's program run by root, with a newer signed release on the update server: it writes nothing into
+  # its folder, fetches only the version file (into the cache folder) and starts nothing.
+  [ "$(id -u)" -eq 0 ] || fail "the packaged program's update check must run as root (run the tests as root)"
+  root=$tmp/root
+  dpkg-deb -x "$deb" "$root"
+  www=$tmp/www/soubory
+  mkdir -p "$www" "$tmp/home"
+  printf '#!/bin/sh\ntouch "%s"\n' "$tmp/setup-started" >"$www/revivazoz.exe"
+  printf 'lunvera\r\nlunvera.exe %s.000\r\n' "$(date -d tomorrow '+%Y-%m-%d %H:%M:%S')" >"$www/revivazoz.ver"
+  key=$("$build/testenv/sign-tool" keygen "$tmp/update.key")
+  "$build/testenv/sign-tool" sign "$tmp/update.key" "$www/revivazoz.exe" "$www/revivazoz.ver"
+  python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$tmp/www" >"$tmp/http.out" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do grep -q 'port [0-9]' "$tmp/http.out" && break; sleep 0.1; done
+  port=$(sed -nE 's/.*port ([0-9]+).*/\1/p' "$tmp/http.out" | head -n1)
+  [ -n "$port" ] || fail "the update server did not start: $(cat "$tmp/http.out")"
+  printf '[LogONms]\nICO=60418273\n[Update]\nHost=127.0.0.1:%s\nPublicKey=%s\n' "$port" "$key" >"$tmp/update.ini"
+  listing() { (cd "$1" && find . -printf '%p %m %s %T@\n' | sort); }
+  before=$(listing "$root")
+  for args in "" "--install"; do
+    # shellcheck disable=SC2086
+    env -u DISPLAY -u WAYLAND_DISPLAY HOME="$tmp/home" XDG_CACHE_HOME="$tmp/cache" XDG_STATE_HOME="$tmp/state" \
+      QT_QPA_PLATFORM=offscreen "$root/usr/bin/lunvera" check-update --settings "$tmp/update.ini" $args \
+      >>"$tmp/update.out" 2>&1 || fail "check-update $args: $(cat "$tmp/update.out")"
+  done
+  sleep 0.5  # a setup program started in the background would have run by now
+  same "update check output" "Je k dispozici nová verze. Program je nainstalován z balíčku: aktualizujte balíček lunvera správcem balíčků.
+Kontrola nové verze
+Je k dispozici nová verze programu. Program je nainstalován z balíčku: aktualizujte balíček lunvera správcem balíčků." \
+    "$(cat "$tmp/update.out")"
+  same "the program's folder after the update checks" "$before" "$(listing "$root")"
+  same "the cache folder" "revivazoz.ver
+verze.log" "$(ls -A "$tmp/cache/lunvera")"
+  same "requests" "GET /soubory/revivazoz.ver
+GET /soubory/revivazoz.ver" "$(grep -oE '"GET [^ ]+' "$tmp/http.out" | tr -d '"')"
+  [ ! -e "$tmp/setup-started" ] || fail "the setup program was started"
   ;;
 
 program-only)

@@ -273,15 +273,16 @@ TEST_F(Unattended, StoppedWebServerExits1WithTheMessage) {
   school.writeIni(school.web.password(), 1);  // nobody listens there: the web server is down
   const Outcome import = run({"import", "--settings", school.ini});
   EXPECT_EQ(1, import.status);
-  // The message, then the hint the window's error box shows under it: what to check and where.
-  EXPECT_EQ(
-      "SQL Error: Can't connect to server on '127.0.0.1' (115)\n"
-      "Připojení k webové databázi „" +
-          school.web.database() +
-          "“ na 127.0.0.1:1 se nezdařilo: zkontrolujte klíče Host, Port, User, Password a Database v oddílu "
-          "[Web] souboru " +
-          school.ini + ".\n",
-      import.err);
+  // What happened, the driver's message, then the hint the window's error box shows: what to check and where,
+  // or to try later.
+  EXPECT_EQ("Webová databáze „" + school.web.database() +
+                "“ na 127.0.0.1:1 není dostupná: spojení se nepodařilo navázat nebo se přerušilo.\n"
+                "SQL Error: Can't connect to server on '127.0.0.1' (115)\n"
+                "Zkontrolujte adresu serveru: klíče Host a Port v oddílu [Web] souboru " +
+                school.ini +
+                ". Je-li správná, server neběží nebo k němu nevede spojení: zkuste to později, nebo se obraťte na "
+                "správce webového serveru (poskytovatele služby).\n",
+            import.err);
 }
 
 TEST_F(Unattended, WrongUsageExits2) {
@@ -368,6 +369,15 @@ TEST_F(Unattended, SyncDryRunPreviewsTheImportAndTheUploadItLetsThrough) {
   EXPECT_EQ(before, checksums(school));
   EXPECT_NE(std::string::npos, dry.err.find("náhled: zmeny: ")) << dry.err;
   EXPECT_NE(std::string::npos, dry.err.find("náhled: novi-stravnici: ")) << dry.err;
+  // Each step says what would have happened, none that it happened.
+  for (const char* claim : {"Změny zapsány", "odesílám data", "Přeneseno na server", "hotovo"})
+    EXPECT_EQ(std::string::npos, dry.err.find(claim)) << claim << "\n" << dry.err;
+  for (const char* preview :
+       {"náhled: Změny by se zapsaly do jídelny a na serveru by se označily jako přečtené; protokol je ve složce "
+        "náhledu.\n",
+        "náhled: nový strávníci - data by se odeslala\n", "náhled: Data by se přenesla na server; nic se nepřeneslo.\n",
+        "náhled: konec náhledu, nic se nezapsalo\n"})
+    EXPECT_NE(std::string::npos, dry.err.find(preview)) << preview << "\n" << dry.err;
   // Besides reads and the summary table, only the session's copy of the school's row was written.
   for (const std::string& s : lastRunWebStatements(school.web))
     EXPECT_TRUE(onlyReadsOrSessionTables(s) || s.rfind("UPDATE skola SET ", 0) == 0 ||

@@ -22,6 +22,7 @@
 #include "support/error_of.h"
 #include "support/files.h"
 #include "support/requests.h"
+#include "support/silent_server.h"
 #include "support/web_server.h"
 
 namespace {
@@ -220,6 +221,43 @@ TEST_F(WebConnectionTest, LoginErrors) {
   noDatabase.database = "stravne_none";
   WebConnection missing(noDatabase);
   EXPECT_EQ(errorOf([&] { missing.open(); }), "SQL Error: Unknown database 'stravne_none'");
+}
+
+// Each way a connection or statement fails carries the cause the operator's advice depends on.
+TEST_F(WebConnectionTest, FailuresCarryTheirCause) {
+  SilentServer silent;
+  struct Case {
+    const char* name;
+    std::function<void(WebSettings&)> change;
+    const char* statement;  // sent after opening; nullptr: the opening fails
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"wrong password", [](WebSettings& s) { s.password = "wrong"; }, nullptr, "login refused"},
+      {"unknown database", [](WebSettings& s) { s.database = "stravne_none"; }, nullptr, "login refused"},
+      {"nothing listens", [](WebSettings& s) { s.port = static_cast<int>(closedPort()); }, nullptr, "unreachable"},
+      {"unknown host", [](WebSettings& s) { s.host = "nowhere.invalid"; }, nullptr, "unreachable"},
+      {"server never greets",
+       [&](WebSettings& s) {
+         s.host = silent.host();
+         s.port = silent.port();
+         s.connectTimeout = 1;
+       },
+       nullptr, "timed out"},
+      {"statement too slow", [](WebSettings& s) { s.statementTimeout = 1; }, "SELECT SLEEP(10)", "timed out"},
+      {"statement refused", [](WebSettings&) {}, "SELECT * FROM nic", "statement"},
+  };
+  for (const Case& c : cases) {
+    WebSettings s = settings();
+    c.change(s);
+    WebConnection failing(s);
+    EXPECT_EQ(errorCauseOf([&] {
+                failing.open();
+                if (c.statement) failing.execute(c.statement);
+              }),
+              c.cause)
+        << c.name;
+  }
 }
 
 TEST_F(WebConnectionTest, QueryStatementIsItsLinesJoinedWithCrLf) {

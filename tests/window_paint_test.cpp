@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -15,12 +17,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
 #include "app/window/progress_bar.h"
+#include "app/window/protocol_viewer.h"
 #include "app/window/tform1.h"
 #include "app/window/tpracuji.h"
+#include "base/cp1250.h"
 #include "support/box_answerer.h"
 #include "support/http_server.h"
 #include "support/scoped_settings_file.h"
@@ -227,6 +233,61 @@ TEST(Painting, MainWindowRepaintsDuringATenSecondStatement) {
   ASSERT_FALSE(shot.isNull());
   // Button2's caption (Button1 is disabled, Button3 and Button4 hidden by the import).
   expectPainted(shot, client, form.Button2);
+}
+
+// After "Ano" the program's own viewer shows the protocol: the picture of the screen holds its Czech text, and the
+// import ends only when the viewer has been closed (by Escape).
+TEST(Painting, ProtocolViewerShowsTheProtocolAndTheImportWaitsForIt) {
+  ScopedWorkDir work;
+  WebDb web;
+  TdsServer tds;
+  web.exec(
+      "INSERT INTO zmeny (ident, ICO, ID, JIDLO, SKUPINA, dentx, OBJ_P, OBJ_N, DATUM, DATCAS, TYP) VALUES"
+      " (1, '60418273', '101', 'oběd', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 07:10:00', "
+      "'M');");
+  TForm1 form;
+  showMainWindow(form);
+  form.components().ZConnection1.setSettings(web.settings());
+  form.components().ZConnection22.setSettings(tds.settings());
+
+  std::string question, shown;
+  QImage shot;
+  QRect textArea;
+  bool viewerSeen = false, button1EnabledWhileShown = true, fixedPitch = false;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      question += box->text().toStdString() + "\n";
+      box->button(QMessageBox::Yes)->click();
+    } else if (auto* viewer = dynamic_cast<ProtocolViewer*>(modal); viewer && !viewerSeen) {
+      viewerSeen = true;
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(viewer, 30000));
+      QTest::qWait(500);
+      shot = grabScreen("protocol-viewer");
+      shown = viewer->text->toPlainText().toStdString();
+      fixedPitch = QFontInfo(viewer->text->font()).fixedPitch();
+      textArea = QRect(viewer->text->viewport()->mapToGlobal(QPoint(0, 0)), viewer->text->viewport()->size());
+      button1EnabledWhileShown = form.Button1->isEnabled();
+      QTest::keyClick(viewer, Qt::Key_Escape);
+    }
+  });
+  watcher.start(50);
+  form.Button1->click();
+  watcher.stop();
+
+  EXPECT_EQ(question, "Změny zapsány. Zobrazit protokol?\n");
+  ASSERT_TRUE(viewerSeen);
+  EXPECT_FALSE(button1EnabledWhileShown) << "the import went on while the protocol was shown";
+  EXPECT_TRUE(form.Button1->isEnabled()) << "the import did not end when the viewer was closed";
+  // The file's Windows-1250 text, shown as Czech letters.
+  std::ifstream file("izmeny.txt", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(shown, toQString(bytes).replace("\r\n", "\n").toStdString());
+  EXPECT_NE(shown.find("čtvrtek 5.3.2026"), std::string::npos) << shown;
+  EXPECT_TRUE(fixedPitch);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_GT(countPixels(shot, textArea, dark), 300) << "no text painted in the viewer";
 }
 
 // --grab PATH: saves a picture of the whole screen. --cover X Y W H MS: shows a magenta window there for MS ms.

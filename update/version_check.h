@@ -15,8 +15,8 @@ struct UpdateContext {
   /// Full path of the file whose last-write time is the local version.
   std::string programFile;
   UpdateSettings settings;
-  /// False for an installed package, whose program folder the user cannot write: a newer release is only
-  /// reported, with the advice to update the package; no setup program is fetched or started.
+  /// False for the program a package installed: a newer release is only reported, with the advice to update the
+  /// package; no setup program is fetched or started.
   bool selfUpdate = true;
 };
 

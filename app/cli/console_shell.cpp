@@ -1,5 +1,7 @@
 #include "app/cli/console_shell.h"
 
+#include <utility>
+
 #include "base/cp1250.h"
 #include "base/platform.h"
 
@@ -12,6 +14,24 @@ std::string rowsText(int rows) {
   return std::to_string(rows) + " " + cz(noun);
 }
 }  // namespace
+
+std::string previewWording(const std::string& text) {
+  static const std::string sending = cz(" - odesílám data");
+  if (text.size() > sending.size() && text.compare(text.size() - sending.size(), sending.size(), sending) == 0)
+    return text.substr(0, text.size() - sending.size()) + cz(" - data by se odeslala");
+  static const std::pair<const char*, const char*> wordings[] = {
+      {"hotovo", "konec náhledu, nic se nezapsalo"},
+      {"Na serveru nejsou změny.", "Na serveru nejsou změny; čas přečtení by se zapsal na server."},
+      {"Změny zapsány. Zobrazit protokol?",
+       "Změny by se zapsaly do jídelny a na serveru by se označily jako přečtené; protokol je ve složce náhledu."},
+      {"Na serveru jsou změny, proveďte příjem dat.",
+       "Na serveru jsou změny, proveďte příjem dat: odeslání by bylo odmítnuto."},
+      {"Přeneseno na server.", "Data by se přenesla na server; nic se nepřeneslo."},
+  };
+  for (const auto& [real, preview] : wordings)
+    if (text == cz(real)) return cz(preview);
+  return text;
+}
 
 ConsoleShell::ConsoleShell(std::ostream& err, std::string ico, bool progressBar, std::string prefix)
     : err_(err), ico_(std::move(ico)), progressBar_(progressBar), prefix_(std::move(prefix)) {}
@@ -32,7 +52,7 @@ void ConsoleShell::line(const std::string& text) {
 }
 
 void ConsoleShell::setStatus(const std::string& text) {
-  if (!text.empty()) line(text);
+  if (!text.empty()) line(prefix_.empty() ? text : previewWording(text));
 }
 
 void ConsoleShell::setProgressPosition(int position) {
@@ -49,7 +69,8 @@ void ConsoleShell::setProgressPosition(int position) {
        << std::string(static_cast<size_t>(kBarCells - cells), '.') << "] " << position << "/" << maximum_ << std::flush;
 }
 
-BoxAnswer ConsoleShell::messageBox(BoxKind kind, const std::string& text) {
+BoxAnswer ConsoleShell::messageBox(BoxKind kind, const std::string& shown) {
+  const std::string text = prefix_.empty() ? shown : previewWording(shown);
   switch (kind) {
     case BoxKind::Information:
       line(text);
@@ -59,7 +80,8 @@ BoxAnswer ConsoleShell::messageBox(BoxKind kind, const std::string& text) {
       line(text);
       return BoxAnswer::Ok;
     case BoxKind::Confirmation:
-      line(text + cz(" ne"));
+      // The only question, "Zobrazit protokol?", answered No; a preview's wording asks nothing.
+      line(prefix_.empty() ? text + cz(" ne") : text);
       return BoxAnswer::No;
   }
   return BoxAnswer::Ok;

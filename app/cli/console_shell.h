@@ -8,10 +8,15 @@
 
 #include "shell/shell.h"
 
+/// A dry run's wording of a status or box text (Windows-1250): what the real run would have done, never that it
+/// was done; texts that only report what was read stay.
+std::string previewWording(const std::string& text);
+
 class ConsoleShell : public Shell {
  public:
   /// Lines go to `err`, each started by `prefix` (UTF-8); `progressBar` draws a bar per stage (standard error is a
-  /// terminal).
+  /// terminal). A `prefix` marks a dry run: every text that would say something was done says instead what would
+  /// have been done (see previewWording).
   ConsoleShell(std::ostream& err, std::string ico, bool progressBar, std::string prefix = "");
 
   /// Called when a stage begins, with its name (the dry run files its statements by it).
@@ -41,6 +46,8 @@ class ConsoleShell : public Shell {
   void showWorking(const std::string& text) override { line(text); }
   void hideWorking() override {}
   void freeWorking() override {}
+  /// Never asked: an unattended run answers "Zobrazit protokol?" with No.
+  void showProtocol(const std::string&) override {}
   bool startProgram(const std::string& commandLine, bool hidden, bool wait) override;
   void terminateApplication() override { terminated = true; }
   void beginStage(const std::string& name) override;

@@ -35,9 +35,10 @@ const char* operationName(Command c) {
   }
 }
 
-// The error box's text with the Czech hint of what to check, as the window shows them, for standard error in UTF-8.
-std::string errorLines(const std::string& message, const std::string& hint) {
-  return utf8FromCp1250(errorBoxText(message, hint));
+// The error box's text under its Czech headline and with the Czech hint of what to check, as the window shows
+// them, for standard error in UTF-8.
+std::string errorLines(const std::string& message, const std::string& hint, const std::string& headline = "") {
+  return utf8FromCp1250(errorBoxText(message, hint, headline));
 }
 
 void closeQuietly(Connection& connection) {
@@ -106,7 +107,7 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
   if (!end.journalError.empty()) err << "deník: " << end.journalError << std::endl;
   // Standard error ends up in the system's log under a scheduler: no password goes there either.
   if (!end.error.empty())
-    err << errorLines(withoutSecrets(end.error, {web.password, canteen.password}), end.hint) << std::endl;
+    err << errorLines(withoutSecrets(end.error, {web.password, canteen.password}), end.hint, end.headline) << std::endl;
   if (end.outcome == TransferOutcome::Done && preview) {
     err << "náhled: příkazy jsou ve složce " << fullPath(line.outDir) << ", v databázích se nic nezměnilo" << std::endl;
   }
@@ -121,18 +122,24 @@ int checkUpdate(const CommandLine& line, const std::string& settingsPath, std::o
       versionCheckButton(console, context);
       return console.dotazStop ? kExitFailed : kExitDone;
     }
-    // The setup program is fetched and its signature checked, so "newer" means a release that would install;
-    // then it is removed again: nothing is installed.
-    const char result = versionCheck("revivazoz", "lunvera.exe", true, context);
-    deleteFile(context.programDirectory + "revivazoz.exe");
+    // A copy that updates itself fetches the setup program and checks its signature, so "newer" means a release
+    // that would install; then it is removed again: nothing is installed. A packaged program fetches only the
+    // version file: the package manager brings the new release.
+    const char result = versionCheck("revivazoz", "lunvera.exe", context.selfUpdate, context);
+    if (context.selfUpdate) deleteFile(context.programDirectory + "revivazoz.exe");
     if (result == 'E') {
       err << "Chyba připojení." << std::endl;
       return kExitFailed;
     }
-    out << (result == 'A' ? "Je k dispozici nová podepsaná verze." : "Není nová verze.") << std::endl;
+    if (result == 'A' && !context.selfUpdate)
+      out << "Je k dispozici nová verze. Program je nainstalován z balíčku: aktualizujte balíček lunvera správcem "
+             "balíčků."
+          << std::endl;
+    else
+      out << (result == 'A' ? "Je k dispozici nová podepsaná verze." : "Není nová verze.") << std::endl;
     return kExitDone;
   } catch (const AppError& e) {
-    err << errorLines(e.message(), errorHint(e, settingsPath)) << std::endl;
+    err << errorLines(e.message(), errorHint(e, settingsPath), errorHeadline(e)) << std::endl;
     return kExitFailed;
   }
 }

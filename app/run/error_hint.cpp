@@ -23,7 +23,50 @@ std::string where(const ErrorOrigin& origin) {
   return cz("„") + origin.database + cz("“ na ") + origin.host + ":" + std::to_string(origin.port);
 }
 
+// The words a database's hints use: its name in the sentence, its settings section and keys, whom to ask.
+struct DatabaseWords {
+  const char* name;       // "Webová databáze"
+  const char* section;    // "[Web]"
+  const char* address;    // "Host a Port"
+  const char* login;      // "User, Password a Database"
+  const char* admin;      // who runs the server
+  const char* statement;  // whom to send a statement's error
+};
+
+const DatabaseWords webWords{"Webová databáze",
+                             "[Web]",
+                             "Host a Port",
+                             "User, Password a Database",
+                             "správce webového serveru (poskytovatele služby)",
+                             "správci webové databáze (poskytovateli služby)"};
+const DatabaseWords canteenWords{"Databáze stravného",
+                                 "[LogONms]",
+                                 "IP a SQLport",
+                                 "User, Password a Database",
+                                 "správce serveru jídelny",
+                                 "správci databáze stravného (dodavateli programu jídelny)"};
+
 }  // namespace
+
+std::string errorHeadline(const AppError& error) {
+  const ErrorOrigin& origin = error.origin();
+  if (origin.kind != ErrorOrigin::Kind::WebDatabase && origin.kind != ErrorOrigin::Kind::CanteenDatabase) return "";
+  const DatabaseWords& w = origin.kind == ErrorOrigin::Kind::WebDatabase ? webWords : canteenWords;
+  if (origin.tls) return fill("{} {} odmítla zabezpečené připojení.", {cz(w.name), where(origin)});
+  switch (error.cause()) {
+    case ErrorCause::Unreachable:
+      return fill("{} {} není dostupná: spojení se nepodařilo navázat nebo se přerušilo.", {cz(w.name), where(origin)});
+    case ErrorCause::LoginRefused:
+      return fill("{} {} odmítla přihlášení.", {cz(w.name), where(origin)});
+    case ErrorCause::TimedOut:
+      return fill("{} {} neodpověděla včas.", {cz(w.name), where(origin)});
+    case ErrorCause::Statement:
+      return fill("{} {} odmítla provést příkaz.", {cz(w.name), where(origin)});
+    case ErrorCause::Unknown:
+      break;
+  }
+  return fill("{} {} ohlásila chybu.", {cz(w.name), where(origin)});
+}
 
 std::string errorHint(const AppError& error, const std::string& settingsFile) {
   // Paths come from the operating system in UTF-8; the hint is Windows-1250 like every text shown.
@@ -31,28 +74,41 @@ std::string errorHint(const AppError& error, const std::string& settingsFile) {
   const ErrorOrigin& origin = error.origin();
   switch (origin.kind) {
     case ErrorOrigin::Kind::WebDatabase:
+    case ErrorOrigin::Kind::CanteenDatabase: {
+      const DatabaseWords& w = origin.kind == ErrorOrigin::Kind::WebDatabase ? webWords : canteenWords;
       if (origin.tls)
         return fill(
             "Zabezpečené připojení k webové databázi {} se nezdařilo (server nenabízí TLS nebo jeho certifikát nelze "
             "ověřit): zkontrolujte klíče SslMode, SslCa a Host v oddílu [Web] souboru {}.",
             {where(origin), settingsPath});
+      switch (error.cause()) {
+        case ErrorCause::Unreachable:
+          return fill(
+              "Zkontrolujte adresu serveru: klíče {} v oddílu {} souboru {}. Je-li správná, server neběží nebo k němu "
+              "nevede spojení: zkuste to později, nebo se obraťte na {}.",
+              {cz(w.address), w.section, settingsPath, cz(w.admin)});
+        case ErrorCause::LoginRefused:
+          return fill("Zkontrolujte přihlašovací údaje: klíče {} v oddílu {} souboru {}.",
+                      {cz(w.login), w.section, settingsPath});
+        case ErrorCause::TimedOut:
+          return fill(
+              "Linka nebo server jsou pomalé nebo nedostupné: zkuste to později. Opakuje-li se to, prodlužte limity "
+              "klíči ConnectTimeout a StatementTimeout v oddílu {} souboru {}, nebo se obraťte na {}.",
+              {w.section, settingsPath, cz(w.admin)});
+        case ErrorCause::Statement:
+          return fill(
+              "Co zůstalo: příjem změn předá jídelně všechny změny, nebo žádnou, a na internetu je označí jako "
+              "přečtené až potom; odesílání ponechá hotové etapy na internetu a etapu s chybou odešle příště znovu; "
+              "nastavení se nezapíše. Pošlete text chyby {}.",
+              {cz(w.statement)});
+        case ErrorCause::Unknown:
+          break;
+      }
       return origin.connecting
-                 ? fill(
-                       "Připojení k webové databázi {} se nezdařilo: zkontrolujte klíče Host, Port, User, Password a "
-                       "Database v oddílu [Web] souboru {}.",
-                       {where(origin), settingsPath})
-                 : fill("Chybu ohlásila webová databáze {} (klíče Host, Port a Database v oddílu [Web] souboru {}).",
-                        {where(origin), settingsPath});
-    case ErrorOrigin::Kind::CanteenDatabase:
-      return origin.connecting
-                 ? fill(
-                       "Připojení k databázi stravného {} se nezdařilo: zkontrolujte klíče IP, SQLport, User, "
-                       "Password a Database v oddílu [LogONms] souboru {}.",
-                       {where(origin), settingsPath})
-                 : fill(
-                       "Chybu ohlásila databáze stravného {} (klíče IP, SQLport a Database v oddílu [LogONms] "
-                       "souboru {}).",
-                       {where(origin), settingsPath});
+                 ? fill("Připojení se nezdařilo: zkontrolujte klíče {}, {} v oddílu {} souboru {}.",
+                        {cz(w.address), cz(w.login), w.section, settingsPath})
+                 : fill("Zkontrolujte klíče {} v oddílu {} souboru {}.", {cz(w.address), w.section, settingsPath});
+    }
     case ErrorOrigin::Kind::File: {
       if (!origin.writing)
         return fill("Soubor {} nelze číst: zkontrolujte, že existuje a program ho smí číst.",

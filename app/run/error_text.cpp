@@ -10,8 +10,8 @@ std::string errorBoxText(const std::string& message) {
   return message;
 }
 
-std::string errorBoxText(const std::string& message, const std::string& hint) {
-  return errorBoxText(message) + (hint.empty() ? "" : "\n" + hint);
+std::string errorBoxText(const std::string& message, const std::string& hint, const std::string& headline) {
+  return (headline.empty() ? "" : headline + "\n") + errorBoxText(message) + (hint.empty() ? "" : "\n" + hint);
 }
 
 std::string applicationTitle(const std::string& programFileName) {

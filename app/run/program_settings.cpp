@@ -60,10 +60,12 @@ UpdateSettings readUpdateSettings(const SettingsFile& file) {
   return s;
 }
 
-UpdateContext updateContext(const std::string& programDirectory, const SettingsFile& settings) {
+bool installedFromPackage() { return LUNVERA_PACKAGED != 0; }
+
+UpdateContext updateContext(const std::string& programDirectory, const SettingsFile& settings, bool packaged) {
   UpdateContext context;
   context.programFile = programDirectory + programFileName();
-  context.selfUpdate = directoryWritable(programDirectory);
+  context.selfUpdate = !packaged;
   if (context.selfUpdate) {
     context.programDirectory = programDirectory;
   } else {
@@ -78,7 +80,9 @@ UpdateContext updateContext(const std::string& programDirectory, const SettingsF
   return context;
 }
 
-UpdateContext currentUpdateContext(const SettingsFile& settings) { return updateContext(ProgramDirectory(), settings); }
+UpdateContext currentUpdateContext(const SettingsFile& settings) {
+  return updateContext(ProgramDirectory(), settings, installedFromPackage());
+}
 
 std::string readSchoolIco(const SettingsFile& file) { return file.readString("LogONms", "ICO", kDefaultSchoolIco); }
 

@@ -43,11 +43,15 @@ WebSettings readWebSettings(const SettingsFile& file);
 /// Section "Update": "Host" and "PublicKey", each with the default of UpdateSettings when missing.
 UpdateSettings readUpdateSettings(const SettingsFile& file);
 
-/// The update context of the program file programFileName() in `programDirectory`, with section "Update" of
-/// `settings`. A writable program folder also takes the version file, the log and the setup program. Otherwise
-/// (an installed package) selfUpdate is false and they go to the user's cache folder
-/// userCacheDirectory() + "lunvera/" ($XDG_CACHE_HOME/lunvera/), created for the owner alone when missing.
-UpdateContext updateContext(const std::string& programDirectory, const SettingsFile& settings);
+/// Whether this is the build a package installs (CMake option LUNVERA_PACKAGED, set by the package build).
+bool installedFromPackage();
 
-/// updateContext(ProgramDirectory(), settings): the running program's.
+/// The update context of the program file programFileName() in `programDirectory`, with section "Update" of
+/// `settings`. A copy that updates itself (not `packaged`) keeps the version file, the log and the setup program
+/// in its program folder. A `packaged` program never writes beside itself and never fetches a setup program,
+/// whoever runs it: selfUpdate is false and the version file and log go to the user's cache folder
+/// userCacheDirectory() + "lunvera/" ($XDG_CACHE_HOME/lunvera/), created for the owner alone when missing.
+UpdateContext updateContext(const std::string& programDirectory, const SettingsFile& settings, bool packaged);
+
+/// updateContext(ProgramDirectory(), settings, installedFromPackage()): the running program's.
 UpdateContext currentUpdateContext(const SettingsFile& settings);

@@ -21,6 +21,7 @@ TransferEnd runTransfer(Shell& shell, const TransferSetup& setup, const Transfer
     outcome = TransferOutcome::Failed;
     end.error = e.message();
     end.hint = errorHint(e, setup.settingsPath);
+    end.headline = errorHeadline(e);
   } catch (const std::exception& e) {
     outcome = TransferOutcome::Failed;
     end.error = e.what();

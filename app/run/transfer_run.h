@@ -30,6 +30,8 @@ struct TransferEnd {
   std::string error;
   /// The Czech hint of what to check for that error (errorHint), possibly empty.
   std::string hint;
+  /// The Czech line above it that says what happened (errorHeadline), possibly empty.
+  std::string headline;
   /// Why the journal could not be written (UTF-8); empty when it was.
   std::string journalError;
 };

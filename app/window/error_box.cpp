@@ -12,8 +12,8 @@ void (*errorBoxHandler)(const std::string& shownText) = nullptr;
 std::string hintSettingsFile;  // empty: settingsFilePath()
 }  // namespace
 
-void showErrorBox(QWidget* parent, const std::string& message, const std::string& hint) {
-  const std::string text = errorBoxText(message, hint);
+void showErrorBox(QWidget* parent, const std::string& message, const std::string& hint, const std::string& headline) {
+  const std::string text = errorBoxText(message, hint, headline);
   if (errorBoxHandler != nullptr) {
     errorBoxHandler(text);
     return;
@@ -26,7 +26,8 @@ void showErrorBox(QWidget* parent, const std::string& message, const std::string
 
 void showError(QWidget* parent, const AppError& error) {
   showErrorBox(parent, error.message(),
-               errorHint(error, hintSettingsFile.empty() ? settingsFilePath() : hintSettingsFile));
+               errorHint(error, hintSettingsFile.empty() ? settingsFilePath() : hintSettingsFile),
+               errorHeadline(error));
 }
 
 void setHintSettingsFile(std::string path) { hintSettingsFile = std::move(path); }

@@ -9,12 +9,13 @@
 
 class QWidget;
 
-/// Shows the error box: errorBoxText(message), then on a line of its own the hint when there is one; stop icon,
-/// one OK button, title applicationTitle(programFileName()). Tests can take the box's place with
-/// setErrorBoxHandler.
-void showErrorBox(QWidget* parent, const std::string& message, const std::string& hint = "");
+/// Shows the error box: errorBoxText(message, hint, headline); stop icon, one OK button, title
+/// applicationTitle(programFileName()). Tests can take the box's place with setErrorBoxHandler.
+void showErrorBox(QWidget* parent, const std::string& message, const std::string& hint = "",
+                  const std::string& headline = "");
 
-/// Shows an error in the error box with its hint (errorHint, naming the settings file set below).
+/// Shows an error in the error box under its headline and with its hint (errorHeadline, errorHint, naming the
+/// settings file set below).
 void showError(QWidget* parent, const AppError& error);
 
 /// The settings file that hints name: the one the program read (the main window sets it); settingsFilePath()

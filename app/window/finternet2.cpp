@@ -127,10 +127,12 @@ TFinternet2::TFinternet2(WebConnection& connection, std::function<std::string()>
                                                     {suiButton2, "suiButton2"}};
   for (const auto& [widget, name] : names) widget->setObjectName(QString::fromLatin1(name));
 
-  QWidget* tabOrder[] = {suiCheckBox1, DateEdit1,  DateEdit2,  suiEdit1,     suiEdit2,
-                         suiEdit3,     suiButton1, suiButton2, suiMaskEdit1, suiMaskEdit2};
+  // The editable fields first, group by group as they read (the service window, then the outage), then the
+  // buttons, then the read-only stamps.
+  QWidget* tabOrder[] = {suiMaskEdit1, suiMaskEdit2, suiCheckBox1, DateEdit1, DateEdit2,
+                         suiButton2,   suiButton1,   suiEdit1,     suiEdit2,  suiEdit3};
   for (size_t i = 0; i + 1 < std::size(tabOrder); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
-  suiCheckBox1->setFocus();
+  suiMaskEdit1->setFocus();
 
   // Enter means "Zapsat" (keyPressEvent), never "Zpět": neither button takes Enter for itself when focused.
   suiButton1->setAutoDefault(false);
@@ -183,7 +185,31 @@ void TFinternet2::FormShow() {
 
 void TFinternet2::suiButton1Click() { reject(); }
 
+std::string TFinternet2::inputError() const {
+  const std::pair<const MaskEdit*, const char*> times[] = {{suiMaskEdit1, "Denní servis od"},
+                                                           {suiMaskEdit2, "Denní servis do"}};
+  for (const auto& [field, name] : times) {
+    const QString text = field->maskedText();
+    if (text.trimmed() == QLatin1String(":")) continue;  // empty: no time stored
+    const QString hours = text.section(QLatin1Char(':'), 0, 0).trimmed(), minutes = text.section(QLatin1Char(':'), 1);
+    bool hoursOk = false, minutesOk = false;
+    const int h = hours.toInt(&hoursOk), m = minutes.toInt(&minutesOk);
+    const bool digits = minutes.size() == 2 && minutes[0].isDigit() && minutes[1].isDigit() && !hours.isEmpty();
+    if (!digits || !hoursOk || !minutesOk || h < 0 || h > 23 || m < 0 || m > 59)
+      return cz("Čas „") + fromQString(text) + cz("“ v poli „") + cz(name) +
+             cz("“ není platný: zadejte čas od 00:00 do 23:59.");
+  }
+  if (!suiCheckBox1->isChecked()) return "";
+  const DateTime from = DateEdit1->date(), to = DateEdit2->date();
+  if (from == 0 || to == 0) return cz("Výluka: vyplňte datum od i datum do, nebo výluku nezaškrtávejte.");
+  if (to < from)
+    return cz("Výluka: datum do (") + fromQString(DateEdit2->text()) + cz(") je dřív než datum od (") +
+           fromQString(DateEdit1->text()) + cz(").");
+  return "";
+}
+
 void TFinternet2::suiButton2Click() {
+  if (const std::string why = inputError(); !why.empty()) throw AppError::invalidInput(why);
   std::vector<std::string> lines;
   lines.push_back("UPDATE skola SET STOP_OD=" + webText(fromQString(suiMaskEdit1->maskedText())) +
                   ",STOP_DO=" + webText(fromQString(suiMaskEdit2->maskedText())));
@@ -218,12 +244,13 @@ void TFinternet2::showEvent(QShowEvent* event) {
   guarded(this, [this] { FormShow(); });
 }
 
-// The dialog has no cancel button: Escape leaves it open (in a time field it abandons the changes). Enter writes as
-// "Zapsat" does, through the button, so that a field that may not be left refuses first; while "Zapsat" is
-// disabled (the values were not read) Enter does nothing.
+// Escape is "Zpět" (a time field with changes takes the first Escape to abandon them). Enter writes as "Zapsat"
+// does, through the button, so that a field that may not be left refuses first; while "Zapsat" is disabled (the
+// values were not read) Enter does nothing.
 void TFinternet2::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     event->accept();
+    suiButton1Click();
     return;
   }
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

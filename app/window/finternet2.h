@@ -65,8 +65,13 @@ class TFinternet2 : public QDialog {
   /// "Zpět": closes the dialog; nothing is written.
   void suiButton1Click();
   /// "Zapsat" (also Enter): writes the service window and the outage period (NULLs when the box is not ticked) in one
-  /// UPDATE saved as "a.txt" first, then closes the dialog. On an error (thrown) the dialog stays open.
+  /// UPDATE saved as "a.txt" first, then closes the dialog. On an error (thrown) the dialog stays open. Refuses
+  /// with AppError::invalidInput, before anything is saved or sent, what inputError() names.
   void suiButton2Click();
+  /// Why the fields cannot be written (Czech, Windows-1250), "" when they can: a time that is not hh:mm within
+  /// 00:00 to 23:59 (a field left wholly empty is written as it is), or with the outage ticked a date missing or
+  /// the last day before the first.
+  std::string inputError() const;
 
   /// How the dialog runs its database work (the read of each showing, the write of "Zapsat"): the main window
   /// runs it on its operation thread so that the windows stay live. Without one it runs in place.

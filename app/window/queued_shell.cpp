@@ -80,6 +80,10 @@ void QueuedShell::freeWorking() {
   post([this] { target_.freeWorking(); });
 }
 
+void QueuedShell::showProtocol(const std::string& fileName) {
+  ask([&] { target_.showProtocol(fileName); });
+}
+
 bool QueuedShell::startProgram(const std::string& commandLine, bool hidden, bool wait) {
   return target_.startProgram(commandLine, hidden, wait);
 }

@@ -28,6 +28,8 @@ class QueuedShell : public Shell {
   void showWorking(const std::string& text) override;
   void hideWorking() override;
   void freeWorking() override;
+  /// Waits until the window's viewer has been closed.
+  void showProtocol(const std::string& fileName) override;
   /// Runs on the calling thread: starting a program, or waiting for it to end, needs no window.
   bool startProgram(const std::string& commandLine, bool hidden, bool wait) override;
   void terminateApplication() override;

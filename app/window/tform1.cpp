@@ -16,6 +16,7 @@
 #include "app/window/fonts.h"
 #include "app/window/look.h"
 #include "app/window/progress_bar.h"
+#include "app/window/protocol_viewer.h"
 #include "app/window/tpracuji.h"
 #include "base/cp1250.h"
 #include "base/platform.h"
@@ -165,7 +166,7 @@ void TForm1::transfer(const char* operation, const std::function<TransferOutcome
     });
     // The transfer's outcome is what the operator sees; a journal that cannot be written is only reported here.
     if (!end.journalError.empty()) std::fprintf(stderr, "lunvera: %s\n", end.journalError.c_str());
-    if (!end.error.empty()) showErrorBox(this, end.error, end.hint);
+    if (!end.error.empty()) showErrorBox(this, end.error, end.hint, end.headline);
   });
 }
 
@@ -250,6 +251,10 @@ BoxAnswer TForm1::messageBox(BoxKind kind, const std::string& text) {
                  : BoxAnswer::No;
   }
   return BoxAnswer::Ok;
+}
+
+void TForm1::showProtocol(const std::string& fileName) {
+  showProtocolFile(this, fileName, FormStorage1.readString("Protocol", "Viewer", ""));
 }
 
 void TForm1::dotaz(const std::string& text, DotazIcon icon) {

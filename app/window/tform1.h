@@ -76,6 +76,8 @@ class TForm1 : public QWidget, public Shell {
   void setProgressPosition(int position) override;
   void processMessages() override;
   BoxAnswer messageBox(BoxKind kind, const std::string& text) override;
+  /// By the viewer of the settings' [Protocol] Viewer, or the program's own (see showProtocolFile).
+  void showProtocol(const std::string& fileName) override;
   void dotaz(const std::string& text, DotazIcon icon) override;
   void showWorking(const std::string& text) override;
   void hideWorking() override;

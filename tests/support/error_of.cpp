@@ -12,6 +12,27 @@ std::string errorOf(const std::function<void()>& action) {
   return "(no error)";
 }
 
+std::string errorCauseOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const AppError& e) {
+    switch (e.cause()) {
+      case ErrorCause::Unreachable:
+        return "unreachable";
+      case ErrorCause::LoginRefused:
+        return "login refused";
+      case ErrorCause::TimedOut:
+        return "timed out";
+      case ErrorCause::Statement:
+        return "statement";
+      case ErrorCause::Unknown:
+        break;
+    }
+    return "unknown";
+  }
+  return "(no error)";
+}
+
 namespace {
 std::vector<std::string>& recorded() {
   static std::vector<std::string> texts;

@@ -8,6 +8,10 @@
 /// The message of the AppError the action throws, or "(no error)" when it throws none.
 std::string errorOf(const std::function<void()>& action);
 
+/// The cause the AppError the action throws carries, named in lower case ("unreachable", "login refused",
+/// "timed out", "statement", "unknown"), or "(no error)" when it throws none.
+std::string errorCauseOf(const std::function<void()>& action);
+
 /// While it lives, the windows' error boxes are recorded instead of shown (one recorder at a time).
 class ErrorBoxRecorder {
  public:

@@ -79,6 +79,11 @@ void RecordingShell::hideWorking() {
 
 void RecordingShell::freeWorking() { events.push_back("working freed"); }
 
+void RecordingShell::showProtocol(const std::string& fileName) {
+  events.push_back("protocol shown: " + utf8FromCp1250(fileName));
+  if (onShowProtocol) onShowProtocol(fileName);
+}
+
 bool RecordingShell::startProgram(const std::string& commandLine, bool hidden, bool wait) {
   events.push_back("start: " + utf8FromCp1250(commandLine) + (hidden ? " hidden" : "") + (wait ? " wait" : ""));
   return onStartProgram ? onStartProgram(commandLine, hidden, wait) : true;

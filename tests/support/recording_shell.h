@@ -31,11 +31,14 @@ class RecordingShell : public Shell {
   std::deque<BoxAnswer> answers;
   /// Called after each status text is recorded, with the text in UTF-8: a test acts at a chosen step with it.
   std::function<void(const std::string& status)> onStatus;
+  /// Called when the protocol is shown, after it is recorded; the operator has closed it when it returns.
+  std::function<void(const std::string& fileName)> onShowProtocol;
   /// Called instead of starting a program; returns whether it "started". Default: records and returns true.
   std::function<bool(const std::string& commandLine, bool hidden, bool wait)> onStartProgram;
 
   /// Everything shown, one line per event, in UTF-8: "Button1 disabled", "status: hotovo",
-  /// "box information: Přeneseno na server.", "dotaz stop: Chyba připojení.", "start: <cmd> wait", ...
+  /// "box information: Přeneseno na server.", "dotaz stop: Chyba připojení.", "protocol shown: izmeny.txt", "start:
+  /// <cmd> wait", ...
   std::vector<std::string> events;
   /// The events joined by "\n" (each followed by "\n").
   std::string eventText() const;
@@ -56,6 +59,7 @@ class RecordingShell : public Shell {
   void showWorking(const std::string& text) override;
   void hideWorking() override;
   void freeWorking() override;
+  void showProtocol(const std::string& fileName) override;
   bool startProgram(const std::string& commandLine, bool hidden, bool wait) override;
   void terminateApplication() override;
 };

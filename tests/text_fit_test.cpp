@@ -1,0 +1,122 @@
+// Nothing cut off: every label's and button's text fits inside its control and runs into no other control, in
+// every window and dialog, with the typeface the fixed layout is drawn for (DejaVu Sans Condensed, which the
+// package depends on). Runs on a real X display (Xvfb) with that font installed.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <functional>
+#include <string>
+
+#include "app/window/dotaz.h"
+#include "app/window/finternet2.h"
+#include "app/window/progress_bar.h"
+#include "app/window/protocol_viewer.h"
+#include "app/window/tform1.h"
+#include "app/window/tpracuji.h"
+#include "base/cp1250.h"
+#include "db/connection.h"
+#include "support/scoped_work_dir.h"
+
+namespace {
+
+// Where the text of `widget` is drawn, in the coordinates of its parent; empty for a control without text.
+QRect textRect(QWidget* widget) {
+  const QFontMetrics metrics(widget->font());
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    if (label->text().isEmpty() || label->wordWrap()) return {};
+    const QSize size = metrics.size(0, label->text());
+    const QRect inside = label->contentsRect();
+    QRect r = QStyle::alignedRect(label->layoutDirection(), label->alignment(), size, inside);
+    return r.translated(label->pos());
+  }
+  if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect r = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    return QRect(r.topLeft(), metrics.size(0, box->text())).translated(box->pos());
+  }
+  if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    // The caption centred, inside the button's bevel and its margins on both sides.
+    const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    QSize size = metrics.size(0, button->text());
+    size.rwidth() += 2 * margin;
+    return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, button->rect()).translated(button->pos());
+  }
+  return {};
+}
+
+// Every text of `window` that spills out of its control or into another control, one line each ("" when none).
+std::string clipped(QWidget* window) {
+  std::string found;
+  const QList<QWidget*> all = window->findChildren<QWidget*>();
+  for (QWidget* widget : all) {
+    if (!widget->isVisibleTo(window)) continue;
+    const QRect text = textRect(widget);
+    if (text.isEmpty()) continue;
+    const QString name = widget->objectName().isEmpty() ? widget->metaObject()->className() : widget->objectName();
+    if (!widget->geometry().contains(text))
+      found += name.toStdString() + " cut off: text " + std::to_string(text.width()) + "x" +
+               std::to_string(text.height()) + " in " + std::to_string(widget->width()) + "x" +
+               std::to_string(widget->height()) + "\n";
+    for (QWidget* other : all) {
+      if (other == widget || other->parentWidget() != widget->parentWidget() || !other->isVisibleTo(window)) continue;
+      // An empty label paints nothing (the status label shares the band of the small buttons until it is used).
+      if (auto* label = qobject_cast<QLabel*>(other); label && label->text().isEmpty() && label->pixmap().isNull())
+        continue;
+      if (other->geometry().intersects(text))
+        found += name.toStdString() + " runs into " + other->metaObject()->className() + " " +
+                 other->objectName().toStdString() + " at " + std::to_string(other->x()) + "," +
+                 std::to_string(other->y()) + "\n";
+    }
+  }
+  return found;
+}
+
+TEST(TextFit, TheLayoutsTypefaceIsInstalled) {
+  TForm1 form;
+  EXPECT_EQ(QFontInfo(form.Button1->font()).family().toStdString(), "DejaVu Sans Condensed")
+      << "fonts-dejavu-extra is not installed: the layout's texts are cut off";
+}
+
+TEST(TextFit, NothingCutOffInAnyWindow) {
+  ScopedWorkDir dir;
+  TForm1 form;
+  form.show();
+  EXPECT_EQ(clipped(&form), "") << "main window";
+  form.Button3->hide();
+  form.Button4->hide();
+  form.suiProgressBar1->show();
+  form.Label1->setText(toQString(cz("objednávky, datumy - odesílám data")));
+  EXPECT_EQ(clipped(&form), "") << "main window during an upload";
+
+  WebConnection web;
+  TFinternet2 settings(web, [] { return std::string("60418273"); });
+  EXPECT_EQ(clipped(&settings), "") << "settings dialog";
+
+  Dotaz dotaz(&form);
+  dotaz.setText(cz("Nyní bude aktualizován program.") + "\r" + cz("Bude proveden restart programu!"));
+  dotaz.setButtonCount(1);
+  dotaz.setButtonCaption(1, "OK");
+  dotaz.setIcon(DotazIcon::Information);
+  dotaz.show();
+  EXPECT_EQ(clipped(&dotaz), "") << "dotaz";
+  dotaz.hide();
+
+  Tpracuji working(&form);
+  working.Label1->setText(toQString(cz("Kontrola nové verze")));
+  EXPECT_EQ(clipped(&working), "") << "working window";
+
+  ProtocolViewer viewer("izmeny.txt");
+  viewer.show();  // laid out
+  EXPECT_EQ(clipped(&viewer), "") << "protocol viewer";
+}
+
+}  // namespace
