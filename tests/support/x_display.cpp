@@ -57,6 +57,14 @@ int runProgram(const std::vector<std::string>& args) {
 }
 
 XDisplay::XDisplay() {
+  // A display number freed by another test's server a moment ago may still lose its socket to that server's exit:
+  // openbox then cannot connect, and a fresh server on another number does.
+  for (int attempt = 1; attempt <= 3; ++attempt)
+    if (start()) return;
+  throw std::runtime_error("openbox did not take over a display in three tries");
+}
+
+bool XDisplay::start() {
   // Xvfb picks a free display number and writes it to the pipe.
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -97,11 +105,13 @@ XDisplay::XDisplay() {
   for (int i = 0; i < 200 && !windowManagerRunning(name_); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   if (!windowManagerRunning(name_)) {
+    std::fprintf(stderr, "openbox did not take over the display %s\n", name_.c_str());
     stop();
-    throw std::runtime_error("openbox did not take over the display " + name_);
+    return false;
   }
   // openbox announces itself before it has read its configuration; windows mapped meanwhile may wait long.
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  return true;
 }
 
 XDisplay::~XDisplay() { stop(); }

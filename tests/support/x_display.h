@@ -22,6 +22,8 @@ class XDisplay {
 
  private:
   void stop();
+  /// One try at starting Xvfb and openbox on it; false when openbox could not reach the display.
+  bool start();
 
   std::string name_;
   pid_t server_ = -1;
