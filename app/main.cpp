@@ -12,6 +12,7 @@
 #include "app/window/czech.h"
 #include "app/window/error_box.h"
 #include "app/window/finternet2.h"
+#include "app/window/fonts.h"
 #include "app/window/tform1.h"
 #include "base/cp1250.h"
 #include "base/platform.h"
@@ -32,11 +33,13 @@ int main(int argc, char** argv) {
   const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (line.command != Command::Window || !line.error.empty()) {
     // No display is needed or touched.
+    useParentConsole();
     QCoreApplication application(argc, argv);
     return runUnattended(line, std::cout, std::cerr);
   }
   QApplication application(argc, argv);
   useCzech(application);
+  addProgramFonts();
   std::string settingsPath;
   try {
     settingsPath = findSettingsFile(settingsFilePlaces(line.settingsPath, ProgramDirectory()));

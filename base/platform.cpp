@@ -1,8 +1,5 @@
-// What is the same on every system: splitting a command line and making a path absolute.
+// What is the same on every system: splitting a command line.
 #include "base/platform.h"
-
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -72,10 +69,4 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine) {
     args.push_back(arg);
   }
   return args;
-}
-
-std::string fullPath(const std::string& path) {
-  std::error_code ignored;
-  const std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(path), ignored);
-  return full.empty() ? path : full.lexically_normal().string();
 }

@@ -6,10 +6,27 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/date_time.h"
+
+/// The characters that separate the folders of a path ("/"; on Windows "\\" and "/").
+#ifdef _WIN32
+inline constexpr char kPathSeparators[] = "\\/";
+#else
+inline constexpr char kPathSeparators[] = "/";
+#endif
+
+/// A path of the program (bytes as the system reported them; on Windows the ANSI code page) as std::filesystem
+/// takes it, and back: on Windows through UTF-16, so that a folder with Czech letters is found.
+std::filesystem::path nativePath(const std::string& path);
+std::string fromNativePath(const std::filesystem::path& path);
+
+/// A path as the program's texts hold it, in Windows-1250: paths come from Linux in UTF-8 and from Windows in its
+/// ANSI code page.
+std::string pathText(const std::string& path);
 
 /// The directory of the running program's file, ending with the path separator ("/opt/lunvera/").
 std::string ProgramDirectory();
@@ -41,6 +58,9 @@ std::string userStateDirectory();
 std::string userConfigDirectory();
 std::string userCacheDirectory();
 
+/// The folder of the settings for every account of the computer, ending with the path separator ("/etc/").
+std::string systemConfigDirectory();
+
 /// `path` made absolute against the working directory and normalised ("a/../b" -> "b"); `path` itself when the
 /// working directory cannot be read.
 std::string fullPath(const std::string& path);
@@ -64,8 +84,26 @@ bool makeOwnerOnlyProgram(const std::string& path);
 /// Whether the file or folder `path` exists and is not a folder (links followed).
 bool isExistingFile(const std::string& path);
 
+/// The working directory, and changing it; false with errno set when `path` cannot be made the working directory.
+std::string currentDirectory();
+bool changeDirectory(const std::string& path);
+
+/// The text of a network error as a client library reported it (`reported`, for error number `error`) in the words
+/// Linux's C library uses ("Connection refused"): on Windows the libraries report Windows Sockets numbers, which
+/// its C library cannot name ("Unknown error"). Other texts are kept.
+std::string socketErrorText(int error, const char* reported);
+
+/// The protocol viewer when the settings name none: "" (the program's own window) on POSIX systems, Notepad on
+/// Windows, which reads the file in the ANSI code page (Windows-1250 on a Czech Windows).
+std::string defaultProtocolViewer();
+
 /// The running process's id.
 long processId();
+
+/// Readies the standard streams of a run without a window: on Windows the window program (lunvera.exe) has no
+/// console, so it takes the console of the program that started it (cmd.exe), where there is one and the stream
+/// is not redirected, and console output is set to UTF-8 until the process ends. Nothing to do on POSIX systems.
+void useParentConsole();
 
 /// Whether the process's standard error is a terminal.
 bool standardErrorIsTerminal();

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/cp1250.h"
 #include "base/error.h"
 #include "base/platform.h"
 
@@ -107,6 +108,19 @@ std::string userStateDirectory() { return xdgBaseDirectory("XDG_STATE_HOME", ".l
 std::string userConfigDirectory() { return xdgBaseDirectory("XDG_CONFIG_HOME", ".config"); }
 std::string userCacheDirectory() { return xdgBaseDirectory("XDG_CACHE_HOME", ".cache"); }
 
+std::filesystem::path nativePath(const std::string& path) { return std::filesystem::path(path); }
+std::string fromNativePath(const std::filesystem::path& path) { return path.string(); }
+
+std::string pathText(const std::string& path) { return cp1250FromUtf8(path); }
+
+std::string systemConfigDirectory() { return "/etc/"; }
+
+std::string fullPath(const std::string& path) {
+  std::error_code ignored;
+  const std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(path), ignored);
+  return full.empty() ? path : full.lexically_normal().string();
+}
+
 void makeOwnerOnlyFolder(const std::string& path) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string prefix = slash == std::string::npos ? path : path.substr(0, slash);
@@ -152,7 +166,20 @@ bool isExistingFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+std::string currentDirectory() {
+  std::error_code ignored;
+  return std::filesystem::current_path(ignored).string();
+}
+
+bool changeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
+std::string socketErrorText(int, const char* reported) { return reported != nullptr ? reported : ""; }
+
+std::string defaultProtocolViewer() { return {}; }
+
 long processId() { return static_cast<long>(::getpid()); }
+
+void useParentConsole() {}
 
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 

@@ -6,6 +6,7 @@
 #include "base/date_time.h"
 #include "base/error.h"
 #include "base/number_text.h"
+#include "base/platform.h"
 #include "db/busy.h"
 #include "db/connection.h"
 
@@ -84,13 +85,23 @@ ErrorCause serverCause(DBINT msgno) {
   }
 }
 
+// FreeTDS 1.4 and later call the server "TDS server" where 1.3 (Debian 12's) says "Adaptive Server": the operator
+// reads the same words whichever FreeTDS the program runs with (the Windows build has 1.5).
+std::string libraryText(const char* text) {
+  std::string result = text ? text : "";
+  static const std::string newName = "TDS server", oldName = "Adaptive Server";
+  for (size_t at = result.find(newName); at != std::string::npos; at = result.find(newName, at + oldName.size()))
+    result.replace(at, newName.size(), oldName);
+  return result;
+}
+
 int onError(DBPROCESS*, int, int dberr, int oserr, char* dberrstr, char* oserrstr) {
   if (current) {
     current->note(libraryCause(dberr));
-    current->libraryErrors += dberrstr ? dberrstr : "";
+    current->libraryErrors += libraryText(dberrstr);
     current->libraryErrors += ' ';
     // Without an operating-system error (0 or DBNOERR) FreeTDS still hands over strerror(0): leave it out.
-    if (oserr > 0 && oserrstr) current->libraryErrors += oserrstr;
+    if (oserr > 0 && oserrstr) current->libraryErrors += socketErrorText(oserr, oserrstr);
     current->libraryErrors += " \r";
   }
   return INT_CANCEL;  // the call fails; never INT_EXIT, which would end the program

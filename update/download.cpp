@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "base/error.h"
+#include "base/platform.h"
 #include "update/temp_file.h"
 
 namespace {
@@ -115,8 +116,8 @@ bool downloadFile(const std::string& address, const std::string& targetPath, con
     t.fileErrno = t.temp.error();
     ok = false;
   }
-  if (ok && std::rename(t.temp.path().c_str(), targetPath.c_str()) != 0) {
-    t.fileErrno = errno;
+  if (ok && !t.temp.moveTo(targetPath)) {
+    t.fileErrno = t.temp.error();
     ok = false;
   }
   if (!ok && !t.temp.path().empty()) std::remove(t.temp.path().c_str());
@@ -126,11 +127,11 @@ bool downloadFile(const std::string& address, const std::string& targetPath, con
 
 void removeDownloadLeftovers(const std::string& targetPath) {
   namespace fs = std::filesystem;
-  const fs::path target(targetPath);
-  const std::string prefix = target.filename().string() + ".";
+  const fs::path target = nativePath(targetPath);
+  const std::string prefix = fromNativePath(target.filename()) + ".";
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(target.parent_path().empty() ? "." : target.parent_path(), ec)) {
-    const std::string name = entry.path().filename().string();
+    const std::string name = fromNativePath(entry.path().filename());
     // mkstemp's six letters and digits after the target's name.
     if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
     if (!std::all_of(name.begin() + prefix.size(), name.end(),

@@ -20,6 +20,8 @@ class TempFile {
   bool write(const char* data, std::size_t size);
   /// Closes the file; false with error() set.
   bool close();
+  /// Puts the closed file in place of `target` in one step, replacing it when it exists; false with error() set.
+  bool moveTo(const std::string& target);
 
   bool isOpen() const { return handle_ >= 0; }
   /// The file's path once created; empty before.

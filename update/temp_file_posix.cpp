@@ -1,7 +1,8 @@
-// The download's temporary file on POSIX systems: mkstemp, write and close.
+// The download's temporary file on POSIX systems: mkstemp, write, close and rename.
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "update/temp_file.h"
@@ -44,4 +45,10 @@ bool TempFile::close() {
     return false;
   }
   return true;
+}
+
+bool TempFile::moveTo(const std::string& target) {
+  if (std::rename(path_.c_str(), target.c_str()) == 0) return true;
+  error_ = errno;
+  return false;
 }

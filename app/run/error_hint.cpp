@@ -1,8 +1,7 @@
 #include "app/run/error_hint.h"
 
-#include <filesystem>
-
 #include "base/cp1250.h"
+#include "base/platform.h"
 
 namespace {
 
@@ -69,8 +68,8 @@ std::string errorHeadline(const AppError& error) {
 }
 
 std::string errorHint(const AppError& error, const std::string& settingsFile) {
-  // Paths come from the operating system in UTF-8; the hint is Windows-1250 like every text shown.
-  const std::string settingsPath = cp1250FromUtf8(settingsFile);
+  // The hint is Windows-1250 like every text shown, whatever the system's paths are in.
+  const std::string settingsPath = pathText(settingsFile);
   const ErrorOrigin& origin = error.origin();
   switch (origin.kind) {
     case ErrorOrigin::Kind::WebDatabase:
@@ -111,9 +110,9 @@ std::string errorHint(const AppError& error, const std::string& settingsFile) {
     }
     case ErrorOrigin::Kind::File: {
       if (!origin.writing)
-        return fill("Soubor {} nelze číst: zkontrolujte, že existuje a program ho smí číst.",
-                    {cp1250FromUtf8(origin.path)});
-      const std::string folder = cp1250FromUtf8(std::filesystem::path(origin.path).parent_path().string());
+        return fill("Soubor {} nelze číst: zkontrolujte, že existuje a program ho smí číst.", {pathText(origin.path)});
+      const size_t separator = origin.path.find_last_of(kPathSeparators);
+      const std::string folder = pathText(separator == std::string::npos ? "" : origin.path.substr(0, separator));
       return fill("Složka {} musí existovat a program do ní musí smět zapisovat.", {folder.empty() ? "/" : folder});
     }
     case ErrorOrigin::Kind::Unknown:

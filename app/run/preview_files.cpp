@@ -22,8 +22,8 @@ bool isPreviewFileName(const std::string& name) {
 PreviewFiles::PreviewFiles(std::string folder) : folder_(std::move(folder)) {
   makeOwnerOnlyFolder(folder_);
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec))
-    if (isPreviewFileName(entry.path().filename().string())) std::filesystem::remove(entry.path(), ec);
+  for (const auto& entry : std::filesystem::directory_iterator(nativePath(folder_), ec))
+    if (isPreviewFileName(fromNativePath(entry.path().filename()))) std::filesystem::remove(entry.path(), ec);
 }
 
 PreviewFiles::~PreviewFiles() { close(); }

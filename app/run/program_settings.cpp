@@ -94,7 +94,7 @@ ProgramSettings readProgramSettings(const SettingsFile& file) {
   s.schoolIco = readSchoolIco(file);
   // Without a file there is nothing to name (the program does not start without one).
   std::error_code ignored;
-  const bool exists = std::filesystem::exists(file.path(), ignored);
+  const bool exists = std::filesystem::exists(nativePath(file.path()), ignored);
   s.canteenPasswordMissing = exists && !file.contains("LogONms", "Password");
   s.webPasswordMissing = exists && !file.contains("Web", "Password");
   const std::string sslMode = file.readString("Web", "SslMode", sslModeText(s.web.sslMode));
@@ -103,8 +103,8 @@ ProgramSettings readProgramSettings(const SettingsFile& file) {
 }
 
 void requireSettings(const ProgramSettings& settings, bool web, bool canteen) {
-  // The path comes from the operating system in UTF-8; messages are Windows-1250.
-  const std::string path = cp1250FromUtf8(settings.path);
+  // Messages are Windows-1250, whatever the system's paths are in.
+  const std::string path = pathText(settings.path);
   const std::string& ico = settings.schoolIco;
   if (ico.empty())
     throw AppError::settings(cz("V souboru ") + path + cz(" chybí IČO školy: klíč ICO v oddílu [LogONms] je prázdný."));

@@ -5,7 +5,8 @@
 
 std::vector<std::string> settingsFilePlaces(const std::string& explicitPath, const std::string& programDirectory) {
   if (!explicitPath.empty()) return {explicitPath};
-  return {programDirectory + "lunvera.ini", userConfigDirectory() + "lunvera/lunvera.ini", "/etc/lunvera/lunvera.ini"};
+  return {programDirectory + "lunvera.ini", userConfigDirectory() + "lunvera/lunvera.ini",
+          systemConfigDirectory() + "lunvera/lunvera.ini"};
 }
 
 std::string findSettingsFile(const std::vector<std::string>& places) {

@@ -5,3 +5,7 @@
 #include <QFont>
 
 QFont tahomaFont(int pixelSize, bool bold = false);
+
+/// Adds the faces in the "fonts" folder beside the program (the Windows program folder carries the fallback faces
+/// there) to the application's fonts; nothing when there is no such folder. Needs the application object.
+void addProgramFonts();

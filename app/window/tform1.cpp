@@ -254,7 +254,7 @@ BoxAnswer TForm1::messageBox(BoxKind kind, const std::string& text) {
 }
 
 void TForm1::showProtocol(const std::string& fileName) {
-  showProtocolFile(this, fileName, FormStorage1.readString("Protocol", "Viewer", ""));
+  showProtocolFile(this, fileName, FormStorage1.readString("Protocol", "Viewer", defaultProtocolViewer()));
 }
 
 void TForm1::dotaz(const std::string& text, DotazIcon icon) {

@@ -1,0 +1,104 @@
+; The Windows setup program of lunvera (NSIS 3, Debian's nsis), made by scripts/windows/build.sh:
+;   makensis -DVERSION=1.0.0 -DPROGRAM_DIR=<the program folder> -DOUTFILE=<setup.exe> lunvera.nsi
+; Installs for the current user only, into %LOCALAPPDATA%\Programs\lunvera, which that user can write, so that
+; the program can update itself: the version check downloads this setup program and starts it. No administrator
+; rights are asked for. "/S" installs silently (the update and the tests use it).
+Unicode true
+Target amd64-unicode
+ManifestDPIAware true
+RequestExecutionLevel user
+SetCompressor /SOLID lzma
+
+!include "MUI2.nsh"
+!include "FileFunc.nsh"
+
+!ifndef VERSION | PROGRAM_DIR | OUTFILE
+  !error "VERSION, PROGRAM_DIR and OUTFILE must be defined"
+!endif
+
+!define PRODUCT "lunvera"
+!define TITLE "Internetové odhlašování"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\lunvera"
+
+Name "${TITLE}"
+Caption "${TITLE} ${VERSION} – instalace"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\lunvera"
+; An update installs where the last installation went.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "lunvera ${VERSION}"
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=1029 "ProductName" "lunvera"
+VIAddVersionKey /LANG=1029 "FileDescription" "${TITLE} – instalace"
+VIAddVersionKey /LANG=1029 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1029 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1029 "LegalCopyright" "lunvera developers"
+
+!define MUI_ICON "${PROGRAM_DIR}/lunvera.ico"
+!define MUI_UNICON "${PROGRAM_DIR}/lunvera.ico"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_RUN "$INSTDIR\lunvera.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Spustit program"
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Czech"
+
+Section "lunvera" Program
+  SetOutPath "$INSTDIR"
+  ; An update replaces the program that started this setup program and is ending: wait up to 30 s until its file
+  ; can be written.
+  StrCpy $1 0
+  waitForProgram:
+    IfFileExists "$INSTDIR\lunvera.exe" 0 programFree
+    ClearErrors
+    FileOpen $0 "$INSTDIR\lunvera.exe" a
+    IfErrors 0 programOpened
+    IntOp $1 $1 + 1
+    IntCmp $1 60 programFree
+    Sleep 500
+    Goto waitForProgram
+  programOpened:
+    FileClose $0
+  programFree:
+  ; Everything of the program folder but the settings file.
+  File /r /x lunvera.ini "${PROGRAM_DIR}/*.*"
+  ; The school's settings stay as they are: the settings file is written only where none exists yet.
+  SetOverwrite off
+  File "${PROGRAM_DIR}/lunvera.ini"
+  SetOverwrite on
+
+  ; The Start-menu entry, with the program's icon.
+  CreateShortcut "$SMPROGRAMS\${TITLE}.lnk" "$INSTDIR\lunvera.exe" "" "$INSTDIR\lunvera.ico" 0
+
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${TITLE}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\lunvera.ico"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "lunvera"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" "$0"
+SectionEnd
+
+; Removes the program and its entry; the settings file, the protocol and the trace files stay (they are the
+; school's), and so does the folder when they are in it.
+Section "Uninstall"
+  Delete "$SMPROGRAMS\${TITLE}.lnk"
+  !include "uninstall-files.nsh"
+  Delete "$INSTDIR\revivazoz.ver"
+  Delete "$INSTDIR\revivazoz.exe"
+  Delete "$INSTDIR\revivazoz.exe.sig"
+  Delete "$INSTDIR\verze.log"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd

@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# The Windows tests, under Wine, when a Windows dependency prefix is at hand (LUNVERA_WIN64_PREFIX, else
+# ../shared/windows/lunvera-win64-prefix-*.tar.xz beside the clone, else the one deps.sh built); otherwise one line
+# says they were skipped. Run by scripts/test.sh after the Linux tests:
+#   scripts/windows/test.sh [LINUX_BUILD]     LINUX_BUILD (default build/) holds the Linux test servers and program
+# 1. the Windows build of the shared tests of base/, db/, import and upload, against a MariaDB server and TDS test
+#    servers of the Linux build on 127.0.0.1;
+# 2. lunvera.com sync of the sample school beside the Linux program's: both databases, the protocol and the
+#    statements on both wires must come out the same;
+# 3. the setup program installing silently, an update keeping lunvera.ini, the installed program's main window on
+#    Xvfb (screenshot build-win64/windows-main-window.png), the self-update starting a signed setup program and
+#    refusing an unsigned one, the uninstaller.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+linuxBuild=$(cd "${1:-$root/build}" && pwd)
+# shellcheck source=prefix.sh
+. "$here/prefix.sh"
+
+if [ -z "${LUNVERA_WIN64_PREFIX:-}" ]; then
+  if archive=$(sharedPrefixArchive); then
+    export LUNVERA_WIN64_PREFIX=$archive
+  elif ! windowsPrefix >/dev/null 2>&1; then
+    echo "Windows tests skipped: no Windows dependency prefix (set LUNVERA_WIN64_PREFIX to a folder or .tar.xz, or" \
+      "run scripts/windows/deps.sh)"
+    exit 0
+  fi
+fi
+
+started=$(date +%s)
+say() { echo "windows: $* ($(($(date +%s) - started)) s)"; }
+"$here/install-deps.sh"
+
+build=$root/build-win64
+work=$build/wine-test
+rm -rf "$work" && mkdir -p "$work"
+pids=()
+servers=()
+cleanup() {
+  set +e
+  [ -n "${WINEPREFIX:-}" ] && /usr/lib/wine/wineserver -k 2>/dev/null
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for dir in "${servers[@]}"; do "$root/scripts/demo-servers.sh" stop "$dir" >/dev/null 2>&1; done
+  "$root/testenv/mariadb.sh" stop "$build/testdb/mariadb" >/dev/null 2>&1
+}
+trap cleanup EXIT
+
+# --- Build: the program, its folder, zip and setup program, and the test programs ------------------------------
+LUNVERA_WIN64_TESTS=ON LUNVERA_LINUX_BUILD=$linuxBuild "$here/build.sh" "$build" >"$work/build.out"
+program=$(grep -m1 '/lunvera$' "$work/build.out")
+setup=$(grep -m1 -- '-setup\.exe$' "$work/build.out")
+prefix=$("$here/deps.sh" | tail -n 1)
+say "built $(basename "$setup")"
+
+# --- Wine: a fresh 64-bit prefix, Czech Windows (code page 1250), a virtual display with a window manager -------
+# Wine takes the Windows locale from the Unix one; a private copy of cs_CZ.UTF-8 leaves the machine's untouched.
+locales=$windowsCache/locale
+[ -d "$locales/cs_CZ.UTF-8" ] || { mkdir -p "$locales" && localedef -i cs_CZ -f UTF-8 "$locales/cs_CZ.UTF-8"; }
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine() { LOCPATH=$locales LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8 /usr/lib/wine/wine64 "$@"; }
+display=:$((100 + RANDOM % 800))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+sleep 1
+openbox >/dev/null 2>&1 &
+pids+=($!)
+wine wineboot -i >/dev/null 2>&1
+/usr/lib/wine/wineserver -w
+windowsUser=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public | head -n 1)
+profile=$WINEPREFIX/drive_c/users/$windowsUser
+say "Wine prefix ready"
+
+failures=()
+fail() { failures+=("$*"); echo "windows: FAILED: $*" >&2; }
+
+# --- 1. The shared tests ----------------------------------------------------------------------------------------
+"$root/testenv/mariadb.sh" start "$build/testdb/mariadb" >/dev/null
+mkdir -p "$work/tmp"
+export LUNVERA_WINE_TMP=$work/tmp
+export WINEPATH="$prefix/bin;$prefix/lib/mariadb;/usr/lib/gcc/x86_64-w64-mingw32/12-posix;/usr/x86_64-w64-mingw32/lib"
+# A read-only folder is a POSIX mode here; on Windows rights are ACLs, which those two tests do not set.
+posixOnly=-ChangeImportTest.UnwritableProtocolSendsNothingToTheCanteen:UploadTest.UnwritableWorkingFolderLeavesAResentDinerOnTheWeb
+for t in $(cat "$build/windows-tests.txt" | tr ';' ' '); do
+  t0=$(date +%s)
+  if (cd "$build/tests/windows" && timeout 900 env LOCPATH="$locales" LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8 \
+    /usr/lib/wine/wine64 "$t.exe" --gtest_filter="$posixOnly" >"$work/$t.log" 2>&1); then
+    echo "windows: $t passed in $(($(date +%s) - t0)) s"
+  else
+    fail "$t (log: $work/$t.log)"
+    grep -E '^\[  FAILED  \]|Failure' "$work/$t.log" | head -n 20 >&2 || true
+  fi
+done
+unset WINEPATH
+"$root/testenv/mariadb.sh" stop "$build/testdb/mariadb" >/dev/null
+say "shared tests done"
+
+# --- 2. A whole sync of the sample school, Windows beside Linux ----------------------------------------------------
+linux=$work/sync-linux
+windows=$work/sync-windows
+servers+=("$linux" "$windows")
+for dir in "$linux" "$windows"; do
+  LUNVERA_BUILD=$linuxBuild "$root/scripts/demo-servers.sh" start "$dir" >/dev/null
+done
+syncStart=$(date '+%Y-%m-%d %H:%M:%S')
+(cd "$linux/work" && LC_ALL=C.UTF-8 "$linux/bin/lunvera" sync --settings "$linux/bin/lunvera.ini" >"$work/sync-linux.out" 2>&1) ||
+  fail "Linux sync (exit $?, $work/sync-linux.out)"
+(cd "$windows/work" && wine "$program/lunvera.com" sync --settings "Z:$windows/bin/lunvera.ini" \
+  >"$work/sync-windows.out" 2>&1) || fail "Windows sync (exit $?, $work/sync-windows.out)"
+syncEnd=$(date '+%Y-%m-%d %H:%M:%S')
+# What the run changed, with the time stamps of the two runs (they ran one after the other) made one.
+masked() { python3 "$here/mask_times.py" "$syncStart" "$syncEnd"; }
+for side in linux windows; do
+  dir=$work/sync-$side
+  mariadb-dump --no-defaults -S "$dir/mariadb/mysqld.sock" -uroot --skip-dump-date --skip-comments --order-by-primary \
+    stravne | masked >"$work/$side-web.txt"
+  sqlite3 "$dir/canteen.sqlite" .dump | masked >"$work/$side-canteen.txt"
+  mariadb --no-defaults -S "$dir/mariadb/mysqld.sock" -uroot -N --raw -e "SELECT argument FROM mysql.general_log
+    WHERE command_type = 'Query' AND user_host LIKE 'dazedivEZE%' ORDER BY event_time, thread_id" | masked \
+    >"$work/$side-web-wire.txt"
+  masked <"$dir/canteen.log" >"$work/$side-canteen-wire.txt"
+  masked <"$dir/work/izmeny.txt" >"$work/$side-protocol.txt" 2>/dev/null || fail "sync: no protocol from $side"
+done
+for part in web canteen web-wire canteen-wire protocol; do
+  cmp -s "$work/linux-$part.txt" "$work/windows-$part.txt" ||
+    fail "sync: $part differs (diff $work/linux-$part.txt $work/windows-$part.txt)"
+done
+grep -q $'\xe8' "$work/windows-protocol.txt" || fail "sync: no Windows-1250 letter in the protocol"
+say "sync compared: web $(wc -l <"$work/windows-web-wire.txt") statements, canteen $(grep -c '^=== batch' \
+  "$work/windows-canteen-wire.txt") batches"
+
+# --- 3. Setup program, installed program, self-update, uninstaller -------------------------------------------------
+installed=$profile/AppData/Local/Programs/lunvera
+menuEntry="$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Internetové odhlašování.lnk"
+wine "$setup" /S && /usr/lib/wine/wineserver -w || fail "setup /S (exit $?)"
+for f in lunvera.exe lunvera.com lunvera.ini uninstall.exe platforms/qwindows.dll translations/qtbase_cs.qm \
+  fonts/DejaVuSans.ttf libsybdb-5.dll libiconv-2.dll libmariadb.dll libcurl-4.dll libsodium-23.dll \
+  libstdc++-6.dll libwinpthread-1.dll; do
+  [ -f "$installed/$f" ] || fail "setup: no $f installed"
+done
+[ -f "$menuEntry" ] || fail "setup: no Start-menu entry"
+# An update keeps the school's settings.
+printf '[LogONms]\r\nICO=12345678\r\n' >"$installed/lunvera.ini"
+wine "$setup" /S && /usr/lib/wine/wineserver -w || fail "setup /S over an installation (exit $?)"
+[ "$(cat "$installed/lunvera.ini")" = "$(printf '[LogONms]\r\nICO=12345678\r\n')" ] || fail "update: lunvera.ini changed"
+cp "$windows/bin/lunvera.ini" "$installed/lunvera.ini"
+wine "$installed/lunvera.com" --help >/dev/null 2>&1 || fail "installed lunvera.com --help"
+say "installed"
+
+# The installed program's window, found by its Czech title, and its picture.
+(cd "$windows/work" && wine "$installed/lunvera.exe" >/dev/null 2>&1 &)
+title="Internetové odhlašování - komunikace"
+found=
+for _ in $(seq 1 60); do
+  found=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1) && [ -n "$found" ] && break
+  sleep 0.5
+done
+if [ -n "$found" ]; then
+  sleep 2
+  import -window root "$build/windows-main-window.png"
+  say "main window: $build/windows-main-window.png"
+else
+  fail "main window: no window titled '$title'"
+fi
+/usr/lib/wine/wineserver -k
+sleep 1
+
+# The self-update: the update server serves this setup program, signed; then with a signature of another file.
+www=$windows/www/soubory
+cp "$setup" "$www/revivazoz.exe"
+"$linuxBuild/testenv/sign-tool" sign "$windows/update.key" "$www/revivazoz.exe" "$www/revivazoz.ver"
+(cd "$windows/work" && wine "$installed/lunvera.com" check-update --install >"$work/update.out" 2>&1) ||
+  fail "check-update --install with a signed setup program (exit $?, $work/update.out)"
+found=
+for _ in $(seq 1 40); do
+  found=$(xdotool search --name "instalace" 2>/dev/null | head -n 1) && [ -n "$found" ] && break
+  sleep 0.5
+done
+[ -n "$found" ] || fail "self-update: the setup program's window did not open"
+[ -n "$found" ] && import -window root "$build/windows-setup-started.png"
+/usr/lib/wine/wineserver -k
+sleep 1
+head -c 64 /dev/zero >"$www/revivazoz.exe.sig"
+rm -f "$installed/revivazoz.exe"
+if (cd "$windows/work" && wine "$installed/lunvera.com" check-update --install >"$work/update-unsigned.out" 2>&1); then
+  fail "check-update --install accepted a setup program with a wrong signature"
+fi
+[ ! -e "$installed/revivazoz.exe" ] || fail "self-update: a refused setup program was left in the program folder"
+say "self-update checked"
+
+wine "$installed/uninstall.exe" /S && /usr/lib/wine/wineserver -w || fail "uninstall (exit $?)"
+sleep 2
+/usr/lib/wine/wineserver -w
+[ ! -e "$installed/lunvera.exe" ] || fail "uninstall: lunvera.exe is still there"
+[ ! -e "$menuEntry" ] || fail "uninstall: the Start-menu entry is still there"
+[ -f "$installed/lunvera.ini" ] || fail "uninstall: the school's lunvera.ini was removed"
+
+say "done"
+if [ ${#failures[@]} -gt 0 ]; then
+  printf 'windows: %d failed:\n' ${#failures[@]} >&2
+  printf '  %s\n' "${failures[@]}" >&2
+  exit 1
+fi
+echo "windows: all passed in $(($(date +%s) - started)) s"
