@@ -9,7 +9,8 @@
 # prefix deps.sh builds from Debian's sources (once; about 46 CPU-minutes).
 # LUNVERA_SIGNING_KEY=FILE (a key of "sign-tool keygen") signs the setup program as releases are signed: it writes
 # dist/windows/update/ with revivazoz.ver, revivazoz.exe and revivazoz.exe.sig for the update server's /soubory/,
-# and the key's public half goes into the shipped lunvera.ini. LUNVERA_UPDATE_HOST sets that file's update server.
+# and the key's public half goes into the shipped lunvera.ini. LUNVERA_UPDATE_HOST sets that file's update server
+# (as its Host key takes it, "https://updates.example.net").
 # LUNVERA_WIN64_TESTS=ON also builds the Windows test programs (tests/windows_test.sh sets it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,7 +55,7 @@ cp "$root/dist/windows/lunvera.ico" "$stage/"
 { cat "$root/dist/windows/lunvera.ini.head"; sed -n '/^\[LogONms\]/,$p' "$root/dist/lunvera.ini.example"; } |
   sed 's/\r$//; s/$/\r/' >"$stage/lunvera.ini"
 if [ -n "${LUNVERA_UPDATE_HOST:-}" ]; then
-  sed -i "s/^Host=updates\.example\.net\r$/Host=$LUNVERA_UPDATE_HOST\r/" "$stage/lunvera.ini"
+  sed -i "/^\[Update\]/,/^\[/ s|^Host=.*\r\$|Host=$LUNVERA_UPDATE_HOST\r|" "$stage/lunvera.ini"
 fi
 if [ -n "${LUNVERA_SIGNING_KEY:-}" ]; then
   # A sign-tool key is the libsodium secret key: 32 bytes of seed, then the 32-byte public key.
