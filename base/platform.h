@@ -96,6 +96,13 @@ std::string socketErrorText(int error, const char* reported);
 /// The protocol viewer when the settings name none: "" (the program's own window) on POSIX systems, Notepad on
 /// Windows, which reads the file in the ANSI code page (Windows-1250 on a Czech Windows).
 std::string defaultProtocolViewer();
+/// The folder of the certificates the system trusts, for client libraries that are given one ("/etc/ssl/certs");
+/// "" on Windows, where they read the system's own store.
+std::string systemCertificateFolder();
+
+/// The folder of the database client's plugins when it is not the library's own: "" on POSIX systems, the "plugin"
+/// folder beside the program on Windows, where the libraries travel with it.
+std::string clientPluginFolder();
 
 /// The running process's id.
 long processId();

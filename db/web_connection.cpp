@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "base/number_text.h"
+#include "base/platform.h"
 #include "db/busy.h"
 #include "db/connection.h"
 
@@ -73,10 +74,6 @@ void readResult(MYSQL_RES* res, ResultSet& out) {
   }
 }
 
-// The system's trust store, used by the verifying modes when no SslCa is given (Debian's, which is also
-// OpenSSL's default directory).
-const char* const systemTrustStore = "/etc/ssl/certs";
-
 // The text the client library gives when it must encrypt and the server offers no TLS; used for the same
 // refusal where the library itself falls back to clear text.
 const char* const noTlsText = "TLS/SSL error: SSL is required, but the server does not support it";
@@ -90,10 +87,13 @@ void setTlsOptions(MYSQL* mysql, const WebSettings& s) {
   const my_bool useTls = s.sslMode != SslMode::Disabled;
   mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &useTls);
   if (s.sslMode == SslMode::VerifyCa || s.sslMode == SslMode::VerifyIdentity) {
-    if (s.sslCa.empty())
-      mysql_options(mysql, MYSQL_OPT_SSL_CAPATH, systemTrustStore);
-    else
+    // Without SslCa, the system's trust store.
+    if (s.sslCa.empty()) {
+      const std::string store = systemCertificateFolder();
+      if (!store.empty()) mysql_options(mysql, MYSQL_OPT_SSL_CAPATH, store.c_str());
+    } else {
       mysql_options(mysql, MYSQL_OPT_SSL_CA, s.sslCa.c_str());
+    }
   }
   const my_bool verifyHost = s.sslMode == SslMode::VerifyIdentity;
   mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verifyHost);
@@ -189,6 +189,9 @@ void WebConnection::open() {
   MYSQL* mysql = mysql_init(nullptr);
   if (!mysql) throw AppError::cannotConnect();
   if (s.compress) mysql_options(mysql, MYSQL_OPT_COMPRESS, nullptr);
+  // Authentication plugins (caching_sha2_password of a MySQL 8 server) beside the program where they travel with it.
+  if (const std::string plugins = clientPluginFolder(); !plugins.empty())
+    mysql_options(mysql, MYSQL_PLUGIN_DIR, plugins.c_str());
   // A server that accepts and never answers must end in an error, not hang the program.
   if (s.connectTimeout > 0) {
     const auto seconds = static_cast<unsigned>(s.connectTimeout);
