@@ -176,6 +176,7 @@ bool changeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 
 std::string socketErrorText(int, const char* reported) { return reported != nullptr ? reported : ""; }
 
 std::string defaultProtocolViewer() { return {}; }
+
 std::string systemCertificateFolder() { return "/etc/ssl/certs"; }  // Debian's, and OpenSSL's default
 
 std::string clientPluginFolder() { return {}; }

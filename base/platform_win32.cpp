@@ -229,6 +229,7 @@ std::string socketErrorText(int error, const char* reported) {
 }
 
 std::string defaultProtocolViewer() { return "NOTEPAD.EXE"; }
+
 std::string systemCertificateFolder() { return {}; }  // Schannel verifies against Windows' own store
 
 std::string clientPluginFolder() { return ProgramDirectory() + "plugin"; }
