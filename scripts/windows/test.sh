@@ -8,8 +8,8 @@
 # 2. lunvera.com sync of the sample school beside the Linux program's: both databases, the protocol and the
 #    statements on both wires must come out the same;
 # 3. the setup program installing silently, an update keeping lunvera.ini, the installed program's main window on
-#    Xvfb (screenshot build-win64/windows-main-window.png), the self-update starting a signed setup program and
-#    refusing an unsigned one, the uninstaller.
+#    Xvfb (picture build-win64/windows-main-window.png) and its import showing the protocol in Notepad, the
+#    self-update starting a signed setup program and refusing an unsigned one, the uninstaller.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -147,23 +147,47 @@ cp "$windows/bin/lunvera.ini" "$installed/lunvera.ini"
 wine "$installed/lunvera.com" --help >/dev/null 2>&1 || fail "installed lunvera.com --help"
 say "installed"
 
-# The installed program's window, found by its Czech title, and its picture.
-(cd "$windows/work" && wine "$installed/lunvera.exe" >/dev/null 2>&1 &)
+# The installed program's window against a sample school of its own, found by its Czech title, and its picture;
+# then its import: "Ano" opens the protocol in Notepad, which the program waits for.
+gui=$work/gui
+servers+=("$gui")
+LUNVERA_BUILD=$linuxBuild "$root/scripts/demo-servers.sh" start "$gui" >/dev/null
+cp "$gui/bin/lunvera.ini" "$installed/lunvera.ini"
+(cd "$gui/work" && wine "$installed/lunvera.exe" >/dev/null 2>&1 &)
+windowNamed() { # TITLE: waits up to 30 s for a window with that title (a regular expression), prints its id
+  local id
+  for _ in $(seq 1 60); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.5
+  done
+  return 1
+}
 title="Internetové odhlašování - komunikace"
-found=
-for _ in $(seq 1 60); do
-  found=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1) && [ -n "$found" ] && break
-  sleep 0.5
-done
-if [ -n "$found" ]; then
+if main=$(windowNamed "^$title\$"); then
   sleep 2
   import -window root "$build/windows-main-window.png"
   say "main window: $build/windows-main-window.png"
+  # "načíst změny z internetu" has the focus; the box after the import answers "Ano" to Enter.
+  xdotool windowactivate --sync "$main" key space
+  # The protocol is written before the box asks whether to show it.
+  for _ in $(seq 1 60); do [ -s "$gui/work/izmeny.txt" ] && break; sleep 0.5; done
+  sleep 2
+  xdotool key Return
+  if windowNamed "^izmeny.txt - " >/dev/null; then
+    sleep 1
+    import -window root "$build/windows-protocol-notepad.png"
+    xdotool search --name "^$title\$" >/dev/null || fail "the program did not wait for Notepad"
+    grep -q $'\xe8' "$gui/work/izmeny.txt" || fail "window import: no Windows-1250 letter in the protocol"
+    say "protocol in Notepad: $build/windows-protocol-notepad.png"
+  else
+    fail "window import: Notepad did not show izmeny.txt"
+  fi
 else
   fail "main window: no window titled '$title'"
 fi
 /usr/lib/wine/wineserver -k
 sleep 1
+cp "$windows/bin/lunvera.ini" "$installed/lunvera.ini"
 
 # The self-update: the update server serves this setup program, signed; then with a signature of another file.
 www=$windows/www/soubory
