@@ -1,8 +1,9 @@
 #pragma once
 // What the program asks of the operating system: its own directory, file times and modes, per-user folders,
 // locks and starting programs. File names are passed to the operating system byte for byte, as it reported them.
-// One header for every system: platform.cpp holds what is the same everywhere, platform_posix.cpp the POSIX calls
-// (a second system is one more platform_<system>.cpp, which the build picks by its suffix).
+// One header for every system: platform.cpp holds what is the same everywhere, platform_posix.cpp the POSIX calls,
+// platform_win32.cpp the Windows ones (the build picks by the suffix). On Windows file names are in the ANSI code
+// page (Windows-1250 on a Czech Windows) and meet the system as UTF-16.
 
 #include <cstdint>
 #include <cstdio>
