@@ -89,6 +89,8 @@ void ReplyDropper::run() {
       break;
     }
     if (fds[0].revents) break;
+    // Only the pairs polled this round: one accepted below has no entries in fds yet.
+    const size_t polled = pairs.size();
     if (fds[1].revents & POLLIN) {
       Pair p;
       p.client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -102,7 +104,7 @@ void ReplyDropper::run() {
       else
         closePair(p);
     }
-    for (size_t i = 0; i < pairs.size(); ++i) {
+    for (size_t i = 0; i < polled; ++i) {
       Pair& p = pairs[i];
       char buf[65536];
       if (fds[2 + 2 * i].revents) {  // the client sent
