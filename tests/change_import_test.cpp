@@ -465,9 +465,15 @@ TEST_F(ChangeImportTest, SilentCanteenEndsInATimeoutWhileTheWebStaysUnlocked) {
   const double seconds = secondsFor([&] { error = runImport(); });
   service.join();
 
-  EXPECT_EQ(error,
-            "Adaptive Server connection timed out (127.0.0.1) Operation now in progress \r"
-            "Adaptive Server connection failed (127.0.0.1)  \r");
+  // FreeTDS 1.3 (Linux) names the errno its connect left behind; 1.5 (the Windows build) reports the login's
+  // timeout without a system error.
+#ifdef _WIN32
+  const char* const systemError = "";
+#else
+  const char* const systemError = "Operation now in progress";
+#endif
+  EXPECT_EQ(error, std::string("Adaptive Server connection timed out (127.0.0.1) ") + systemError +
+                       " \rAdaptive Server connection failed (127.0.0.1)  \r");
   // The error names the timeout; the bound only says the run did not hang (the machine may be loaded).
   EXPECT_GE(seconds, 2.0);
   EXPECT_LT(seconds, 60.0);
@@ -491,9 +497,16 @@ TEST_F(ChangeImportTest, SilentWebEndsInATimeout) {
   std::string error;
   const double seconds = secondsFor([&] { error = runImport(); });
 
-  EXPECT_EQ(error,
-            "SQL Error: Lost connection to server at 'handshake: reading initial communication packet', system "
-            "error: 110");
+  // The system error is ETIMEDOUT (110) on Linux; MariaDB Connector/C's Windows build names none (0) for a read
+  // timeout.
+#ifdef _WIN32
+  const char* const systemError = "0";
+#else
+  const char* const systemError = "110";
+#endif
+  EXPECT_EQ(error, std::string("SQL Error: Lost connection to server at 'handshake: reading initial communication "
+                               "packet', system error: ") +
+                       systemError);
   // The error names the timeout; the bound only says the run did not hang (the machine may be loaded).
   EXPECT_GE(seconds, 2.0);
   EXPECT_LT(seconds, 60.0);
