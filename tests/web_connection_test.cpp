@@ -1,9 +1,6 @@
 // The web connection, its query objects and script runner against the throwaway MariaDB server: what reaches
 // the server, how rows read back and the exact error texts.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -213,9 +210,17 @@ TEST_F(WebConnectionTest, LoginErrors) {
   WebSettings nowhere = settings();
   nowhere.port = static_cast<int>(closedPort());
   WebConnection absent(nowhere);
-  // The client's own text; its error number depends on how far the connect got (refused or in progress).
-  EXPECT_TRUE(std::regex_match(errorOf([&] { absent.open(); }),
-                               std::regex(R"(SQL Error: Can't connect to server on '127\.0\.0\.1' \(11[15]\))")));
+  // The client's own text; its error number depends on how far the connect got (refused or in progress), and is
+  // a Windows Sockets one on Windows.
+#ifdef _WIN32
+  const std::string refusedOrInProgress = "(?:10061|10035)";
+#else
+  const std::string refusedOrInProgress = "(?:111|115)";
+#endif
+  const std::string unreachable = errorOf([&] { absent.open(); });
+  EXPECT_TRUE(std::regex_match(unreachable, std::regex(R"(SQL Error: Can't connect to server on '127\.0\.0\.1' \()" +
+                                                       refusedOrInProgress + R"(\))")))
+      << unreachable;
 
   WebSettings noDatabase = settings();
   noDatabase.database = "stravne_none";
