@@ -3,7 +3,7 @@
 #   demo-servers.sh start DIR   fresh DIR: MariaDB web database, TDS canteen database, local update server,
 #                               DIR/bin/lunvera with its lunvera.ini pointing at them, DIR/work as working directory
 #   demo-servers.sh stop DIR    stops what start started
-# Expects the project built in build/.
+# Expects the project built in build/. LUNVERA_SAMPLE_TODAY (yyyy-mm-dd) dates the sample school, else today.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUNVERA_BUILD:-$root/build}
@@ -40,8 +40,9 @@ start() {
   mkdir -p "$dir/bin" "$dir/work" "$dir/www/soubory"
   dir=$(cd "$dir" && pwd)
 
-  # The sample school, generated for today.
-  "$build/testenv/sample-school" --size small --web "$dir/web.sql" --canteen "$dir/canteen.sql"
+  # The sample school, generated for today (or the day asked for).
+  "$build/testenv/sample-school" --size small --today "${LUNVERA_SAMPLE_TODAY:-$(date +%F)}" --web "$dir/web.sql" \
+    --canteen "$dir/canteen.sql"
 
   # Web database.
   "$root/testenv/mariadb.sh" start "$dir/mariadb" >/dev/null

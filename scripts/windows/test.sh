@@ -8,8 +8,9 @@
 # 2. lunvera.com sync of the sample school beside the Linux program's: both databases, the protocol and the
 #    statements on both wires must come out the same;
 # 3. the setup program installing silently, an update keeping lunvera.ini, the installed program's main window on
-#    Xvfb (picture build-win64/windows-main-window.png) and its import showing the protocol in Notepad, the
-#    self-update starting a signed setup program and refusing an unsigned one, the uninstaller.
+#    Xvfb (picture build-win64/windows-main-window.png), its import showing the protocol in Notepad and its upload
+#    leaving both databases as the Linux sync of 2. left them, the self-update starting a signed setup program and
+#    refusing an unsigned one, the uninstaller.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -99,6 +100,8 @@ say "shared tests done"
 linux=$work/sync-linux
 windows=$work/sync-windows
 servers+=("$linux" "$windows")
+# Every sample school of this run holds the same data, dated to the same day, so their databases compare.
+export LUNVERA_SAMPLE_TODAY=${LUNVERA_SAMPLE_TODAY:-$(date +%F)}
 for dir in "$linux" "$windows"; do
   LUNVERA_BUILD=$linuxBuild "$root/scripts/demo-servers.sh" start "$dir" >/dev/null
 done
@@ -110,11 +113,14 @@ syncStart=$(date '+%Y-%m-%d %H:%M:%S')
 syncEnd=$(date '+%Y-%m-%d %H:%M:%S')
 # What the run changed, with the time stamps of the two runs (they ran one after the other) made one.
 masked() { python3 "$here/mask_times.py" "$syncStart" "$syncEnd"; }
+dumpDatabases() { # DIR SIDE FROM TO: the sample school's databases in DIR as $work/SIDE-{web,canteen}.txt, masked
+  mariadb-dump --no-defaults -S "$1/mariadb/mysqld.sock" -uroot --skip-dump-date --skip-comments --order-by-primary \
+    stravne | python3 "$here/mask_times.py" "$3" "$4" >"$work/$2-web.txt"
+  sqlite3 "$1/canteen.sqlite" .dump | python3 "$here/mask_times.py" "$3" "$4" >"$work/$2-canteen.txt"
+}
 for side in linux windows; do
   dir=$work/sync-$side
-  mariadb-dump --no-defaults -S "$dir/mariadb/mysqld.sock" -uroot --skip-dump-date --skip-comments --order-by-primary \
-    stravne | masked >"$work/$side-web.txt"
-  sqlite3 "$dir/canteen.sqlite" .dump | masked >"$work/$side-canteen.txt"
+  dumpDatabases "$dir" "$side" "$syncStart" "$syncEnd"
   mariadb --no-defaults -S "$dir/mariadb/mysqld.sock" -uroot -N --raw -e "SELECT argument FROM mysql.general_log
     WHERE command_type = 'Query' AND user_host LIKE 'dazedivEZE%' ORDER BY event_time, thread_id" | masked \
     >"$work/$side-web-wire.txt"
@@ -148,11 +154,13 @@ wine "$installed/lunvera.com" --help >/dev/null 2>&1 || fail "installed lunvera.
 say "installed"
 
 # The installed program's window against a sample school of its own, found by its Czech title, and its picture;
-# then its import: "Ano" opens the protocol in Notepad, which the program waits for.
+# then its import: "Ano" opens the protocol in Notepad, which the program waits for; then its upload. Both
+# databases must then hold what the Linux sync of 2. left in its own.
 gui=$work/gui
 servers+=("$gui")
 LUNVERA_BUILD=$linuxBuild "$root/scripts/demo-servers.sh" start "$gui" >/dev/null
 cp "$gui/bin/lunvera.ini" "$installed/lunvera.ini"
+guiStart=$(date '+%Y-%m-%d %H:%M:%S')
 (cd "$gui/work" && wine "$installed/lunvera.exe" >/dev/null 2>&1 &)
 windowNamed() { # TITLE: waits up to 30 s for a window with that title (a regular expression), prints its id
   local id
@@ -161,6 +169,46 @@ windowNamed() { # TITLE: waits up to 30 s for a window with that title (a regula
     sleep 0.5
   done
   return 1
+}
+windowGone() { # ID: waits up to 30 s for that window to go
+  for _ in $(seq 1 60); do
+    xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+    sleep 0.5
+  done
+  return 1
+}
+# After the import: Notepad closed, "odeslat data na internet" clicked, its box answered, the program closed, and
+# both databases of the window's sample school compared with the Linux sync's.
+windowUpload() {
+  local notepad box
+  notepad=$(windowNamed "^izmeny.txt - ") && xdotool windowactivate --sync "$notepad" key alt+F4
+  windowGone "$notepad" || { fail "window import: Notepad did not close"; return; }
+  sleep 1
+  # The box's title is the program's name ("lunvera"), as with every box of the window.
+  xdotool windowactivate --sync "$main" mousemove --window "$main" 390 45 click 1
+  if box=$(windowNamed "^lunvera\$"); then
+    sleep 1
+    import -window root "$build/windows-upload-box.png"
+    xdotool windowactivate --sync "$box" key Return
+    windowGone "$box" || fail "window upload: its box did not close"
+  else
+    fail "window upload: no box after 'odeslat data na internet'"
+    return
+  fi
+  xdotool windowactivate --sync "$main" key alt+F4
+  windowGone "$main" || { fail "window upload: the program did not close"; return; }
+  guiEnd=$(date '+%Y-%m-%d %H:%M:%S')
+  # The box says "Přeneseno na server." only when the upload ended well, as its journal line says.
+  (cd "$gui/work" && wine "$installed/lunvera.com" journal >"$work/gui-journal.out" 2>&1) || true
+  grep -E 'upload.*hotovo' "$work/gui-journal.out" >/dev/null ||
+    fail "window upload: no finished upload in the journal ($work/gui-journal.out)"
+  dumpDatabases "$gui" window "$guiStart" "$guiEnd"
+  for part in web canteen; do
+    cmp -s "$work/linux-$part.txt" "$work/window-$part.txt" ||
+      fail "window import and upload: $part differs from the Linux sync" \
+        "(diff $work/linux-$part.txt $work/window-$part.txt)"
+  done
+  say "window import and upload compared with the Linux sync: $build/windows-upload-box.png"
 }
 title="Internetové odhlašování - komunikace"
 if main=$(windowNamed "^$title\$"); then
@@ -179,6 +227,7 @@ if main=$(windowNamed "^$title\$"); then
     xdotool search --name "^$title\$" >/dev/null || fail "the program did not wait for Notepad"
     grep -q $'\xe8' "$gui/work/izmeny.txt" || fail "window import: no Windows-1250 letter in the protocol"
     say "protocol in Notepad: $build/windows-protocol-notepad.png"
+    windowUpload
   else
     fail "window import: Notepad did not show izmeny.txt"
   fi
