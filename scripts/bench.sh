@@ -15,7 +15,9 @@
 #               the link: what a client that cannot send while the server executes must wait for as well).
 #     --tls: the web server offers TLS (testenv/mariadb.sh --tls); each pair runs the program twice, without TLS
 #               (SslMode=DISABLED) and with SslMode=VERIFY_IDENTITY and the test CA, and reports both against
-#               the floors and the TLS run against the run in clear.
+#               the floors and the TLS run against the run in clear; the physical floor is measured a second time
+#               with TLS (the `mariadb` client verifying the server as the program does), so what TLS costs the
+#               servers' own clients stands beside what it costs the program.
 #
 # Starts a throwaway MariaDB and a TDS test server in a temporary folder, loads the sample school, and for each
 # operation:
@@ -220,14 +222,16 @@ program() {
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 
 # A floor of operation $1: the servers' clients replay the captured scripts of shape $2 ("" one request per
-# statement, ".scripts" one per script); prints "web canteen client_cpu server_cpu" (wall seconds of each
-# client, then the clients' user and system time together, then the servers' CPU).
+# statement, ".scripts" one per script) through web port $3 (default: the program's), the web client with TLS
+# as the program's VERIFY_IDENTITY when $4 is "tls"; prints "web canteen client_cpu server_cpu" (wall seconds
+# of each client, then the clients' user and system time together, then the servers' CPU).
 floor() {
-  local op=$1 shape=$2 webPort=${3:-$WEB_LINK_PORT} t0 t1 t2 before
+  local op=$1 shape=$2 webPort=${3:-$WEB_LINK_PORT} tls=${4:-} t0 t1 t2 before ssl=(--skip-ssl)
+  [ "$tls" = tls ] && ssl=(--ssl --ssl-ca="$MYDIR/tls/ca.pem" --ssl-verify-server-cert)
   before=$(cpuOf "$(mariadbPid)" "$TDS_PID")
   t0=$(now)
   /usr/bin/time -f '%U %S' -o "$TMP/floor-web.cpu" \
-    mariadb --no-defaults -h 127.0.0.1 -P "$webPort" -u"$WEB_USER" -p"$WEB_PASSWORD" --compress --skip-ssl \
+    mariadb --no-defaults -h 127.0.0.1 -P "$webPort" -u"$WEB_USER" -p"$WEB_PASSWORD" --compress "${ssl[@]}" \
     --max-allowed-packet=1G --binary-mode --delimiter='$$lunvera$$' --default-character-set=latin1 -B -N \
     "$WEB_DB" <"$TMP/$op-web.sql$shape" >/dev/null 2>"$TMP/floor-web.err" \
     || { cat "$TMP/floor-web.err" >&2; die "$op: the web replay failed"; }
@@ -241,11 +245,12 @@ floor() {
   echo "$(elapsed "$t0" "$t1") $(elapsed "$t1" "$t2") $(cat "$TMP/floor-web.cpu" "$TMP/floor-canteen.cpu" | awk '{ s += $1 + $2 } END { printf "%.3f", s }') $(awk -v a="$before" -v b="$(cpuOf "$(mariadbPid)" "$TDS_PID")" 'BEGIN { printf "%.3f", b - a }')"
 }
 
-# One measured floor of shape $2 for operation $1 on fresh data; sets F_TOTAL and prints its part of the line.
+# One measured floor of shape $2 for operation $1 on fresh data (named $3; with TLS when $4 is "tls"); sets
+# F_TOTAL, F_CANTEEN and F_TEXT, its part of the line.
 measureFloor() {
-  local op=$1 shape=$2 name=$3 fweb fcanteen fcpu fserver
+  local op=$1 shape=$2 name=$3 tls=${4:-} fweb fcanteen fcpu fserver
   reset "$op"
-  read -r fweb fcanteen fcpu fserver <<<"$(floor "$op" "$shape")"
+  read -r fweb fcanteen fcpu fserver <<<"$(floor "$op" "$shape" "$WEB_LINK_PORT" "$tls")"
   F_TOTAL=$(awk -v a="$fweb" -v b="$fcanteen" 'BEGIN { printf "%.3f", a + b }')
   F_CANTEEN=$fcanteen
   F_TEXT=$(printf '%s %7.3f s (web %.3f + canteen %.3f; client cpu %6.3f s, server cpu %6.3f s)' "$name" "$F_TOTAL" \
@@ -298,6 +303,7 @@ for op in ${BENCH_OPS:-import upload}; do
 
   programs=() physicals=() statementFloors=() ratios=() statementRatios=() peak=0
   tlsPrograms=() tlsRatios=() tlsToClear=() linkFloors=() linkRatios=() tlsLinkRatios=()
+  tlsPhysicals=() tlsPhysicalRatios=() floorTlsToClear=()
   serverFloors=() serverRatios=() tlsServerRatios=()
   sides="program floors"
   [ "$TLS" = 1 ] && sides="program program-tls floors"
@@ -323,6 +329,10 @@ for op in ${BENCH_OPS:-import upload}; do
       else
         measureFloor "$op" .scripts "physical floor"
         physical=$F_TOTAL phys_text=$F_TEXT canteenFloor=$F_CANTEEN
+        if [ "$TLS" = 1 ]; then
+          measureFloor "$op" .scripts "physical floor with TLS" tls
+          tlsPhysical=$F_TOTAL phys_text+=" | $F_TEXT"
+        fi
         [ "$RATE" -gt 0 ] && measureServerWork "$op"
         stmt_text=
         statementFloor=
@@ -348,6 +358,9 @@ for op in ${BENCH_OPS:-import upload}; do
       tlsPrograms+=("$tlsWall")
       tlsRatios+=("$(awk -v a="$tlsWall" -v b="$physical" 'BEGIN { printf "%.2f", a / b }')")
       tlsToClear+=("$(awk -v a="$tlsWall" -v b="$wall" 'BEGIN { printf "%.2f", a / b }')")
+      tlsPhysicals+=("$tlsPhysical")
+      tlsPhysicalRatios+=("$(awk -v a="$tlsWall" -v b="$tlsPhysical" 'BEGIN { printf "%.2f", a / b }')")
+      floorTlsToClear+=("$(awk -v a="$tlsPhysical" -v b="$physical" 'BEGIN { printf "%.2f", a / b }')")
       if [ "$RATE" -gt 0 ]; then
         tlsLinkRatios+=("$(awk -v a="$tlsWall" -v b="$linkTotal" 'BEGIN { printf "%.2f", a / b }')")
         tlsServerRatios+=("$(awk -v a="$tlsWall" -v b="$serverTotal" 'BEGIN { printf "%.2f", a / b }')")
@@ -415,6 +428,10 @@ for op in ${BENCH_OPS:-import upload}; do
       SUMMARY[$op]+=$(awk -v r="$(median "${tlsLinkRatios[@]}")" -v sr="$(median "${tlsServerRatios[@]}")" \
         'BEGIN { printf "; TLS / link floor %.2f (goal 1.3: %s); TLS / link floor with the web server'"'"'s work %.2f (goal 1.3: %s)", r, (r <= 1.3) ? "met" : "NOT met", sr, (sr <= 1.3) ? "met" : "NOT met" }')
     fi
+    # The servers' own clients with TLS: what TLS costs them on the same link, and the program against them.
+    SUMMARY[$op]+=$'\n'$(awk -v op="$op" -v f="$(median "${tlsPhysicals[@]}")" -v c="$(median "${floorTlsToClear[@]}")" \
+      -v r="$(median "${tlsPhysicalRatios[@]}")" -v n="$RUNS" \
+      'BEGIN { printf "%-7s physical floor with TLS %.3f s (median of %d); its TLS / clear %.2f; program with TLS / it %.2f", op, f, n, c, r }')
   fi
 done
 stopCanteen
