@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <regex>
 #include <stdexcept>
@@ -84,6 +85,35 @@ INSTANTIATE_TEST_SUITE_P(
                               "Etapa \"úhrady\": jeden řádek je delší, než webový server přijme v jednom příkazu "
                               "(max_allowed_packet = 1069 bajtů)."}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+
+// ---- cutting a DELETE of many keys ----
+
+struct KeyCutCase {
+  const char* name;
+  size_t maxStatement;
+  const char* sent;  // the lines, one a line
+};
+
+class KeyDeletionCut : public ::testing::TestWithParam<KeyCutCase> {};
+
+// "DELETE t IN (" is 13 bytes and each key 3: all three keys as one statement are 13 + 3 + 1 + 3 + 1 + 3 + 1 = 25
+// bytes as sent (the line's ";" ends it).
+TEST_P(KeyDeletionCut, KeepsEveryStatementUnderTheLimit) {
+  const KeyCutCase& tc = GetParam();
+  EXPECT_EQ(joinLines(keyDeletionLines("DELETE t IN (", {"(1)", "(2)", "(3)"}, tc.maxStatement)), tc.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, KeyDeletionCut,
+    ::testing::Values(KeyCutCase{"NoLimitKnown", SIZE_MAX, "DELETE t IN ((1),(2),(3));\n"},
+                      KeyCutCase{"FitsExactly", 25, "DELETE t IN ((1),(2),(3));\n"},
+                      KeyCutCase{"OneByteShort", 24, "DELETE t IN ((1),(2));\nDELETE t IN ((3));\n"},
+                      KeyCutCase{"OneKeyEach", 17, "DELETE t IN ((1));\nDELETE t IN ((2));\nDELETE t IN ((3));\n"},
+                      // Never sent: the stage's INSERT row, longer than its key, ends the run before.
+                      KeyCutCase{"NoKeyFits", 10, "DELETE t IN ((1));\nDELETE t IN ((2));\nDELETE t IN ((3));\n"}),
+    [](const ::testing::TestParamInfo<KeyCutCase>& info) { return std::string(info.param.name); });
+
+TEST(KeyDeletion, NoKeysNoStatement) { EXPECT_TRUE(keyDeletionLines("DELETE t IN (", {}, SIZE_MAX).empty()); }
 
 // ---- a canteen edit made while a stage runs stays due ----
 
@@ -269,6 +299,42 @@ TEST_F(PacketLimit, PaymentsPastTheLimitGoInSeveralInsertsOfOneTransaction) {
   EXPECT_GE(statements.size() - 4, 3u) << joinLines(statements);
   EXPECT_LE(longest, 65536u - 1024u);
   EXPECT_EQ(workDirFiles(), std::vector<std::string>{});
+}
+
+TEST_F(PacketLimit, NewMenusPastTheLimitAreDeletedInSeveralStatementsAndEndUpOnce) {
+  web.exec("SET GLOBAL max_allowed_packet=16384");
+  // 1,500 new menus, three of them on the web already (sent, never marked), and another school's menu.
+  std::string canteenSql;
+  for (int i = 1; i <= 1500; ++i) {
+    char day[16];
+    std::snprintf(day, sizeof day, "%04d-%02d-%02d", 2020 + (i - 1) / 336, (i - 1) / 28 % 12 + 1, (i - 1) % 28 + 1);
+    canteenSql += std::string(i % 1000 == 1 ? "INSERT INTO dba.kqjidelnicek VALUES " : ", ") + "(" + std::to_string(i) +
+                  ", '" + day + " 00:00:00', '1', 'Menu " + std::to_string(i) +
+                  "', '', '', '', '', '', '', '', NULL, '2024-02-15 00:00:00')" +
+                  (i % 1000 == 0 || i == 1500 ? "\n" : "");
+  }
+  start(std::string(openSkola) +
+            "INSERT INTO jidelnicek (ICO, DATUM, JIDLO, TEXT_A) VALUES ('60418273', '2020-01-01', '1', 'Stará'), "
+            "('60418273', '2022-06-15', '1', 'Stará'), ('60418273', '2024-06-12', '1', 'Stará'), "
+            "('11111111', '2020-01-01', '1', 'Jiná škola');",
+        canteenSql);
+
+  EXPECT_EQ(runUpload(), "");
+
+  EXPECT_EQ(web.query("SELECT COUNT(*), COUNT(DISTINCT DATUM), SUM(TEXT_A = 'Stará') FROM jidelnicek WHERE "
+                      "ICO='60418273'"),
+            "1500|1500|0\n");
+  EXPECT_EQ(web.query("SELECT TEXT_A FROM jidelnicek WHERE ICO='11111111'"), "Jiná škola\n");
+  std::vector<std::string> deletions;
+  for (const std::string& s : webStatements())
+    if (s.rfind("DELETE from jidelnicek WHERE ICO='60418273' and (DATUM,JIDLO) IN (", 0) == 0) deletions.push_back(s);
+  EXPECT_GE(deletions.size(), 2u);
+  size_t keys = 0;
+  for (const std::string& s : deletions) {
+    EXPECT_LE(s.size(), 16384u - 1024u);
+    keys += static_cast<size_t>(std::count(s.begin(), s.end(), '(')) - 2;
+  }
+  EXPECT_EQ(keys, 1500u);
 }
 
 TEST_F(PacketLimit, RowThatCannotFitEndsTheUploadBeforeItsStageSendsAnything) {

@@ -226,7 +226,7 @@ TEST_F(UploadTest, WholeUpload) {
                                   [](const std::string& s) { return s.rfind("DELETE from jidelnicek", 0) == 0; });
   EXPECT_EQ(
       joinLines(std::vector<std::string>(menus, statements.end())),
-      "DELETE from jidelnicek WHERE ICO='60418273' and DATUM='2024-02-19' and JIDLO='1'\n"
+      "DELETE from jidelnicek WHERE ICO='60418273' and (DATUM,JIDLO) IN (('2024-02-19','1'))\n"
       "INSERT into jidelnicek (ICO,DATUM,JIDLO,TEXT_A,TEXT_B,TEXT_C,TEXT_D,ALERGEN_A,ALERGEN_B,ALERGEN_C,ALERGEN_D) "
       "values\r\n('60418273','2024-02-19','1','Polévka','Řízek','','','1,3','7','','')\n"
       "commit\n"

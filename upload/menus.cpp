@@ -38,6 +38,13 @@ void uploadNewMenus(UploadContext& run) {
   stage.source = [] { return std::vector<std::string>{"select * from dba.kqjidelnicek WHERE PRECTENO=null"}; };
   stage.markingTable = "dba.kqjidelnicek";
   stage.texts = menuTexts();
+  // A menu sent before whose marking failed is on the web already: deleted first, it ends up once.
+  const KeyDeletion deletion{"DELETE from jidelnicek WHERE ICO=" + run.ico + " and (DATUM,JIDLO) IN (",
+                             [](const Query& row, std::string& key) {
+                               key += quotedDate(row.asDateTime("DATUM"));
+                               key += ',';
+                               key += webText(row.asString("JIDLO"));
+                             }};
   runInsertStage(
       run, stage,
       "INSERT into jidelnicek (ICO,DATUM,JIDLO,TEXT_A,TEXT_B,TEXT_C,TEXT_D,ALERGEN_A,ALERGEN_B,ALERGEN_C,ALERGEN_D) "
@@ -50,10 +57,7 @@ void uploadNewMenus(UploadContext& run) {
             values, row,
             {"JIDLO", "TEXT_A", "TEXT_B", "TEXT_C", "TEXT_D", "ALERGEN_A", "ALERGEN_B", "ALERGEN_C", "ALERGEN_D"});
       },
-      // A menu sent before whose marking failed is on the web already: deleted first, it ends up once.
-      [&run](const Query& row, std::vector<std::string>& script) {
-        script.push_back(menuDeletion(run, quotedDate(row.asDateTime("DATUM")), webText(row.asString("JIDLO"))));
-      });
+      &deletion);
 }
 
 void uploadCorrectedMenus(UploadContext& run) {

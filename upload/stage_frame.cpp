@@ -70,25 +70,53 @@ void endStage(UploadContext& run, const Stage& stage, std::vector<std::string>& 
 }  // namespace
 
 void runInsertStage(UploadContext& run, const Stage& stage, std::string_view header, const RowValues& values,
-                    const RowStatements& deletions) {
+                    const KeyDeletion* deletion) {
   std::vector<std::string>& script = beginStage(run, stage);
   Marking marking(run, stage.markingTable);
   openStageSource(run, stage, script);
   const size_t insertAt = script.size();
-  std::vector<std::string> deletionLines;
+  std::vector<std::string> keys;
   MultiRowInsert insert(script, header, run.maxStatement, run.maxAllowedPacket, stage.status);
   FitCheck fit(run.webWidths[stage.texts.table]);
   forEachRow(run, marking, [&](const Query& row) {
     checkRowTexts(stage.texts, row, fit);
-    if (deletions) deletions(row, deletionLines);
+    if (deletion) {
+      std::string& key = keys.emplace_back("(");
+      deletion->key(row, key);
+      key += ')';
+    }
     values(row, insert.beginRow());
     insert.endRow();
   });
   throwMisfits(stage.status, stage.texts, fit);
   insert.finish();
-  script.insert(script.begin() + static_cast<std::ptrdiff_t>(insertAt), std::make_move_iterator(deletionLines.begin()),
-                std::make_move_iterator(deletionLines.end()));
+  if (deletion) {
+    std::vector<std::string> lines = keyDeletionLines(deletion->head, keys, run.maxStatement);
+    script.insert(script.begin() + static_cast<std::ptrdiff_t>(insertAt), std::make_move_iterator(lines.begin()),
+                  std::make_move_iterator(lines.end()));
+  }
   endStage(run, stage, script, marking);
+}
+
+std::vector<std::string> keyDeletionLines(const std::string& head, const std::vector<std::string>& keys,
+                                          size_t maxStatement) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const std::string& key : keys) {
+    // As sent: the head, the keys joined by ",", and ")"; the line's ";" ends the statement.
+    if (!line.empty() && line.size() + 1 + key.size() + 1 > maxStatement) {
+      lines.push_back(std::move(line) + ");");
+      line.clear();
+    }
+    if (line.empty()) {
+      line = head;
+    } else {
+      line += ',';
+    }
+    line += key;
+  }
+  if (!line.empty()) lines.push_back(std::move(line) + ");");
+  return lines;
 }
 
 void runStatementStage(UploadContext& run, const Stage& stage, const RowStatements& statements) {

@@ -92,14 +92,27 @@ using RowValues = std::function<void(const Query& row, std::string& valueLine)>;
 /// Appends the row's complete statements to the web script.
 using RowStatements = std::function<void(const Query& row, std::vector<std::string>& script)>;
 
+/// Rows deleted on the web by their keys before they are inserted again: "<head>(<key>),(<key>),...);" with
+/// `head` ending in "IN (". Cut into several DELETEs when one would be longer than `maxStatement` as sent.
+struct KeyDeletion {
+  std::string head;  ///< "DELETE from jidelnicek WHERE ICO='60418273' and (DATUM,JIDLO) IN ("
+  RowValues key;     ///< appends the row's key values, joined by ",", between "(" and ")"
+};
+
 /// Runs a stage whose rows form one multi-row INSERT with the header line `header` (cut into several INSERTs
 /// when it would pass the web server's packet limit, see MultiRowInsert): status, web script start and leading
 /// lines, emptied marking script, source query under the progress bar, one value line per row, the ";" line,
 /// the trailing lines and "commit;", the second status text, the web script (through the trace file when the
-/// stage has one), then the marking script. With `deletions`, each row's statements from it go into the same
-/// web script before the INSERT, so a row that is on the web already (sent, but not marked) ends up once.
+/// stage has one), then the marking script. With `deletion`, the rows' keys form DELETEs that go into the same
+/// web script before the INSERT, so a row that is on the web already (sent, but not marked) ends up once; one
+/// statement for many rows, as each statement costs the server an answer on the line back.
 void runInsertStage(UploadContext& run, const Stage& stage, std::string_view header, const RowValues& values,
-                    const RowStatements& deletions = {});
+                    const KeyDeletion* deletion = nullptr);
+/// The DELETE lines of `deletion` for rows whose keys (each with its "(" and ")") are `keys`, each line no longer
+/// than `maxStatement` as sent (without its ";"); none for no keys. A key too long for any statement goes alone.
+std::vector<std::string> keyDeletionLines(const std::string& head, const std::vector<std::string>& keys,
+                                          size_t maxStatement);
+
 /// Runs a stage whose rows each append complete statements; otherwise as runInsertStage, without the ";" line.
 void runStatementStage(UploadContext& run, const Stage& stage, const RowStatements& statements);
 
