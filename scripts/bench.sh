@@ -10,9 +10,11 @@
 #               (2 Mbit/s is 250000) with the --rtt round trip, and the canteen stays on the office's network
 #               (no simulator in front of it). Adds the link floor: the web requests' bytes compressed (gzip -6,
 #               as the compressed protocol packs them) divided by the rate, plus a round trip per web request
-#               and two for connecting, plus the canteen's own replay time (measured in each pair); and the same
-#               with the web server's own work added (its client replaying the whole scripts on loopback, without
-#               the link: what a client that cannot send while the server executes must wait for as well).
+#               and two for connecting, each round trip lasting the link's --rtt plus the web server's time to
+#               answer (its own client replaying the whole scripts on loopback, without the link: a request is
+#               executed only once it has arrived whole, and a client that keeps its transaction safe sends the
+#               next only after the answer), plus the canteen's own replay time (measured in each pair). The
+#               floor without the server's time (bytes and --rtt alone) is shown beside it.
 #     --tls: the web server offers TLS (testenv/mariadb.sh --tls); each pair runs the program twice, without TLS
 #               (SslMode=DISABLED) and with SslMode=VERIFY_IDENTITY and the test CA, and reports both against
 #               the floors and the TLS run against the run in clear; the physical floor is measured a second time
@@ -266,13 +268,16 @@ measureServerWork() {
   SERVER_WEB=$fweb
 }
 
-# The web link's share of the link floor for operation $1 (after its capture): compressed request bytes over the
-# rate plus the round trips; sets LINK_BYTES, LINK_TRIPS and LINK_WEB (seconds).
+# The web link's share of the link floor for operation $1 (after its capture) without the server's time:
+# compressed request bytes over the rate (LINK_BYTES_S) plus the round trips' --rtt (LINK_TRIPS_S); sets
+# LINK_BYTES, LINK_TRIPS and LINK_WEB, their sum (seconds).
 linkFloor() {
   local op=$1
   LINK_BYTES=$(gzip -6 -c "$TMP/$op-web.sql" | wc -c)
   LINK_TRIPS=$(($(field requests "$web") + 2))
-  LINK_WEB=$(awk -v b="$LINK_BYTES" -v r="$RATE" -v n="$LINK_TRIPS" -v t="$RTT" 'BEGIN { printf "%.3f", b / r + n * t / 1000 }')
+  LINK_BYTES_S=$(awk -v b="$LINK_BYTES" -v r="$RATE" 'BEGIN { printf "%.3f", b / r }')
+  LINK_TRIPS_S=$(awk -v n="$LINK_TRIPS" -v t="$RTT" 'BEGIN { printf "%.3f", n * t / 1000 }')
+  LINK_WEB=$(awk -v a="$LINK_BYTES_S" -v b="$LINK_TRIPS_S" 'BEGIN { printf "%.3f", a + b }')
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
@@ -297,7 +302,7 @@ for op in ${BENCH_OPS:-import upload}; do
 
   if [ "$RATE" -gt 0 ]; then
     linkFloor "$op"
-    printf '%-7s web link: %s bytes compressed, %s round trips: %.3f s at %s bytes/s and %s ms\n' "$op" "$LINK_BYTES" \
+    printf '%-7s web link: %s bytes compressed, %s round trips: %.3f s at %s bytes/s and %s ms, without the server'"'"'s time\n' "$op" "$LINK_BYTES" \
       "$LINK_TRIPS" "$LINK_WEB" "$RATE" "$RTT"
   fi
 
@@ -351,8 +356,8 @@ for op in ${BENCH_OPS:-import upload}; do
       linkFloors+=("$linkTotal") serverFloors+=("$serverTotal")
       linkRatios+=("$(awk -v a="$wall" -v b="$linkTotal" 'BEGIN { printf "%.2f", a / b }')")
       serverRatios+=("$(awk -v a="$wall" -v b="$serverTotal" 'BEGIN { printf "%.2f", a / b }')")
-      link_text=$(printf ' | link floor %.3f s (web link %.3f + canteen %.3f) | with the web server'"'"'s work %.3f s (+ %.3f)' \
-        "$linkTotal" "$LINK_WEB" "$canteenFloor" "$serverTotal" "$SERVER_WEB")
+      link_text=$(printf ' | link floor %.3f s (bytes %.3f + round trips %.3f + the web server'"'"'s answers %.3f + canteen %.3f; without the answers %.3f s)' \
+        "$serverTotal" "$LINK_BYTES_S" "$LINK_TRIPS_S" "$SERVER_WEB" "$canteenFloor" "$linkTotal")
     fi
     if [ "$TLS" = 1 ]; then
       tlsPrograms+=("$tlsWall")
@@ -418,7 +423,8 @@ for op in ${BENCH_OPS:-import upload}; do
   if [ "$RATE" -gt 0 ]; then
     SUMMARY[$op]+=$'\n'$(awk -v op="$op" -v f="$(median "${linkFloors[@]}")" -v r="$(median "${linkRatios[@]}")" \
       -v sf="$(median "${serverFloors[@]}")" -v sr="$(median "${serverRatios[@]}")" -v n="$RUNS" \
-      'BEGIN { printf "%-7s link floor %.3f s, with the web server'"'"'s work %.3f s (medians of %d); program without TLS / these floors %.2f / %.2f", op, f, sf, n, r, sr }')
+      -v bytes="$LINK_BYTES_S" -v trips="$LINK_TRIPS" -v rtt="$RTT" \
+      'BEGIN { printf "%-7s link floor %.3f s: the compressed bytes at the rate %.3f s, %d round trips of %s ms each plus the web server'"'"'s time to answer them, the canteen (medians of %d); without the server'"'"'s time %.3f s; program without TLS / it %.2f (without the server'"'"'s time %.2f)", op, sf, bytes, trips, rtt, n, f, sr, r }')
   fi
   if [ "$TLS" = 1 ]; then
     SUMMARY[$op]+=$'\n'$(awk -v op="$op" -v best="$(best "${tlsPrograms[@]}")" -v med="$(median "${tlsPrograms[@]}")" \
@@ -426,7 +432,7 @@ for op in ${BENCH_OPS:-import upload}; do
       'BEGIN { printf "%-7s program with TLS (VERIFY_IDENTITY) %.3f s (best; median %.3f); TLS / clear %.2f (median of %d pairs) (goal 1.1: %s); TLS / physical floor %.2f", op, best, med, c, n, (c <= 1.1) ? "met" : "NOT met", r }')
     if [ "$RATE" -gt 0 ]; then
       SUMMARY[$op]+=$(awk -v r="$(median "${tlsLinkRatios[@]}")" -v sr="$(median "${tlsServerRatios[@]}")" \
-        'BEGIN { printf "; TLS / link floor %.2f (goal 1.3: %s); TLS / link floor with the web server'"'"'s work %.2f (goal 1.3: %s)", r, (r <= 1.3) ? "met" : "NOT met", sr, (sr <= 1.3) ? "met" : "NOT met" }')
+        'BEGIN { printf "; TLS / link floor %.2f (goal 1.3: %s; without the server'"'"'s time %.2f)", sr, (sr <= 1.3) ? "met" : "NOT met", r }')
     fi
     # The servers' own clients with TLS: what TLS costs them on the same link, and the program against them.
     SUMMARY[$op]+=$'\n'$(awk -v op="$op" -v f="$(median "${tlsPhysicals[@]}")" -v c="$(median "${floorTlsToClear[@]}")" \
