@@ -179,6 +179,18 @@ DateTime parseDateTimeLiteral(const std::string& text) {
   return encodeDateTime(p);
 }
 
+DateTimeParts localTimeParts(std::time_t moment) {
+  const std::tm local = localCalendarTime(moment);
+  DateTimeParts p;
+  p.year = local.tm_year + 1900;
+  p.month = local.tm_mon + 1;
+  p.day = local.tm_mday;
+  p.hour = local.tm_hour;
+  p.minute = local.tm_min;
+  p.second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second stays in its minute
+  return p;
+}
+
 DateTime localNow() {
   if (clockFixed) return fixedClock;
   const long long ms =

@@ -34,6 +34,8 @@ DateTime parseDateTimeLiteral(const std::string& text);
 
 /// The local calendar date and time of a moment, to the second (a leap second stays in its minute).
 DateTimeParts localTimeParts(std::time_t moment);
+/// The system's local calendar time of a moment, in the computer's time zone (date_time_<system>.cpp).
+std::tm localCalendarTime(std::time_t moment);
 
 /// The computer's local date and time now, and today's date at 00:00. Tests may fix the clock.
 DateTime localNow();

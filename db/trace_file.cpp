@@ -4,6 +4,21 @@
 
 #include "db/trace_file_bytes.h"
 
+bool writeLines(const std::vector<std::string>& lines, const std::function<bool(const std::string& bytes)>& write) {
+  constexpr size_t chunk = 1 << 16;
+  std::string buffer;
+  buffer.reserve(chunk * 2);
+  for (const std::string& line : lines) {
+    buffer += line;
+    buffer += "\r\n";
+    if (buffer.size() >= chunk) {
+      if (!write(buffer)) return false;
+      buffer.clear();
+    }
+  }
+  return write(buffer);
+}
+
 std::vector<std::string> loadSavedLines(const std::string& fileName) {
   const std::string content = readFileBytes(fileName);
   std::vector<std::string> lines;

@@ -37,20 +37,7 @@ void saveLines(const std::vector<std::string>& lines, const std::string& fileNam
   std::string temp = (slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1)) + ".lunvera-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created with mode 0600
   if (fd < 0) throw AppError::fileCreate(fileName, errno);
-  std::string buffer;
-  constexpr size_t chunk = 1 << 16;
-  buffer.reserve(chunk * 2);
-  bool ok = true;
-  for (const std::string& line : lines) {
-    buffer += line;
-    buffer += "\r\n";
-    if (buffer.size() >= chunk) {
-      ok = writeAll(fd, buffer.data(), buffer.size());
-      if (!ok) break;
-      buffer.clear();
-    }
-  }
-  if (ok) ok = writeAll(fd, buffer.data(), buffer.size());
+  bool ok = writeLines(lines, [fd](const std::string& bytes) { return writeAll(fd, bytes.data(), bytes.size()); });
   // On disk before the rename, so a crash cannot leave an empty file under the name.
   if (ok) ok = ::fsync(fd) == 0;
   int error = errno;

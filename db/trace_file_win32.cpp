@@ -51,20 +51,7 @@ void saveLines(const std::vector<std::string>& lines, const std::string& fileNam
   std::wstring temp;
   const HANDLE file = createTempBeside(fileName, security, temp);
   if (file == INVALID_HANDLE_VALUE) throw AppError::fileCreate(fileName, errnoOf(GetLastError()));
-  std::string buffer;
-  constexpr std::size_t chunk = 1 << 16;
-  buffer.reserve(chunk * 2);
-  bool ok = true;
-  for (const std::string& line : lines) {
-    buffer += line;
-    buffer += "\r\n";
-    if (buffer.size() >= chunk) {
-      ok = writeAll(file, buffer);
-      if (!ok) break;
-      buffer.clear();
-    }
-  }
-  if (ok) ok = writeAll(file, buffer);
+  bool ok = writeLines(lines, [file](const std::string& bytes) { return writeAll(file, bytes); });
   // On disk before the file takes the name, so a crash cannot leave an empty file under it.
   if (ok) ok = FlushFileBuffers(file) != 0;
   DWORD error = ok ? ERROR_SUCCESS : GetLastError();
