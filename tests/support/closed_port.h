@@ -1,4 +1,4 @@
 #pragma once
 
-/// A loopback port on which nothing listens (bound for a moment to find it, then closed).
+/// A loopback port on which nothing listens (opened for a moment to find it, then closed).
 unsigned closedPort();

@@ -1,50 +1,16 @@
 #include "support/reply_dropper.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <stdexcept>
 #include <vector>
 
-std::string utf16le(const std::string& text) {
-  std::string bytes;
-  for (char c : text) {
-    bytes += c;
-    bytes += '\0';
-  }
-  return bytes;
-}
-
 ReplyDropper::ReplyDropper(int targetPort, std::string marker) : targetPort_(targetPort), marker_(std::move(marker)) {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof addr;
-  if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(listenFd_, 16) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &length) != 0 ||
-      ::pipe2(wakeFds_, O_CLOEXEC) != 0) {
-    const std::string error = std::strerror(errno);
-    if (listenFd_ >= 0) ::close(listenFd_);
-    throw std::runtime_error("reply dropper cannot listen: " + error);
-  }
-  port_ = ntohs(addr.sin_port);
-  thread_ = std::thread([this] { run(); });
-}
-
-ReplyDropper::~ReplyDropper() {
-  const char stop = 1;
-  [[maybe_unused]] const ssize_t ignored = ::write(wakeFds_[1], &stop, 1);
-  thread_.join();
-  ::close(wakeFds_[0]);
-  ::close(wakeFds_[1]);
-  ::close(listenFd_);
+  peer_.start([this] { run(); });
 }
 
 namespace {
@@ -77,9 +43,10 @@ void closePair(Pair& p) {
 }  // namespace
 
 void ReplyDropper::run() {
+  const int listener = static_cast<int>(peer_.listener());
   std::vector<Pair> pairs;
   for (;;) {
-    std::vector<pollfd> fds = {{wakeFds_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
+    std::vector<pollfd> fds = {{peer_.wakeFd(), POLLIN, 0}, {listener, POLLIN, 0}};
     for (const Pair& p : pairs) {
       fds.push_back({p.client, POLLIN, 0});
       fds.push_back({p.server, POLLIN, 0});
@@ -93,7 +60,7 @@ void ReplyDropper::run() {
     const size_t polled = pairs.size();
     if (fds[1].revents & POLLIN) {
       Pair p;
-      p.client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+      p.client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
       p.server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
       sockaddr_in addr{};
       addr.sin_family = AF_INET;

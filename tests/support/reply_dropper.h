@@ -5,18 +5,19 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
+
+#include "support/loopback_peer.h"
 
 class ReplyDropper {
  public:
   /// Relays each accepted connection to 127.0.0.1:`targetPort`; `marker` is a byte string of a request (for a
   /// TDS batch, UTF-16LE text). Throws std::runtime_error when it cannot listen.
   ReplyDropper(int targetPort, std::string marker);
-  ~ReplyDropper();
+  ~ReplyDropper() = default;
   ReplyDropper(const ReplyDropper&) = delete;
   ReplyDropper& operator=(const ReplyDropper&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return peer_.port(); }
   /// Whether an answer was dropped.
   bool dropped() const { return dropped_.load(); }
 
@@ -25,12 +26,16 @@ class ReplyDropper {
 
   int targetPort_;
   std::string marker_;
-  int listenFd_ = -1;
-  int wakeFds_[2] = {-1, -1};
-  int port_ = 0;
   std::atomic<bool> dropped_{false};
-  std::thread thread_;
+  LoopbackPeer peer_{"reply dropper"};  // last: its thread stops before the rest goes
 };
 
 /// `text` (ASCII) as UTF-16LE bytes, the way a TDS batch carries it.
-std::string utf16le(const std::string& text);
+inline std::string utf16le(const std::string& text) {
+  std::string bytes;
+  for (char c : text) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}

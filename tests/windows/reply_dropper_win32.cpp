@@ -1,24 +1,10 @@
 // The relay of tests/support/reply_dropper.h with Windows Sockets, for the Windows build of the tests.
-#include <atomic>
-#include <stdexcept>
 #include <vector>
 #include <winsock2.h>
 
 #include "support/reply_dropper.h"
 
-std::string utf16le(const std::string& text) {
-  std::string bytes;
-  for (char c : text) {
-    bytes += c;
-    bytes += '\0';
-  }
-  return bytes;
-}
-
 namespace {
-
-// The stop request lives in the first of the two wake descriptors, which this build needs for nothing else.
-std::atomic_ref<int> stopRequest(int& flag) { return std::atomic_ref<int>(flag); }
 
 // One relayed connection: the client's socket, the server's, what the client sent lately (to find the marker
 // across reads) and whether the next answer is to be dropped.
@@ -47,36 +33,14 @@ void closePair(Pair& p) {
 }  // namespace
 
 ReplyDropper::ReplyDropper(int targetPort, std::string marker) : targetPort_(targetPort), marker_(std::move(marker)) {
-  WSADATA data;
-  WSAStartup(MAKEWORD(2, 2), &data);
-  const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int length = sizeof addr;
-  if (listener == INVALID_SOCKET || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(listener, 16) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
-    const int error = WSAGetLastError();
-    if (listener != INVALID_SOCKET) ::closesocket(listener);
-    throw std::runtime_error("reply dropper cannot listen: Windows Sockets error " + std::to_string(error));
-  }
-  listenFd_ = static_cast<int>(listener);
-  wakeFds_[0] = 0;
-  port_ = ntohs(addr.sin_port);
-  thread_ = std::thread([this] { run(); });
-}
-
-ReplyDropper::~ReplyDropper() {
-  stopRequest(wakeFds_[0]).store(1);
-  thread_.join();
-  ::closesocket(static_cast<SOCKET>(listenFd_));
+  peer_.start([this] { run(); });
 }
 
 void ReplyDropper::run() {
-  const SOCKET listener = static_cast<SOCKET>(listenFd_);
+  const SOCKET listener = static_cast<SOCKET>(peer_.listener());
   std::vector<Pair> pairs;
   // WSAPoll has no descriptor to wake it: it returns every 50 ms to look at the stop request.
-  while (stopRequest(wakeFds_[0]).load() == 0) {
+  while (!peer_.stopping()) {
     std::vector<WSAPOLLFD> fds = {{listener, POLLRDNORM, 0}};
     for (const Pair& p : pairs) {
       fds.push_back({p.client, POLLRDNORM, 0});
