@@ -15,18 +15,4 @@ packages=(
   clang-format groff-base lintian
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-# The project starts its own throwaway servers; a system service a package may start is not used.
-"${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+exec "$(dirname "${BASH_SOURCE[0]}")/install-missing.sh" "${packages[@]}"
