@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/run/error_text.h"
+#include "app/run/application_title.h"
 #include "app/window/fonts.h"
 #include "base/cp1250.h"
 #include "base/error.h"
