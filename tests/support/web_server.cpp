@@ -1,14 +1,13 @@
 #include "web_server.h"
 
 #include <mysql.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include <atomic>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "base/platform.h"
 
 namespace {
 
@@ -68,22 +67,16 @@ std::string unescapeLogged(const std::string& logged) {
 
 WebDb::WebDb(const std::string& serverDir) {
   static std::atomic<unsigned> counter{0};
-  m_database = "stravne_t" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+  m_database = "stravne_t" + std::to_string(processId()) + "_" + std::to_string(++counter);
 
   const std::string portText = readFile(serverDir + "/port");
   m_port = static_cast<unsigned>(std::stoul(portText));
 
   m_mysql = mysql_init(nullptr);
   if (!m_mysql) throw std::runtime_error("mysql_init failed");
-#ifdef _WIN32
-  // The Windows build reaches the Linux server over TCP (root logs in without a password from the loopback too).
-  const std::string socket = "127.0.0.1:" + std::to_string(m_port);
-  if (!mysql_real_connect(m_mysql, "127.0.0.1", "root", "", nullptr, m_port, nullptr, CLIENT_MULTI_STATEMENTS)) {
-#else
-  const std::string socket = serverDir + "/mysqld.sock";
-  if (!mysql_real_connect(m_mysql, nullptr, "root", "", nullptr, 0, socket.c_str(), CLIENT_MULTI_STATEMENTS)) {
-#endif
-    std::string message = "cannot reach the test MariaDB server at " + socket +
+  std::string where;
+  if (!connectAsRoot(serverDir, where)) {
+    std::string message = "cannot reach the test MariaDB server at " + where +
                           " (started by the CTest fixture "
                           "mariadb_start, or by hand with testenv/mariadb.sh start " +
                           serverDir + "): " + mysql_error(m_mysql);

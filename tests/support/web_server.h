@@ -52,6 +52,9 @@ class WebDb {
 
  private:
   void execOn(const std::string& sql);
+  /// Connects `m_mysql` as root to the server of `serverDir` (web_server_posix.cpp: its socket;
+  /// web_server_win32.cpp: 127.0.0.1 and m_port); false on failure, with where it tried in `where`.
+  bool connectAsRoot(const std::string& serverDir, std::string& where);
 
   st_mysql* m_mysql = nullptr;
   unsigned m_port = 0;
