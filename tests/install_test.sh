@@ -233,7 +233,9 @@ lunvera_cli
 lunvera_db
 lunvera_ops
 lunvera_run
-lunvera_window" "$(cmake --build "$tmp/program" --target help | sed -n 's/^\.\.\. //p' | cut -d' ' -f1 |
+lunvera_shell
+lunvera_window
+sign-tool" "$(cmake --build "$tmp/program" --target help | sed -n 's/^\.\.\. //p' | cut -d' ' -f1 |
     grep -vE '^(all|clean|depend|edit_cache|rebuild_cache|install.*|list_install_components|package.*)$|_autogen|\.(o|i|s)$' |
     sort)"
   ;;
