@@ -90,7 +90,7 @@ VersionCheckResult versionCheck(const std::string& baseName, const std::string& 
   if (lines.size() < 2) throw AppError::listIndex(1);
   std::string line = ReplaceAllNoCase(lines[1], programFileName, "|");
   line = ReplaceAllNoCase(line, ".000", "|");
-  const std::string webVersion = std::string(TrimSet(FieldAt(line, '|', 1), kBlankOrControl));
+  const std::string webVersion = std::string(trimSet(FieldAt(line, '|', 1), kBlankOrControl));
   const std::string localVersion = dateTimeLiteral(fileTimeDos(context.programFile));
 
   VersionCheckResult result = webVersion > localVersion ? VersionCheckResult::Newer : VersionCheckResult::NotNewer;

@@ -7,5 +7,5 @@
 std::string applicationTitle(const std::string& programFileName) {
   const std::string name = programFileName.substr(0, programFileName.find('.'));
   if (name.empty()) return name;
-  return name.substr(0, 1) + LowerText(std::string_view(name).substr(1));
+  return name.substr(0, 1) + lowerText(std::string_view(name).substr(1));
 }

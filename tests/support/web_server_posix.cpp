@@ -4,6 +4,5 @@
 
 bool WebDb::connectAsRoot(const std::string& serverDir, std::string& where) {
   where = serverDir + "/mysqld.sock";
-  return mysql_real_connect(m_mysql, nullptr, "root", "", nullptr, 0, where.c_str(), CLIENT_MULTI_STATEMENTS) !=
-         nullptr;
+  return mysql_real_connect(mysql_, nullptr, "root", "", nullptr, 0, where.c_str(), CLIENT_MULTI_STATEMENTS) != nullptr;
 }

@@ -4,7 +4,7 @@
 
 // The Windows build reaches the Linux server over TCP (root logs in without a password from the loopback too).
 bool WebDb::connectAsRoot(const std::string&, std::string& where) {
-  where = "127.0.0.1:" + std::to_string(m_port);
-  return mysql_real_connect(m_mysql, "127.0.0.1", "root", "", nullptr, m_port, nullptr, CLIENT_MULTI_STATEMENTS) !=
+  where = "127.0.0.1:" + std::to_string(port_);
+  return mysql_real_connect(mysql_, "127.0.0.1", "root", "", nullptr, port_, nullptr, CLIENT_MULTI_STATEMENTS) !=
          nullptr;
 }
