@@ -7,7 +7,7 @@
 #include "base/text_utils.h"
 
 AppError AppError::sql(std::string_view serverText) {
-  return AppError("SQL Error: " + std::string(TrimSet(serverText)));
+  return AppError("SQL Error: " + std::string(trimSet(serverText)));
 }
 
 AppError AppError::cannotConnect() { return AppError("Cannot connect to SQL server"); }

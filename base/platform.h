@@ -14,11 +14,7 @@
 #include "base/date_time.h"
 
 /// The characters that separate the folders of a path ("/"; on Windows "\\" and "/").
-#ifdef _WIN32
-inline constexpr char kPathSeparators[] = "\\/";
-#else
-inline constexpr char kPathSeparators[] = "/";
-#endif
+extern const char kPathSeparators[];
 
 /// A path of the program (bytes as the system reported them; on Windows the ANSI code page) as std::filesystem
 /// takes it, and back: on Windows through UTF-16, so that a folder with Czech letters is found.
@@ -62,6 +58,13 @@ std::string userCacheDirectory();
 /// The folder of the settings for every account of the computer, ending with the path separator ("/etc/").
 std::string systemConfigDirectory();
 
+/// Which of the folders above a text names.
+enum class Folder { UserState, UserConfig, SystemConfig };
+/// How a help text names `inside` (parts joined by "/": "lunvera/journal.tsv") in `folder`, in the system's own
+/// words: "$XDG_STATE_HOME/lunvera/journal.tsv (~/.local/state/lunvera/journal.tsv)", "/etc/lunvera/"; on Windows
+/// "%LOCALAPPDATA%\\lunvera\\journal.tsv".
+std::string folderInWords(Folder folder, const std::string& inside);
+
 /// `path` made absolute against the working directory and normalised ("a/../b" -> "b"); `path` itself when the
 /// working directory cannot be read.
 std::string fullPath(const std::string& path);
@@ -84,10 +87,6 @@ bool makeOwnerOnlyProgram(const std::string& path);
 
 /// Whether the file or folder `path` exists and is not a folder (links followed).
 bool isExistingFile(const std::string& path);
-
-/// The working directory, and changing it; false with errno set when `path` cannot be made the working directory.
-std::string currentDirectory();
-bool changeDirectory(const std::string& path);
 
 /// The text of a network error as a client library reported it (`reported`, for error number `error`) in the words
 /// Linux's C library uses ("Connection refused"): on Windows the libraries report Windows Sockets numbers, which
@@ -115,6 +114,9 @@ void useParentConsole();
 
 /// Whether the process's standard error is a terminal.
 bool standardErrorIsTerminal();
+/// Where a run without a window draws its progress, as the help says it (UTF-8): "při terminálu" on POSIX
+/// systems, "v konzoli" on Windows.
+std::string terminalInWords();
 
 /// An exclusive lock on a file, held for the life of the object and released by the system when the process
 /// ends, however it ends.

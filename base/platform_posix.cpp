@@ -104,6 +104,8 @@ DateTime fileTimeDos(const std::string& path) {
   return encodeDateTime(parts);
 }
 
+extern const char kPathSeparators[] = "/";
+
 std::string userStateDirectory() { return xdgBaseDirectory("XDG_STATE_HOME", ".local/state"); }
 std::string userConfigDirectory() { return xdgBaseDirectory("XDG_CONFIG_HOME", ".config"); }
 std::string userCacheDirectory() { return xdgBaseDirectory("XDG_CACHE_HOME", ".cache"); }
@@ -114,6 +116,21 @@ std::string fromNativePath(const std::filesystem::path& path) { return path.stri
 std::string pathText(const std::string& path) { return cp1250FromUtf8(path); }
 
 std::string systemConfigDirectory() { return "/etc/"; }
+
+std::string folderInWords(Folder folder, const std::string& inside) {
+  const auto xdg = [&inside](const char* variable, const char* homeDefault) {
+    return "$" + std::string(variable) + "/" + inside + " (~/" + homeDefault + "/" + inside + ")";
+  };
+  switch (folder) {
+    case Folder::UserState:
+      return xdg("XDG_STATE_HOME", ".local/state");
+    case Folder::UserConfig:
+      return xdg("XDG_CONFIG_HOME", ".config");
+    case Folder::SystemConfig:
+      break;
+  }
+  return systemConfigDirectory() + inside;
+}
 
 std::string fullPath(const std::string& path) {
   std::error_code ignored;
@@ -166,13 +183,6 @@ bool isExistingFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::string currentDirectory() {
-  std::error_code ignored;
-  return std::filesystem::current_path(ignored).string();
-}
-
-bool changeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
-
 std::string socketErrorText(int, const char* reported) { return reported != nullptr ? reported : ""; }
 
 std::string defaultProtocolViewer() { return {}; }
@@ -186,6 +196,8 @@ long processId() { return static_cast<long>(::getpid()); }
 void useParentConsole() {}
 
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+std::string terminalInWords() { return "při terminálu"; }
 
 FileLock::FileLock(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -18,7 +18,7 @@
 
 #include "base/error.h"
 #include "base/platform.h"
-#include "base/win32_support.h"
+#include "base/system_support.h"
 
 namespace {
 
@@ -113,6 +113,23 @@ std::string userConfigDirectory() { return environmentFolder(L"APPDATA"); }
 std::string userCacheDirectory() { return environmentFolder(L"LOCALAPPDATA"); }
 std::string systemConfigDirectory() { return environmentFolder(L"PROGRAMDATA"); }
 
+extern const char kPathSeparators[] = "\\/";
+
+std::string folderInWords(Folder folder, const std::string& inside) {
+  std::string path = inside;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  switch (folder) {
+    case Folder::UserState:
+      return "%LOCALAPPDATA%\\" + path;
+    case Folder::UserConfig:
+      return "%APPDATA%\\" + path;
+    case Folder::SystemConfig:
+      break;
+  }
+  return "%PROGRAMDATA%\\" + path;
+}
+
 std::string fullPath(const std::string& path) {
   const std::wstring given = wide(path);
   const DWORD n = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
@@ -191,19 +208,6 @@ bool isExistingFile(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::string currentDirectory() {
-  const DWORD n = GetCurrentDirectoryW(0, nullptr);
-  std::wstring dir(n, L'\0');
-  dir.resize(GetCurrentDirectoryW(n, dir.data()));
-  return narrow(dir);
-}
-
-bool changeDirectory(const std::string& path) {
-  if (SetCurrentDirectoryW(wide(path).c_str())) return true;
-  errno = errnoOf(GetLastError());
-  return false;
-}
-
 std::string socketErrorText(int error, const char* reported) {
   switch (error) {
     case WSAECONNREFUSED:
@@ -261,6 +265,8 @@ void useParentConsole() {
     if (g_consoleOutputCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) std::atexit(restoreConsoleCodePage);
   }
 }
+
+std::string terminalInWords() { return "v konzoli"; }
 
 bool standardErrorIsTerminal() {
   // A console answers for its mode; a file, a pipe and NUL do not. The progress bar's escape sequences need the

@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t kMaxValueLength = 2047;
 
 // Blanks and tabs around names and values are not part of them.
-std::string trimmed(std::string_view text) { return std::string(TrimSet(text, " 	")); }
+std::string trimmed(std::string_view text) { return std::string(trimSet(text, " 	")); }
 
 // The file's lines without their ends (CR LF, CR alone or LF alone), and whether it began with a UTF-8 byte order
 // mark (dropped here). False when the file cannot be read.
@@ -50,13 +50,13 @@ bool findEntry(const std::string& path, const std::string& section, const std::s
       const auto close = text.find(']');
       const std::string name =
           trimmed(std::string_view(text).substr(1, close == std::string::npos ? std::string::npos : close - 1));
-      inSection = SameTextNoCase(name, section);
+      inSection = sameTextNoCase(name, section);
       continue;
     }
     if (!inSection) continue;
     const auto eq = text.find('=');
     if (eq == std::string::npos) continue;
-    if (SameTextNoCase(trimmed(std::string_view(text).substr(0, eq)), key)) {
+    if (sameTextNoCase(trimmed(std::string_view(text).substr(0, eq)), key)) {
       value = trimmed(std::string_view(text).substr(eq + 1));
       if (utf8) value = cp1250FromUtf8(value);
       return true;

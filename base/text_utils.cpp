@@ -75,16 +75,16 @@ std::string FieldAt(std::string_view text, char separator, int index) {
 
 std::string UpperText(std::string_view text) { return mapBytes(text, caseTables().upper); }
 
-std::string LowerText(std::string_view text) { return mapBytes(text, caseTables().lower); }
+std::string lowerText(std::string_view text) { return mapBytes(text, caseTables().lower); }
 
-std::string_view TrimSet(std::string_view text, std::string_view blanks) {
+std::string_view trimSet(std::string_view text, std::string_view blanks) {
   const auto first = text.find_first_not_of(blanks);
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(blanks);
   return text.substr(first, last - first + 1);
 }
 
-bool SameTextNoCase(std::string_view a, std::string_view b) {
+bool sameTextNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   const auto& upper = caseTables().upper;
   for (std::size_t i = 0; i < a.size(); ++i)

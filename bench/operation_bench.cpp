@@ -52,9 +52,9 @@ class TimingShell : public RecordingShell {
   using Clock = std::chrono::steady_clock;
   std::vector<std::pair<Clock::time_point, std::string>> statuses;
 
-  void setStatus(const std::string& text) override {
+  void showStatus(const std::string& text, OperatorMessage message) override {
     statuses.emplace_back(Clock::now(), text);
-    RecordingShell::setStatus(text);
+    RecordingShell::showStatus(text, message);
   }
 };
 

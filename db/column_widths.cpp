@@ -9,7 +9,7 @@
 
 int ColumnWidths::width(std::string_view column) const {
   for (const auto& [name, width] : columns_)
-    if (SameTextNoCase(name, column)) return width;
+    if (sameTextNoCase(name, column)) return width;
   return 0;
 }
 

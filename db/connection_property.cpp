@@ -4,7 +4,7 @@
 
 bool propertyIsTrue(std::string_view value) {
   for (const std::string_view yes : {"Y", "YES", "T", "TRUE"})
-    if (SameTextNoCase(value, yes)) return true;
+    if (sameTextNoCase(value, yes)) return true;
   size_t i = 0;
   if (i < value.size() && (value[i] == '+' || value[i] == '-')) ++i;
   if (i == value.size()) return false;

@@ -65,7 +65,7 @@ int Query::recNo() const { return result_.rowCount() == 0 ? 0 : row_ + 1; }
 
 int Query::columnIndex(std::string_view column) const {
   for (size_t c = 0; c < result_.columnNames.size(); ++c)
-    if (SameTextNoCase(result_.columnNames[c], column)) return static_cast<int>(c);
+    if (sameTextNoCase(result_.columnNames[c], column)) return static_cast<int>(c);
   throw AppError::fieldNotFound(name_, column);
 }
 

@@ -8,7 +8,7 @@
 namespace {
 
 void addTrimmed(std::vector<std::string>& out, std::string_view statement) {
-  const std::string_view text = TrimSet(statement);
+  const std::string_view text = trimSet(statement);
   if (!text.empty()) out.emplace_back(text);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "base/win32_support.h"
+#include "base/system_support.h"
 #include "db/trace_file.h"
 #include "db/trace_file_bytes.h"
 

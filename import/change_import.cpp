@@ -21,7 +21,7 @@ void stampSchoolOnly(Shell& shell, Components& c, const std::string& ico) {
   c.ZSQLProcessor1.add("commit;");
   c.ZSQLProcessor1.execute();
   c.ZSQLProcessor1.clear();
-  shell.messageBox(BoxKind::Information, cz("Na serveru nejsou změny."));
+  shell.messageBox(BoxKind::Information, OperatorMessage::NoChanges);
 }
 
 // SQL Server takes at most this many rows in one VALUES list (error 10738 beyond).
@@ -161,7 +161,7 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder) {
   c.ZSQLProcessor1.execute();
   c.ZSQLProcessor1.clear();
 
-  if (shell.messageBox(BoxKind::Confirmation, cz("Změny zapsány. Zobrazit protokol?")) == BoxAnswer::Yes)
+  if (shell.messageBox(BoxKind::Confirmation, OperatorMessage::ChangesWritten) == BoxAnswer::Yes)
     shell.showProtocol(kChangeProtocolFile);
   shell.setButtonEnabled(Button::Import, true);
 }

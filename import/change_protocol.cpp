@@ -1,6 +1,5 @@
 #include "import/change_protocol.h"
 
-#include <QString>
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -59,7 +59,7 @@ start() {
 
   # Update server: a newer release with a signed sample setup program that only shows a message.
   local publicKey
-  publicKey=$("$build/testenv/sign-tool" keygen "$dir/update.key")
+  publicKey=$("$build/tools/sign-tool" keygen "$dir/update.key")
   cat >"$dir/www/soubory/revivazoz.exe" <<'SETUP'
 #!/bin/sh
 # Sample setup program of the demo: it installs nothing.
@@ -68,7 +68,7 @@ if command -v xmessage >/dev/null 2>&1; then xmessage -center "$msg"; else echo 
 SETUP
   printf 'lunvera\r\nlunvera.exe %s.000\r\n' "$(date -d tomorrow '+%Y-%m-%d %H:%M:%S')" >"$dir/www/soubory/revivazoz.ver"
   # The signature binds the setup program to the release line of the version file.
-  "$build/testenv/sign-tool" sign "$dir/update.key" "$dir/www/soubory/revivazoz.exe" "$dir/www/soubory/revivazoz.ver"
+  "$build/tools/sign-tool" sign "$dir/update.key" "$dir/www/soubory/revivazoz.exe" "$dir/www/soubory/revivazoz.ver"
   python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$dir/www" >"$dir/http.out" 2>&1 &
   echo $! >"$dir/http.pid"
   local httpPort

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs those of the Debian packages named that are not installed yet, with apt-get (through sudo unless run
-# as root); quiet and quick when all are there. Used by scripts/install-deps.sh and scripts/windows/install-deps.sh.
+# as root); quiet and quick when all are there. Used by scripts/install-deps.sh and scripts/windows/install-packages.sh.
 #
 #   scripts/install-missing.sh [--no-install-recommends] PACKAGE...
 set -euo pipefail

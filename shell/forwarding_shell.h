@@ -14,13 +14,13 @@ class ForwardingShell : public Shell {
   std::string schoolIco() const override { return inner_.schoolIco(); }
   void setButtonEnabled(Button button, bool enabled) override { inner_.setButtonEnabled(button, enabled); }
   void setButtonVisible(Button button, bool visible) override { inner_.setButtonVisible(button, visible); }
-  void setStatus(const std::string& text) override { inner_.setStatus(text); }
+  void showStatus(const std::string& text, OperatorMessage message) override { inner_.showStatus(text, message); }
   void setProgressVisible(bool visible) override { inner_.setProgressVisible(visible); }
-  void setProgressMinimum(int minimum) override { inner_.setProgressMinimum(minimum); }
   void setProgressMaximum(int maximum) override { inner_.setProgressMaximum(maximum); }
   void setProgressPosition(int position) override { inner_.setProgressPosition(position); }
-  void processMessages() override { inner_.processMessages(); }
-  BoxAnswer messageBox(BoxKind kind, const std::string& text) override { return inner_.messageBox(kind, text); }
+  BoxAnswer showBox(BoxKind kind, const std::string& text, OperatorMessage message) override {
+    return inner_.showBox(kind, text, message);
+  }
   void dotaz(const std::string& text, DotazIcon icon) override { inner_.dotaz(text, icon); }
   void showWorking(const std::string& text) override { inner_.showWorking(text); }
   void hideWorking() override { inner_.hideWorking(); }

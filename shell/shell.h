@@ -1,8 +1,11 @@
 #pragma once
-// The services the main window offers to the operations (import, upload, settings, update). TForm1 implements
-// it on screen; RecordingShell implements it for tests and benchmarks. All texts are Windows-1250.
+// What the operations (import, upload, update) show to and ask of the operator, and nothing else. TForm1
+// implements it on screen, ConsoleShell on standard error, RecordingShell for tests and benchmarks. All texts are
+// Windows-1250.
 
 #include <string>
+
+#include "shell/operator_message.h"
 
 /// Kind of the platform's standard message box.
 enum class BoxKind { Information, Error, Confirmation };
@@ -20,34 +23,49 @@ class Shell {
   /// The school ICO: eight digits, from the settings file (default "60418273"), checked before any operation.
   virtual std::string schoolIco() const = 0;
 
-  /// Button1 to Button4.
-  virtual void setButtonEnabled(Button button, bool enabled) = 0;
-  virtual void setButtonVisible(Button button, bool visible) = 0;
+  /// Button1 to Button4. A Shell without buttons ignores them.
+  virtual void setButtonEnabled(Button button, bool enabled) {
+    (void)button;
+    (void)enabled;
+  }
+  virtual void setButtonVisible(Button button, bool visible) {
+    (void)button;
+    (void)visible;
+  }
 
-  /// The status label `Label1`.
-  virtual void setStatus(const std::string& text) = 0;
+  /// The status label `Label1` shows `text`.
+  void setStatus(const std::string& text) { showStatus(text, OperatorMessage::Other); }
+  /// The status label shows the fixed `message`; Sending follows `stageStatus`.
+  void setStatus(OperatorMessage message, const std::string& stageStatus = "") {
+    showStatus(stageStatus + operatorMessageText(message), message);
+  }
+  /// What the status label shows: `text`, which is the fixed `message` unless that is Other.
+  virtual void showStatus(const std::string& text, OperatorMessage message) = 0;
 
-  /// The progress bar `suiProgressBar1`.
-  virtual void setProgressVisible(bool visible) = 0;
-  virtual void setProgressMinimum(int minimum) = 0;
+  /// The progress bar `suiProgressBar1`, its range starting at 0. A Shell without a bar ignores its visibility.
+  virtual void setProgressVisible(bool visible) { (void)visible; }
   virtual void setProgressMaximum(int maximum) = 0;
   virtual void setProgressPosition(int position) = 0;
 
-  /// Handles every window message waiting in the queue (repaints, input) and returns.
-  virtual void processMessages() = 0;
-
-  /// The platform's standard message box: OK alone for Information and Error, Yes and No for Confirmation.
-  virtual BoxAnswer messageBox(BoxKind kind, const std::string& text) = 0;
+  /// The platform's standard message box with `text`: OK alone for Information and Error, Yes and No for
+  /// Confirmation.
+  BoxAnswer messageBox(BoxKind kind, const std::string& text) { return showBox(kind, text, OperatorMessage::Other); }
+  /// The standard message box with the fixed `message`.
+  BoxAnswer messageBox(BoxKind kind, OperatorMessage message) {
+    return showBox(kind, operatorMessageText(message), message);
+  }
+  /// What a message box shows: `text`, which is the fixed `message` unless that is Other.
+  virtual BoxAnswer showBox(BoxKind kind, const std::string& text, OperatorMessage message) = 0;
 
   /// The main window's message dialog `dotaz` (title "Stravné", one button "OK").
   virtual void dotaz(const std::string& text, DotazIcon icon) = 0;
 
   /// The working window `Tpracuji`: create it with its text, show it, bring it to the front and paint it.
   virtual void showWorking(const std::string& text) = 0;
-  /// Hides the working window (it stays until freeWorking).
-  virtual void hideWorking() = 0;
-  /// Destroys the working window.
-  virtual void freeWorking() = 0;
+  /// Hides the working window (it stays until freeWorking); a Shell without one ignores it.
+  virtual void hideWorking() {}
+  /// Destroys the working window; a Shell without one ignores it.
+  virtual void freeWorking() {}
 
   /// Shows the protocol file `fileName` (Windows-1250, in the working directory) to the operator and returns when
   /// it has been closed.

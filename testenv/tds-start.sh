@@ -1,4 +1,4 @@
-# Sourced by the scripts that run the TDS test server in the background.
+# Sourced, never run on its own, by the scripts that run the TDS test server in the background.
 # tdsStart SERVER OUT [options...]: starts SERVER --port 0 [options...] with its output in OUT, waits until it
 # says where it listens, and sets TDS_PID and TDS_PORT. Fails (with the server's output) if it ends or does not
 # start within 5 minutes (a large --init file takes a while).

@@ -45,7 +45,6 @@ TEST(ConsoleShell, BarDrawsProgressAndNotTheResetAfterSending) {
   std::ostringstream err;
   ConsoleShell shell(err, "60418273", true);
   shell.beginStage("objednavky");
-  shell.setProgressMinimum(0);
   shell.setProgressMaximum(4);
   shell.setProgressPosition(0);  // a fresh line: nothing done yet, nothing drawn
   for (int row = 1; row <= 4; ++row) shell.setProgressPosition(row);
@@ -56,4 +55,54 @@ TEST(ConsoleShell, BarDrawsProgressAndNotTheResetAfterSending) {
   EXPECT_EQ(bar(7, "1/4") + bar(15, "2/4") + bar(22, "3/4") + bar(30, "4/4") +
                 "\nobjednávky - odesílám data\nobjednavky: 4 řádky\n",
             err.str());
+}
+
+// A preview words the operations' fixed messages by their id; a text of its own stays, even one that reads like a
+// fixed message, and a real run shows every text as it is.
+TEST(ConsoleShell, PreviewWordsFixedMessagesByTheirId) {
+  const struct {
+    const char* name;
+    OperatorMessage message;
+    const char* preview;
+  } cases[] = {
+      {"sending", OperatorMessage::Sending, "náhled: objednávky - data by se odeslala\n"},
+      {"done", OperatorMessage::Done, "náhled: konec náhledu, nic se nezapsalo\n"},
+      {"no changes", OperatorMessage::NoChanges,
+       "náhled: Na serveru nejsou změny; čas přečtení by se zapsal na server.\n"},
+      {"changes written", OperatorMessage::ChangesWritten,
+       "náhled: Změny by se zapsaly do jídelny a na serveru by se označily jako přečtené; protokol je ve složce "
+       "náhledu.\n"},
+      {"unread changes", OperatorMessage::UnreadChanges,
+       "náhled: Na serveru jsou změny, proveďte příjem dat: odeslání by bylo odmítnuto.\n"},
+      {"transferred", OperatorMessage::Transferred, "náhled: Data by se přenesla na server; nic se nepřeneslo.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stage = c.message == OperatorMessage::Sending ? cz("objednávky") : "";
+    const std::string real = stage + operatorMessageText(c.message);
+    std::ostringstream preview;
+    ConsoleShell dry(preview, "60418273", false, "náhled: ");
+    dry.setStatus(c.message, stage);
+    EXPECT_EQ(c.preview, preview.str());
+
+    std::ostringstream shown;
+    ConsoleShell run(shown, "60418273", false);
+    run.setStatus(c.message, stage);
+    EXPECT_EQ(utf8FromCp1250(real) + "\n", shown.str());
+
+    std::ostringstream own;
+    ConsoleShell ownText(own, "60418273", false, "náhled: ");
+    ownText.setStatus(real);
+    EXPECT_EQ("náhled: " + utf8FromCp1250(real) + "\n", own.str());
+  }
+  // A box with a fixed message is worded the same way; a preview's confirmation is not answered in the text.
+  std::ostringstream err;
+  ConsoleShell dry(err, "60418273", false, "náhled: ");
+  EXPECT_EQ(dry.messageBox(BoxKind::Confirmation, OperatorMessage::ChangesWritten), BoxAnswer::No);
+  EXPECT_EQ(dry.messageBox(BoxKind::Error, OperatorMessage::UnreadChanges), BoxAnswer::Ok);
+  EXPECT_EQ(
+      "náhled: Změny by se zapsaly do jídelny a na serveru by se označily jako přečtené; protokol je ve složce "
+      "náhledu.\n"
+      "náhled: Na serveru jsou změny, proveďte příjem dat: odeslání by bylo odmítnuto.\n",
+      err.str());
 }

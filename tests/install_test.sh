@@ -182,8 +182,8 @@ deb)
   mkdir -p "$www" "$tmp/home"
   printf '#!/bin/sh\ntouch "%s"\n' "$tmp/setup-started" >"$www/revivazoz.exe"
   printf 'lunvera\r\nlunvera.exe %s.000\r\n' "$(date -d tomorrow '+%Y-%m-%d %H:%M:%S')" >"$www/revivazoz.ver"
-  key=$("$build/testenv/sign-tool" keygen "$tmp/update.key")
-  "$build/testenv/sign-tool" sign "$tmp/update.key" "$www/revivazoz.exe" "$www/revivazoz.ver"
+  key=$("$build/tools/sign-tool" keygen "$tmp/update.key")
+  "$build/tools/sign-tool" sign "$tmp/update.key" "$www/revivazoz.exe" "$www/revivazoz.ver"
   python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$tmp/www" >"$tmp/http.out" 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do grep -q 'port [0-9]' "$tmp/http.out" && break; sleep 0.1; done
@@ -233,7 +233,9 @@ lunvera_cli
 lunvera_db
 lunvera_ops
 lunvera_run
-lunvera_window" "$(cmake --build "$tmp/program" --target help | sed -n 's/^\.\.\. //p' | cut -d' ' -f1 |
+lunvera_shell
+lunvera_window
+sign-tool" "$(cmake --build "$tmp/program" --target help | sed -n 's/^\.\.\. //p' | cut -d' ' -f1 |
     grep -vE '^(all|clean|depend|edit_cache|rebuild_cache|install.*|list_install_components|package.*)$|_autogen|\.(o|i|s)$' |
     sort)"
   ;;

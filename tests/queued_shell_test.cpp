@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,14 +26,26 @@ class PositionRecordingShell : public RecordingShell {
   }
 };
 
+// Runs `operation` on a worker thread while this thread, the window's, handles the calls it queues; returns when
+// the worker has ended and every queued call has run.
+void runOnWorker(const std::function<void()>& operation) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    operation();
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents();
+  worker.join();
+  QCoreApplication::processEvents();
+}
+
 TEST(QueuedShell, ThinnedRowPositionsKeepTheOrderAndTheLastShows) {
   PositionRecordingShell window;
   QObject windowObject;
   QueuedShell shell(window, &windowObject);
-  std::atomic<bool> done{false};
   std::vector<int> lastOfStage;
   const int rows = 20000;
-  std::thread operation([&] {
+  runOnWorker([&] {
     for (int stage = 1; stage <= 2; ++stage) {
       shell.setStatus("stage " + std::to_string(stage));
       shell.setProgressMaximum(stage * rows);
@@ -46,11 +59,7 @@ TEST(QueuedShell, ThinnedRowPositionsKeepTheOrderAndTheLastShows) {
       shell.setStatus("stage " + std::to_string(stage) + " sent");
     }
     shell.setProgressPosition(7);
-    done = true;
   });
-  while (!done) QCoreApplication::processEvents();
-  operation.join();
-  QCoreApplication::processEvents();
 
   EXPECT_EQ(window.eventText(),
             "status: stage 1\nprogress maximum 20000\nstatus: stage 1 sent\n"
@@ -60,6 +69,37 @@ TEST(QueuedShell, ThinnedRowPositionsKeepTheOrderAndTheLastShows) {
   // Each stage sends at most one position per step of its range, its last row and the final 7.
   EXPECT_GT(window.progressUpdates, 2 * RowProgress::kSteps - 2);
   EXPECT_LE(window.progressUpdates, 2 * (RowProgress::kSteps + 2) + 1);
+}
+
+// Every call of a worker reaches the window in the order made, stages and the fixed messages' ids included.
+TEST(QueuedShell, EveryCallReachesTheWindowInOrder) {
+  class StageRecordingShell : public RecordingShell {
+   public:
+    void showStatus(const std::string& text, OperatorMessage message) override {
+      RecordingShell::showStatus(text, message);
+      if (message != OperatorMessage::Other) events.push_back("fixed message");
+    }
+    void beginStage(const std::string& name) override { events.push_back("stage " + name); }
+    void stageRows(int rows) override { events.push_back("rows " + std::to_string(rows)); }
+  } window;
+  QObject windowObject;
+  QueuedShell shell(window, &windowObject);
+  window.answers = {BoxAnswer::Yes};
+  BoxAnswer answer = BoxAnswer::No;
+  runOnWorker([&] {
+    shell.setButtonEnabled(Button::Upload, false);
+    shell.beginStage("uhrady");
+    shell.stageRows(3);
+    shell.setStatus(OperatorMessage::Sending, "stage");
+    answer = shell.messageBox(BoxKind::Confirmation, "?");
+    shell.hideWorking();
+    shell.freeWorking();
+  });
+
+  EXPECT_EQ(window.eventText(),
+            "Button2 disabled\nstage uhrady\nrows 3\nstatus: stage - odesílám data\nfixed message\n"
+            "box confirmation: ?\nworking hidden\nworking freed\n");
+  EXPECT_EQ(answer, BoxAnswer::Yes);
 }
 
 }  // namespace

@@ -98,18 +98,18 @@ TEST(TextUtils, TrimSetAndSameTextNoCase) {
       {"control characters and NUL", std::string("\x01\0 v\x1f", 5), kBlankOrControl, "v"},
       {"letters above the blank stay", cz(" čí "), kBlankOrControl, cz("čí")},
   };
-  for (const auto& c : trims) EXPECT_EQ(std::string(TrimSet(c.text, c.blanks)), c.expected) << c.name;
+  for (const auto& c : trims) EXPECT_EQ(std::string(trimSet(c.text, c.blanks)), c.expected) << c.name;
 
-  EXPECT_TRUE(SameTextNoCase(cz("Jídelna"), cz("JÍDELNA")));
-  EXPECT_TRUE(SameTextNoCase("", ""));
-  EXPECT_FALSE(SameTextNoCase("LogONms", "LogONm"));
-  EXPECT_FALSE(SameTextNoCase(cz("ř"), "r"));
+  EXPECT_TRUE(sameTextNoCase(cz("Jídelna"), cz("JÍDELNA")));
+  EXPECT_TRUE(sameTextNoCase("", ""));
+  EXPECT_FALSE(sameTextNoCase("LogONms", "LogONm"));
+  EXPECT_FALSE(sameTextNoCase(cz("ř"), "r"));
 }
 
 TEST(TextUtils, UpperTextCzechAndAscii) {
   EXPECT_EQ(UpperText(cz("příliš žluťoučký kůň úpěl ďábelské ódy")), cz("PŘÍLIŠ ŽLUŤOUČKÝ KŮŇ ÚPĚL ĎÁBELSKÉ ÓDY"));
   EXPECT_EQ(UpperText(cz("ľąśźłşż ß÷˙µ 09[]{}")), cz("ĽĄŚŹŁŞŻ ß÷˙µ 09[]{}"));
-  EXPECT_EQ(LowerText(cz("ŽLUŤOUČKÝ Ľ ß")), cz("žluťoučký ľ ß"));
+  EXPECT_EQ(lowerText(cz("ŽLUŤOUČKÝ Ľ ß")), cz("žluťoučký ľ ß"));
 }
 
 // Every byte's upper-case form agrees with the Unicode rule where Windows-1250 has it; otherwise the byte stays.

@@ -19,6 +19,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/run/application_title.h"
 #include "app/window/dotaz.h"
 #include "app/window/error_box.h"
 #include "app/window/progress_bar.h"

@@ -125,8 +125,6 @@ TEST_F(UploadTest, EmptyViewsRunEveryFrame) {
             "status: jídelníček\nprogress maximum 0\nstatus: jídelníček - odesílám data\n"
             "status: jídelníček\nprogress maximum 0\nstatus: jídelníček - odesílám data\n"
             "status: hotovo\nbox information: Přeneseno na server.\n");
-  // Every status change and the one deadline pass let the window repaint.
-  EXPECT_EQ(shell.processMessagesCalls, 17 + 1);
   EXPECT_EQ(shell.progressPosition, 0);
   EXPECT_EQ(workDirFiles(), std::vector<std::string>{});
 }
@@ -255,8 +253,6 @@ TEST_F(UploadTest, WholeUpload) {
             "ident\n1\n2\n");
   EXPECT_EQ(shell.status, "hotovo");
   EXPECT_EQ(shell.boxText(), "box information: Přeneseno na server.\n");
-  // 17 status changes, 12 source rows, 4 deadline passes.
-  EXPECT_EQ(shell.processMessagesCalls, 17 + 12 + 4);
   // A position per row and per deadline pass, stage 1's 0 before its rows, 0 after each of stages 1 to 6;
   // stages 7 and 8 leave their last row's number.
   EXPECT_EQ(shell.progressUpdates, 1 + 12 + 4 + 6);

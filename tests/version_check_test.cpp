@@ -113,27 +113,30 @@ TEST_F(VersionCheckTest, ComparesTheReleaseTimeWithTheProgramFileTime) {
     const char* name;
     std::string secondLine;
     int programSecond;  // of 2016-01-04 07:05; -1: no program file
-    char result;
+    VersionCheckResult result;
     std::string localVersion, webVersion;
   };
+  constexpr auto Newer = VersionCheckResult::Newer, NotNewer = VersionCheckResult::NotNewer;
   const Case cases[] = {
-      {"equal", "lunvera.exe 2016-01-04 07:05:10.000", 10, 'N', "2016-01-04 07:05:10", "2016-01-04 07:05:10"},
-      {"one second later", "lunvera.exe 2016-01-04 07:05:11.000", 10, 'A', "2016-01-04 07:05:10",
+      {"equal", "lunvera.exe 2016-01-04 07:05:10.000", 10, NotNewer, "2016-01-04 07:05:10", "2016-01-04 07:05:10"},
+      {"one second later", "lunvera.exe 2016-01-04 07:05:11.000", 10, Newer, "2016-01-04 07:05:10",
        "2016-01-04 07:05:11"},
-      {"older release", "lunvera.exe 2016-01-04 07:05:08.000", 10, 'N', "2016-01-04 07:05:10", "2016-01-04 07:05:08"},
-      {"odd second reads as the even one below", "lunvera.exe 2016-01-04 07:05:11.000", 11, 'A', "2016-01-04 07:05:10",
-       "2016-01-04 07:05:11"},
-      {"odd second, same release", "lunvera.exe 2016-01-04 07:05:10.000", 11, 'N', "2016-01-04 07:05:10",
+      {"older release", "lunvera.exe 2016-01-04 07:05:08.000", 10, NotNewer, "2016-01-04 07:05:10",
+       "2016-01-04 07:05:08"},
+      {"odd second reads as the even one below", "lunvera.exe 2016-01-04 07:05:11.000", 11, Newer,
+       "2016-01-04 07:05:10", "2016-01-04 07:05:11"},
+      {"odd second, same release", "lunvera.exe 2016-01-04 07:05:10.000", 11, NotNewer, "2016-01-04 07:05:10",
        "2016-01-04 07:05:10"},
-      {"name in capitals", "LUNVERA.EXE 2016-01-04 07:05:12.000", 10, 'A', "2016-01-04 07:05:10",
+      {"name in capitals", "LUNVERA.EXE 2016-01-04 07:05:12.000", 10, Newer, "2016-01-04 07:05:10",
        "2016-01-04 07:05:12"},
-      {"without .000", "lunvera.exe   2016-01-04 07:05:12 \t", 10, 'A', "2016-01-04 07:05:10", "2016-01-04 07:05:12"},
-      {"blanks and tabs around", "lunvera.exe\t 2016-01-04 07:05:10 .000", 10, 'N', "2016-01-04 07:05:10",
+      {"without .000", "lunvera.exe   2016-01-04 07:05:12 \t", 10, Newer, "2016-01-04 07:05:10", "2016-01-04 07:05:12"},
+      {"blanks and tabs around", "lunvera.exe\t 2016-01-04 07:05:10 .000", 10, NotNewer, "2016-01-04 07:05:10",
        "2016-01-04 07:05:10"},
-      {"neither marker", "2016-01-04 07:05:12", 10, 'N', "2016-01-04 07:05:10", ""},
-      {"prefix of the local version sorts first", "lunvera.exe 2016-01-04 07:05:1.000", 10, 'N', "2016-01-04 07:05:10",
-       "2016-01-04 07:05:1"},
-      {"no program file", "lunvera.exe 2016-01-04 07:05:10.000", -1, 'A', "1899-12-30 00:00:00", "2016-01-04 07:05:10"},
+      {"neither marker", "2016-01-04 07:05:12", 10, NotNewer, "2016-01-04 07:05:10", ""},
+      {"prefix of the local version sorts first", "lunvera.exe 2016-01-04 07:05:1.000", 10, NotNewer,
+       "2016-01-04 07:05:10", "2016-01-04 07:05:1"},
+      {"no program file", "lunvera.exe 2016-01-04 07:05:10.000", -1, Newer, "1899-12-30 00:00:00",
+       "2016-01-04 07:05:10"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,7 +240,6 @@ TEST_F(VersionCheckTest, NewVersionIsFetchedVerifiedStartedAndTheProgramEnds) {
             "start: \"" +
                 context.programDirectory + "revivazoz.exe\"\nterminate\nworking freed\n");
   EXPECT_TRUE(shell.terminated);
-  EXPECT_GE(shell.processMessagesCalls, 1);
   struct stat st {};
   ASSERT_EQ(stat((dir / "revivazoz.exe").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -290,7 +292,7 @@ TEST_F(VersionCheckTest, InstalledPackageOnlyReportsANewerRelease) {
 TEST_F(VersionCheckTest, Base64SignatureIsAccepted) {
   putVersion("lunvera.exe 2016-01-04 07:05:12.000");
   putSetup(base64(releaseSignature(secretKey, versionLine, setupScript())) + "\n");
-  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), 'A');
+  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), VersionCheckResult::Newer);
   EXPECT_EQ(readFile(dir / "revivazoz.exe"), setupScript());
 }
 
@@ -344,6 +346,19 @@ TEST_F(VersionCheckTest, UnverifiedSetupProgramIsNeitherKeptNorStarted) {
   }
 }
 
+// A setup program that cannot be stored (a folder stands where it goes) counts as a failed download: the
+// operator reads "Chyba připojení." and nothing starts.
+TEST_F(VersionCheckTest, SetupProgramThatCannotBeStoredIsAConnectionError) {
+  putVersion("lunvera.exe 2016-01-04 07:05:12.000");
+  putSetup(releaseSignature(secretKey, versionLine, setupScript()));
+  fs::create_directories(dir / "revivazoz.exe" / "kept");
+  RecordingShell shell;
+  versionCheckButton(shell, context);
+  EXPECT_EQ(shell.eventText(),
+            "working shown: Kontrola nové verze\nworking hidden\ndotaz stop: Chyba připojení.\nworking freed\n");
+  EXPECT_FALSE(shell.terminated);
+}
+
 // A server that accepts and never answers is given up at the low-speed bound, for the version file and for the
 // setup program alike; nothing is left behind.
 TEST_F(VersionCheckTest, SilentServerIsGivenUpWithinTheBound) {
@@ -382,7 +397,7 @@ TEST_F(VersionCheckTest, OversizedResponsesAreRefusedAtTheLimit) {
   endless.endless = true;
 
   server.put("/soubory/revivazoz.ver", endless);
-  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), 'E');
+  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), VersionCheckResult::Failed);
   EXPECT_EQ(listing(), "lunvera ");
 
   struct Case {
@@ -398,7 +413,7 @@ TEST_F(VersionCheckTest, OversizedResponsesAreRefusedAtTheLimit) {
     putVersion("lunvera.exe 2016-01-04 07:05:12.000");
     server.put("/soubory/revivazoz.exe", c.setup);
     server.put("/soubory/revivazoz.exe.sig", {200, releaseSignature(secretKey, versionLine, c.setup.body)});
-    EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), 'E');
+    EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), VersionCheckResult::Failed);
     EXPECT_EQ(listing(), "lunvera revivazoz.ver verze.log ");
   }
 }
@@ -409,7 +424,7 @@ TEST_F(VersionCheckTest, LeftoversOfAKilledRunAreRemoved) {
                            "revivazoz.ver.notes", "revivazoz.exe.a1-b2c", "other.ver.a1B2c3"})
     std::ofstream(dir / name) << "partial";
   putVersion("lunvera.exe 2016-01-04 07:05:10.000");
-  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), 'N');
+  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), VersionCheckResult::NotNewer);
   EXPECT_EQ(listing(), "lunvera other.ver.a1B2c3 revivazoz.exe.a1-b2c revivazoz.ver revivazoz.ver.notes verze.log ");
 }
 

@@ -18,26 +18,26 @@ namespace {
 class WebUserConnection {
  public:
   explicit WebUserConnection(WebDb& db) {
-    m_mysql = mysql_init(nullptr);
-    if (!mysql_real_connect(m_mysql, db.host().c_str(), db.user().c_str(), db.password().c_str(), db.database().c_str(),
+    mysql_ = mysql_init(nullptr);
+    if (!mysql_real_connect(mysql_, db.host().c_str(), db.user().c_str(), db.password().c_str(), db.database().c_str(),
                             db.port(), nullptr, 0))
-      throw std::runtime_error(mysql_error(m_mysql));
+      throw std::runtime_error(mysql_error(mysql_));
     exec("SET CHARACTER SET cp1250");
   }
   ~WebUserConnection() { close(); }
 
   void close() {
-    if (m_mysql) mysql_close(m_mysql);
-    m_mysql = nullptr;
+    if (mysql_) mysql_close(mysql_);
+    mysql_ = nullptr;
   }
 
-  unsigned long threadId() { return mysql_thread_id(m_mysql); }
+  unsigned long threadId() { return mysql_thread_id(mysql_); }
 
   /// Runs one statement given in UTF-8, sent as Windows-1250; returns the server's error text or "".
   std::string tryExec(const std::string& utf8) {
     const std::string sql = cz(utf8);
-    if (mysql_real_query(m_mysql, sql.data(), sql.size()) != 0) return mysql_error(m_mysql);
-    mysql_free_result(mysql_store_result(m_mysql));
+    if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) return mysql_error(mysql_);
+    mysql_free_result(mysql_store_result(mysql_));
     return "";
   }
 
@@ -49,8 +49,8 @@ class WebUserConnection {
   /// Rows of one query as Windows-1250 bytes turned back into UTF-8, rendered like WebDb::query.
   std::string query(const std::string& utf8) {
     const std::string sql = cz(utf8);
-    if (mysql_real_query(m_mysql, sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(m_mysql));
-    MYSQL_RES* result = mysql_store_result(m_mysql);
+    if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(mysql_));
+    MYSQL_RES* result = mysql_store_result(mysql_);
     std::string rendered;
     while (MYSQL_ROW row = mysql_fetch_row(result)) {
       const unsigned long* lengths = mysql_fetch_lengths(result);
@@ -65,7 +65,7 @@ class WebUserConnection {
   }
 
  private:
-  MYSQL* m_mysql = nullptr;
+  MYSQL* mysql_ = nullptr;
 };
 
 const char* const ico = "'60418273'";

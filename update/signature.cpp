@@ -41,15 +41,6 @@ bool verifySignature(const std::string& message, const std::string& signature, c
                                      reinterpret_cast<const unsigned char*>(key->data())) == 0;
 }
 
-bool verifyFileSignature(const std::string& filePath, const std::string& signature,
-                         const std::string& publicKeyBase64) {
-  std::ifstream in(filePath, std::ios::binary);
-  if (!in) return false;
-  const std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
-  return verifySignature(message, signature, publicKeyBase64);
-}
-
 std::string releaseMessage(const std::string& versionLine, const std::string& setupSha512) {
   return "lunvera release\n" + versionLine + "\n" + setupSha512;
 }

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <string>
 
-#include "base/win32_support.h"
+#include "base/system_support.h"
 #include "update/temp_file.h"
 
 TempFile::~TempFile() {

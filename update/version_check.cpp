@@ -36,12 +36,14 @@ DownloadLimits limitsOf(const UpdateSettings& settings, long long maxBytes) {
   return {settings.connectSeconds, settings.lowSpeedBytes, settings.lowSpeedSeconds, maxBytes};
 }
 
-// Downloads without letting a file error escape: such an error counts as a failed download.
+// Downloads the setup program or its signature: a file that cannot be written counts as a failed download;
+// every other error passes on as it is.
 bool tryDownload(const std::string& address, const std::string& target, const DownloadLimits& limits,
                  const std::string& caFile) {
   try {
     return downloadFile(address, target, limits, caFile);
-  } catch (const AppError&) {
+  } catch (const AppError& e) {
+    if (e.origin().kind != ErrorOrigin::Kind::File) throw;
     return false;
   }
 }
@@ -68,8 +70,8 @@ bool fetchVerifiedSetup(const UpdateContext& context, const std::string& setupFi
 
 }  // namespace
 
-char versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup,
-                  const UpdateContext& context) {
+VersionCheckResult versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup,
+                                const UpdateContext& context) {
   const std::string versionFile = baseName + ".ver";
   const std::string setupFile = baseName + ".exe";
   const std::string versionPath = context.programDirectory + versionFile;
@@ -82,26 +84,27 @@ char versionCheck(const std::string& baseName, const std::string& programFileNam
   // the file error.
   if (!downloadFile(updateAddress(context.settings.host, versionFile), versionPath,
                     limitsOf(context.settings, context.settings.versionFileMaxBytes), context.settings.caFile))
-    return 'E';
+    return VersionCheckResult::Failed;
 
   const std::vector<std::string> lines = loadLines(versionPath);
   if (lines.size() < 2) throw AppError::listIndex(1);
   std::string line = ReplaceAllNoCase(lines[1], programFileName, "|");
   line = ReplaceAllNoCase(line, ".000", "|");
-  const std::string webVersion = std::string(TrimSet(FieldAt(line, '|', 1), kBlankOrControl));
+  const std::string webVersion = std::string(trimSet(FieldAt(line, '|', 1), kBlankOrControl));
   const std::string localVersion = dateTimeLiteral(fileTimeDos(context.programFile));
 
-  char result = webVersion > localVersion ? 'A' : 'N';
+  VersionCheckResult result = webVersion > localVersion ? VersionCheckResult::Newer : VersionCheckResult::NotNewer;
   saveLines({"Verze programu: " + localVersion, "Verze internet: " + webVersion},
             context.programDirectory + "verze.log");
 
-  if (result == 'A' && fetchSetup && !fetchVerifiedSetup(context, setupFile, lines[1])) result = 'E';
+  if (result == VersionCheckResult::Newer && fetchSetup && !fetchVerifiedSetup(context, setupFile, lines[1]))
+    result = VersionCheckResult::Failed;
   return result;
 }
 
 void versionCheckButton(Shell& shell, const UpdateContext& context) {
   shell.showWorking(cz("Kontrola nové verze"));
-  char result;
+  VersionCheckResult result;
   try {
     result = versionCheck("revivazoz", "lunvera.exe", context.selfUpdate, context);
   } catch (...) {
@@ -110,21 +113,26 @@ void versionCheckButton(Shell& shell, const UpdateContext& context) {
   }
   shell.hideWorking();
 
-  if (result == 'A' && !context.selfUpdate) {
-    shell.dotaz(cz("Je k dispozici nová verze programu.") + "\r" +
-                    cz("Program je nainstalován z balíčku: aktualizujte balíček lunvera správcem balíčků."),
-                DotazIcon::Information);
-  } else if (result == 'A') {
-    shell.dotaz(cz("Nyní bude aktualizován program.") + "\r" + cz("Bude proveden restart programu!"),
-                DotazIcon::Information);
-    shell.processMessages();
-    // By its full path: the program directory is not on the search path here.
-    shell.startProgram("\"" + context.programDirectory + "revivazoz.exe\"", false, false);
-    shell.terminateApplication();
-  } else if (result == 'E') {
-    shell.dotaz(cz("Chyba připojení."), DotazIcon::Stop);
-  } else {
-    shell.dotaz(cz("Není nová verze."), DotazIcon::Information);
+  switch (result) {
+    case VersionCheckResult::Newer:
+      if (!context.selfUpdate) {
+        shell.dotaz(cz("Je k dispozici nová verze programu.") + "\r" +
+                        cz("Program je nainstalován z balíčku: aktualizujte balíček lunvera správcem balíčků."),
+                    DotazIcon::Information);
+        break;
+      }
+      shell.dotaz(cz("Nyní bude aktualizován program.") + "\r" + cz("Bude proveden restart programu!"),
+                  DotazIcon::Information);
+      // By its full path: the program directory is not on the search path here.
+      shell.startProgram("\"" + context.programDirectory + "revivazoz.exe\"", false, false);
+      shell.terminateApplication();
+      break;
+    case VersionCheckResult::Failed:
+      shell.dotaz(cz("Chyba připojení."), DotazIcon::Stop);
+      break;
+    case VersionCheckResult::NotNewer:
+      shell.dotaz(cz("Není nová verze."), DotazIcon::Information);
+      break;
   }
   shell.freeWorking();
 }

@@ -132,14 +132,10 @@ void runStatementStage(UploadContext& run, const Stage& stage, const RowStatemen
   endStage(run, stage, script, marking);
 }
 
-void showStatus(UploadContext& run, const std::string& status) {
-  run.shell.setStatus(status);
-  run.shell.processMessages();
-}
+void showStatus(UploadContext& run, const std::string& status) { run.shell.setStatus(status); }
 
 void showSending(UploadContext& run, const std::string& status) {
-  static const std::string sending = cz(" - odesílám data");
-  showStatus(run, status + sending);
+  run.shell.setStatus(OperatorMessage::Sending, status);
 }
 
 void openSource(UploadContext& run, std::vector<std::string> sql) {
@@ -157,7 +153,6 @@ void showProgress(UploadContext& run, int maximum) {
 void showRowProgress(UploadContext& run, int position) {
   if (!run.rowProgress.shows(position)) return;
   run.shell.setProgressPosition(position);
-  run.shell.processMessages();
 }
 
 Marking::Marking(UploadContext& run, std::string_view table) : run_(run), table_(table) {

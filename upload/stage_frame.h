@@ -118,9 +118,9 @@ void runStatementStage(UploadContext& run, const Stage& stage, const RowStatemen
 
 // ---- the frame's steps ----
 
-/// Sets the status label and lets the window repaint.
+/// Sets the status label.
 void showStatus(UploadContext& run, const std::string& status);
-/// The stage's second status text: `status` + " - odesílám data", then the window repaints.
+/// The stage's second status text: `status` + " - odesílám data" (OperatorMessage::Sending).
 void showSending(UploadContext& run, const std::string& status);
 /// Closes `ZQuery22`, replaces its SQL by `sql`, opens it and moves to its first row.
 void openSource(UploadContext& run, std::vector<std::string> sql);

@@ -1,6 +1,5 @@
 #include "upload/upload_run.h"
 
-#include "base/cp1250.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
 #include "shell/shell.h"
@@ -39,8 +38,6 @@ void runClosingScript(UploadContext& run) {
 
 }  // namespace
 
-std::string unreadChangesText() { return cz("Na serveru jsou změny, proveďte příjem dat."); }
-
 UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolder) {
   shell.setButtonEnabled(Button::Import, false);
   shell.setButtonEnabled(Button::Upload, false);
@@ -49,7 +46,7 @@ UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolde
 
   shell.beginStage("kontrola");
   if (!webChangesRead(shell, c)) {
-    shell.messageBox(BoxKind::Error, unreadChangesText());
+    shell.messageBox(BoxKind::Error, OperatorMessage::UnreadChanges);
     shell.setButtonEnabled(Button::Import, true);
     shell.setButtonEnabled(Button::Upload, true);
     return UploadResult::Refused;
@@ -81,7 +78,7 @@ UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolde
     if (stage.resetProgress) shell.setProgressPosition(0);
   }
 
-  showStatus(run, "hotovo");
-  shell.messageBox(BoxKind::Information, cz("Přeneseno na server."));
+  shell.setStatus(OperatorMessage::Done);
+  shell.messageBox(BoxKind::Information, OperatorMessage::Transferred);
   return UploadResult::Sent;
 }

@@ -10,9 +10,6 @@ struct Components;
 /// How an upload that threw no error ended.
 enum class UploadResult { Sent, Refused };
 
-/// The error box's text when the web holds changes the change import has not read (Windows-1250).
-std::string unreadChangesText();
-
 /// Disables Button1 and Button2 and hides Button3 and Button4, then runs the pre-check on skola: the upload
 /// goes on when precteno is not earlier than poslzmena (NULLs and a missing row read as day 0), otherwise an
 /// error box "Na serveru jsou změny, proveďte příjem dat." and Button1 and Button2 are enabled again. Then the

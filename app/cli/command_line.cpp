@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#include "app/run/settings_location.h"
+#include "app/run/state_folder.h"
+#include "base/platform.h"
+
 namespace {
 
 struct Named {
@@ -105,28 +109,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
-// Where the settings file and the journal are, in the system's own words.
-#ifdef _WIN32
-constexpr const char* kSettingsPlaces =
-    R"(  --settings SOUBOR  tento soubor nastavení; bez volby první nalezený lunvera.ini: vedle programu,
-                     v %APPDATA%\lunvera\, v %PROGRAMDATA%\lunvera\
-)";
-constexpr const char* kJournalPlace = R"(Průběh se vypisuje na standardní chybový výstup, v konzoli s ukazatelem průběhu
-každé fáze. Deník běhů: %LOCALAPPDATA%\lunvera\journal.tsv.
-)";
-#else
-constexpr const char* kSettingsPlaces =
-    R"(  --settings SOUBOR  tento soubor nastavení; bez volby první nalezený lunvera.ini: vedle programu,
-                     v $XDG_CONFIG_HOME/lunvera/ (~/.config/lunvera/), v /etc/lunvera/
-)";
-constexpr const char* kJournalPlace =
-    R"(Průběh se vypisuje na standardní chybový výstup, při terminálu s ukazatelem průběhu
-každé fáze. Deník běhů: $XDG_STATE_HOME/lunvera/journal.tsv (~/.local/state/lunvera/journal.tsv).
-)";
-#endif
-
 std::string usageText() {
-  return R"(Použití: lunvera [--settings SOUBOR]
+  return std::string(R"(Použití: lunvera [--settings SOUBOR]
         lunvera import|upload|sync [--settings SOUBOR] [--dry-run [--out SLOŽKA]]
         lunvera check-update [--settings SOUBOR] [--install]
         lunvera journal [--last N]
@@ -141,16 +125,21 @@ Příkazy (bez okna, bez displeje):
   journal        vypíše posledních N běhů z deníku (výchozí 10)
 
 Volby:
-)" + std::string(kSettingsPlaces) +
-         R"(  --dry-run          náhled: čte obě databáze jako skutečný běh, příkazy, které by poslal, zapíše
+  --settings SOUBOR  tento soubor nastavení; bez volby první nalezený lunvera.ini: vedle programu,
+                     )") +
+         settingsPlacesInWords() + R"(
+  --dry-run          náhled: čte obě databáze jako skutečný běh, příkazy, které by poslal, zapíše
                      po fázích do složky a v databázích nic nezmění
   --out SLOŽKA       složka náhledu (výchozí lunvera-preview v pracovní složce)
   --install          s check-update: novou verzi stáhne, ověří a spustí její instalaci
   --last N           s journal: počet vypsaných běhů
   --help, -h         tato nápověda
 
-)" + kJournalPlace +
-         R"(
+Průběh se vypisuje na standardní chybový výstup, )" +
+         terminalInWords() + R"( s ukazatelem průběhu
+každé fáze. Deník běhů: )" +
+         journalPathInWords() + R"(.
+
 Návratové kódy:
   0  hotovo
   1  chyba (text chyby a co zkontrolovat na standardním chybovém výstupu), nebo běží jiný

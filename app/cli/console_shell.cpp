@@ -15,21 +15,25 @@ std::string rowsText(int rows) {
 }
 }  // namespace
 
-std::string previewWording(const std::string& text) {
-  static const std::string sending = cz(" - odesílám data");
-  if (text.size() > sending.size() && text.compare(text.size() - sending.size(), sending.size(), sending) == 0)
-    return text.substr(0, text.size() - sending.size()) + cz(" - data by se odeslala");
-  static const std::pair<const char*, const char*> wordings[] = {
-      {"hotovo", "konec náhledu, nic se nezapsalo"},
-      {"Na serveru nejsou změny.", "Na serveru nejsou změny; čas přečtení by se zapsal na server."},
-      {"Změny zapsány. Zobrazit protokol?",
-       "Změny by se zapsaly do jídelny a na serveru by se označily jako přečtené; protokol je ve složce náhledu."},
-      {"Na serveru jsou změny, proveďte příjem dat.",
-       "Na serveru jsou změny, proveďte příjem dat: odeslání by bylo odmítnuto."},
-      {"Přeneseno na server.", "Data by se přenesla na server; nic se nepřeneslo."},
-  };
-  for (const auto& [real, preview] : wordings)
-    if (text == cz(real)) return cz(preview);
+std::string previewText(const std::string& text, OperatorMessage message) {
+  switch (message) {
+    case OperatorMessage::Other:
+      break;
+    case OperatorMessage::Sending:
+      // The stage's own status stays; only what follows it is worded.
+      return text.substr(0, text.size() - operatorMessageText(message).size()) + cz(" - data by se odeslala");
+    case OperatorMessage::Done:
+      return cz("konec náhledu, nic se nezapsalo");
+    case OperatorMessage::NoChanges:
+      return cz("Na serveru nejsou změny; čas přečtení by se zapsal na server.");
+    case OperatorMessage::ChangesWritten:
+      return cz(
+          "Změny by se zapsaly do jídelny a na serveru by se označily jako přečtené; protokol je ve složce náhledu.");
+    case OperatorMessage::UnreadChanges:
+      return cz("Na serveru jsou změny, proveďte příjem dat: odeslání by bylo odmítnuto.");
+    case OperatorMessage::Transferred:
+      return cz("Data by se přenesla na server; nic se nepřeneslo.");
+  }
   return text;
 }
 
@@ -51,32 +55,28 @@ void ConsoleShell::line(const std::string& text) {
   err_ << prefix_ << flat << std::endl;
 }
 
-void ConsoleShell::setStatus(const std::string& text) {
-  if (!text.empty()) line(prefix_.empty() ? text : previewWording(text));
+void ConsoleShell::showStatus(const std::string& text, OperatorMessage message) {
+  if (!text.empty()) line(prefix_.empty() ? text : previewText(text, message));
 }
 
 void ConsoleShell::setProgressPosition(int position) {
   if (!progressBar_) return;
-  const int span = maximum_ - minimum_;
-  if (span <= 0) return;
-  int cells = static_cast<int>(static_cast<long long>(position - minimum_) * kBarCells / span);
+  if (maximum_ <= 0) return;
+  int cells = static_cast<int>(static_cast<long long>(position) * kBarCells / maximum_);
   cells = cells < 0 ? 0 : cells > kBarCells ? kBarCells : cells;
   // Only a change of the filled width is drawn (positions come more often than a cell fills). A bar set back to its
   // start after a line (the stage's rows were sent) is not drawn again as if nothing had been done.
-  if (cells == drawn_ || (drawn_ < 0 && position <= minimum_)) return;
+  if (cells == drawn_ || (drawn_ < 0 && position <= 0)) return;
   drawn_ = cells;
   err_ << "\r" << prefix_ << "[" << std::string(static_cast<size_t>(cells), '#')
        << std::string(static_cast<size_t>(kBarCells - cells), '.') << "] " << position << "/" << maximum_ << std::flush;
 }
 
-BoxAnswer ConsoleShell::messageBox(BoxKind kind, const std::string& shown) {
-  const std::string text = prefix_.empty() ? shown : previewWording(shown);
+BoxAnswer ConsoleShell::showBox(BoxKind kind, const std::string& shown, OperatorMessage message) {
+  const std::string text = prefix_.empty() ? shown : previewText(shown, message);
   switch (kind) {
     case BoxKind::Information:
-      line(text);
-      return BoxAnswer::Ok;
     case BoxKind::Error:
-      if (errorBox.empty()) errorBox = text;
       line(text);
       return BoxAnswer::Ok;
     case BoxKind::Confirmation:

@@ -8,21 +8,19 @@
 
 #include "shell/shell.h"
 
-/// A dry run's wording of a status or box text (Windows-1250): what the real run would have done, never that it
-/// was done; texts that only report what was read stay.
-std::string previewWording(const std::string& text);
+/// A dry run's wording of the status or box `text` (Windows-1250) that is the fixed `message`: what the real run
+/// would have done, never that it was done. Texts of their own, and those that only report what was read, stay.
+std::string previewText(const std::string& text, OperatorMessage message);
 
 class ConsoleShell : public Shell {
  public:
   /// Lines go to `err`, each started by `prefix` (UTF-8); `progressBar` draws a bar per stage (standard error is a
   /// terminal). A `prefix` marks a dry run: every text that would say something was done says instead what would
-  /// have been done (see previewWording).
+  /// have been done (see previewText).
   ConsoleShell(std::ostream& err, std::string ico, bool progressBar, std::string prefix = "");
 
   /// Called when a stage begins, with its name (the dry run files its statements by it).
   std::function<void(const std::string& stage)> onStage;
-  /// The first error box's text (Windows-1250); empty when none was shown.
-  std::string errorBox;
   /// A `dotaz` with the stop icon was shown (the version check failed).
   bool dotazStop = false;
   bool terminated = false;
@@ -31,21 +29,14 @@ class ConsoleShell : public Shell {
   void endStages();
 
   std::string schoolIco() const override { return ico_; }
-  void setButtonEnabled(Button, bool) override {}
-  void setButtonVisible(Button, bool) override {}
-  void setStatus(const std::string& text) override;
-  void setProgressVisible(bool) override {}
-  void setProgressMinimum(int minimum) override { minimum_ = minimum; }
+  void showStatus(const std::string& text, OperatorMessage message) override;
   void setProgressMaximum(int maximum) override { maximum_ = maximum; }
   void setProgressPosition(int position) override;
-  void processMessages() override {}
   /// Information and error boxes are printed; a confirmation is printed and answered No (the protocol is not
   /// opened).
-  BoxAnswer messageBox(BoxKind kind, const std::string& text) override;
+  BoxAnswer showBox(BoxKind kind, const std::string& text, OperatorMessage message) override;
   void dotaz(const std::string& text, DotazIcon icon) override;
   void showWorking(const std::string& text) override { line(text); }
-  void hideWorking() override {}
-  void freeWorking() override {}
   /// Never asked: an unattended run answers "Zobrazit protokol?" with No.
   void showProtocol(const std::string&) override {}
   bool startProgram(const std::string& commandLine, bool hidden, bool wait) override;
@@ -63,6 +54,6 @@ class ConsoleShell : public Shell {
   std::string prefix_;
   std::string stage_;
   int rows_ = -1;
-  int minimum_ = 0, maximum_ = 100;
+  int maximum_ = 100;
   int drawn_ = -1;  // filled cells of the bar on screen; -1: no bar on the current line
 };

@@ -125,18 +125,19 @@ int checkUpdate(const CommandLine& line, const std::string& settingsPath, std::o
     // A copy that updates itself fetches the setup program and checks its signature, so "newer" means a release
     // that would install; then it is removed again: nothing is installed. A packaged program fetches only the
     // version file: the package manager brings the new release.
-    const char result = versionCheck("revivazoz", "lunvera.exe", context.selfUpdate, context);
+    const VersionCheckResult result = versionCheck("revivazoz", "lunvera.exe", context.selfUpdate, context);
     if (context.selfUpdate) deleteFile(context.programDirectory + "revivazoz.exe");
-    if (result == 'E') {
+    if (result == VersionCheckResult::Failed) {
       err << "Chyba připojení." << std::endl;
       return kExitFailed;
     }
-    if (result == 'A' && !context.selfUpdate)
+    if (result == VersionCheckResult::Newer && !context.selfUpdate)
       out << "Je k dispozici nová verze. Program je nainstalován z balíčku: aktualizujte balíček lunvera správcem "
              "balíčků."
           << std::endl;
     else
-      out << (result == 'A' ? "Je k dispozici nová podepsaná verze." : "Není nová verze.") << std::endl;
+      out << (result == VersionCheckResult::Newer ? "Je k dispozici nová podepsaná verze." : "Není nová verze.")
+          << std::endl;
     return kExitDone;
   } catch (const AppError& e) {
     err << errorLines(e.message(), errorHint(e, settingsPath), errorHeadline(e)) << std::endl;

@@ -10,7 +10,3 @@ std::string errorBoxText(const std::string& message);
 /// The error box's whole text: the headline (what happened, in Czech) on a line of its own when there is one, then
 /// errorBoxText(message), then the hint on a line of its own when there is one.
 std::string errorBoxText(const std::string& message, const std::string& hint, const std::string& headline = "");
-
-/// The program's title: the program file's name up to its first full stop, every letter after the first in
-/// lower case ("lunvera.exe" -> "lunvera", "LUNVERA" -> "Lunvera").
-std::string applicationTitle(const std::string& programFileName);

@@ -36,9 +36,9 @@ JournaledShell::JournaledShell(Shell& inner, std::string path, std::string ico, 
   run_.operation = std::move(operation);
 }
 
-BoxAnswer JournaledShell::messageBox(BoxKind kind, const std::string& text) {
+BoxAnswer JournaledShell::showBox(BoxKind kind, const std::string& text, OperatorMessage message) {
   if (kind == BoxKind::Error && boxError_.empty()) boxError_ = text;
-  return inner().messageBox(kind, text);
+  return inner().showBox(kind, text, message);
 }
 
 void JournaledShell::beginStage(const std::string& name) {

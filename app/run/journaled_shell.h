@@ -8,6 +8,9 @@
 #include "app/run/transfer_outcome.h"
 #include "shell/forwarding_shell.h"
 
+/// The journal's result word of an outcome: "hotovo", "chyba", "odmítnuto".
+const char* journalResult(TransferOutcome outcome);
+
 /// A Shell that passes every call on to `inner` and keeps the run's journal: the stages it is told of, their
 /// rows, and the first error box. finish() writes the records.
 class JournaledShell : public ForwardingShell {
@@ -23,7 +26,7 @@ class JournaledShell : public ForwardingShell {
   /// `journalError` (UTF-8) instead.
   TransferOutcome finish(TransferOutcome outcome, const std::string& error, std::string* journalError = nullptr);
 
-  BoxAnswer messageBox(BoxKind kind, const std::string& text) override;
+  BoxAnswer showBox(BoxKind kind, const std::string& text, OperatorMessage message) override;
   void beginStage(const std::string& name) override;
   void stageRows(int rows) override;
 

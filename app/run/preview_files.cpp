@@ -52,7 +52,6 @@ void PreviewFiles::record(Dialect dialect, const std::string& statement) {
   if (file == nullptr) {
     const std::string path = base_ + (index == 0 ? ".web.sql" : ".canteen.sql");
     file = createOwnerOnlyFile(path);
-    files_.push_back(path);
     paths_[index] = path;
   }
   const bool terminated = !statement.empty() && statement.back() == ';';

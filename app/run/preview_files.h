@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "db/dry_run.h"
 
@@ -27,16 +26,12 @@ class PreviewFiles : public StatementRecorder {
   /// Closes the open files (they are complete then).
   void close();
 
-  /// The files written, in the order they were started.
-  const std::vector<std::string>& files() const { return files_; }
-
  private:
   std::string folder_;
   std::string operation_, base_;
   int stageNumber_ = 0;
   std::FILE* open_[2] = {nullptr, nullptr};  // web, canteen
   std::string paths_[2];
-  std::vector<std::string> files_;
 };
 
 /// Whether `name` is a statement file of a preview ("import-01-protokol.web.sql").

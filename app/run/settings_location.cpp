@@ -9,6 +9,11 @@ std::vector<std::string> settingsFilePlaces(const std::string& explicitPath, con
           systemConfigDirectory() + "lunvera/lunvera.ini"};
 }
 
+std::string settingsPlacesInWords() {
+  return "v " + folderInWords(Folder::UserConfig, "lunvera/") + ", v " +
+         folderInWords(Folder::SystemConfig, "lunvera/");
+}
+
 std::string findSettingsFile(const std::vector<std::string>& places) {
   for (const std::string& place : places) {
     if (isExistingFile(place)) return place;

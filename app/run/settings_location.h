@@ -10,6 +10,10 @@
 /// and "/etc/lunvera/lunvera.ini".
 std::vector<std::string> settingsFilePlaces(const std::string& explicitPath, const std::string& programDirectory);
 
+/// The places settingsFilePlaces looks at after the program's folder, as the help names them:
+/// "v $XDG_CONFIG_HOME/lunvera/ (~/.config/lunvera/), v /etc/lunvera/" (folderInWords).
+std::string settingsPlacesInWords();
+
 /// The first of `places` that exists and is not a directory. Throws AppError::settingsFileMissing(places) when
 /// none is.
 std::string findSettingsFile(const std::vector<std::string>& places);

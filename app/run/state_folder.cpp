@@ -23,3 +23,5 @@ std::string journalPath() {
     return stateFolder() + "/journal.tsv";
   }
 }
+
+std::string journalPathInWords() { return folderInWords(Folder::UserState, "lunvera/journal.tsv"); }

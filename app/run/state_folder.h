@@ -8,3 +8,6 @@
 std::string stateDirectory();
 /// stateDirectory() + "/journal.tsv"; the path even when the folder cannot be made (appending then fails).
 std::string journalPath();
+/// Where journalPath() is, as the help names it: "$XDG_STATE_HOME/lunvera/journal.tsv
+/// (~/.local/state/lunvera/journal.tsv)" (folderInWords).
+std::string journalPathInWords();

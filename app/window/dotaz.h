@@ -33,7 +33,6 @@ class Dotaz : public QDialog {
   QLabel* iconLabel() const { return iconLabel_; }
   QLabel* textLabel() const { return textLabel_; }
   QPushButton* button(int index) const { return buttons_[index - 1]; }
-  int buttonCount() const { return buttonCount_; }
   DotazIcon icon() const { return icon_; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "app/run/application_title.h"
 #include "app/run/error_hint.h"
 #include "base/cp1250.h"
 #include "base/platform.h"

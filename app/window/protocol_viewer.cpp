@@ -12,8 +12,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/run/error_text.h"
+#include "app/run/application_title.h"
 #include "app/window/fonts.h"
+#include "app/window/viewer_process.h"
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/platform.h"
@@ -39,18 +40,7 @@ bool runViewer(const std::string& commandLine, QString& why) {
     return false;
   }
   QProcess process;
-  process.setProgram(toQString(words.front()));
-  QStringList arguments;
-  for (std::size_t i = 1; i < words.size(); ++i) arguments << toQString(words[i]);
-  process.setArguments(arguments);
-#ifdef Q_OS_WIN
-  // Windows programs split their command line themselves: the viewer gets the words as written (NOTEPAD.EXE
-  // "izmeny.txt"), quotes included.
-  std::size_t after = commandLine.find(words.front()) + words.front().size();
-  if (after < commandLine.size() && commandLine[after] == '"') ++after;  // the program's closing quote
-  process.setArguments({});
-  process.setNativeArguments(toQString(commandLine.substr(after)));
-#endif
+  setViewerCommandLine(process, commandLine, words);
   process.setProcessChannelMode(QProcess::ForwardedChannels);
   QEventLoop loop;
   QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);

@@ -22,72 +22,68 @@ void QueuedShell::ask(Call&& call) const {
 
 std::string QueuedShell::schoolIco() const {
   std::string ico;
-  ask([&] { ico = target_.schoolIco(); });
+  ask([&] { ico = inner().schoolIco(); });
   return ico;
 }
 
 void QueuedShell::setButtonEnabled(Button button, bool enabled) {
-  post([this, button, enabled] { target_.setButtonEnabled(button, enabled); });
+  post([this, button, enabled] { inner().setButtonEnabled(button, enabled); });
 }
 
 void QueuedShell::setButtonVisible(Button button, bool visible) {
-  post([this, button, visible] { target_.setButtonVisible(button, visible); });
+  post([this, button, visible] { inner().setButtonVisible(button, visible); });
 }
 
-void QueuedShell::setStatus(const std::string& text) {
-  post([this, text] { target_.setStatus(text); });
+void QueuedShell::showStatus(const std::string& text, OperatorMessage message) {
+  post([this, text, message] { inner().showStatus(text, message); });
 }
 
 void QueuedShell::setProgressVisible(bool visible) {
-  post([this, visible] { target_.setProgressVisible(visible); });
-}
-
-void QueuedShell::setProgressMinimum(int minimum) {
-  post([this, minimum] { target_.setProgressMinimum(minimum); });
+  post([this, visible] { inner().setProgressVisible(visible); });
 }
 
 void QueuedShell::setProgressMaximum(int maximum) {
-  post([this, maximum] { target_.setProgressMaximum(maximum); });
+  post([this, maximum] { inner().setProgressMaximum(maximum); });
 }
 
 void QueuedShell::setProgressPosition(int position) {
-  post([this, position] { target_.setProgressPosition(position); });
+  post([this, position] { inner().setProgressPosition(position); });
 }
 
-void QueuedShell::processMessages() {
-  if (onTargetThread()) target_.processMessages();
-}
-
-BoxAnswer QueuedShell::messageBox(BoxKind kind, const std::string& text) {
+BoxAnswer QueuedShell::showBox(BoxKind kind, const std::string& text, OperatorMessage message) {
   BoxAnswer answer = BoxAnswer::Ok;
-  ask([&] { answer = target_.messageBox(kind, text); });
+  ask([&] { answer = inner().showBox(kind, text, message); });
   return answer;
 }
 
 void QueuedShell::dotaz(const std::string& text, DotazIcon icon) {
-  ask([&] { target_.dotaz(text, icon); });
+  ask([&] { inner().dotaz(text, icon); });
 }
 
 void QueuedShell::showWorking(const std::string& text) {
-  post([this, text] { target_.showWorking(text); });
+  post([this, text] { inner().showWorking(text); });
 }
 
 void QueuedShell::hideWorking() {
-  post([this] { target_.hideWorking(); });
+  post([this] { inner().hideWorking(); });
 }
 
 void QueuedShell::freeWorking() {
-  post([this] { target_.freeWorking(); });
+  post([this] { inner().freeWorking(); });
 }
 
 void QueuedShell::showProtocol(const std::string& fileName) {
-  ask([&] { target_.showProtocol(fileName); });
-}
-
-bool QueuedShell::startProgram(const std::string& commandLine, bool hidden, bool wait) {
-  return target_.startProgram(commandLine, hidden, wait);
+  ask([&] { inner().showProtocol(fileName); });
 }
 
 void QueuedShell::terminateApplication() {
-  post([this] { target_.terminateApplication(); });
+  post([this] { inner().terminateApplication(); });
+}
+
+void QueuedShell::beginStage(const std::string& name) {
+  post([this, name] { inner().beginStage(name); });
+}
+
+void QueuedShell::stageRows(int rows) {
+  post([this, rows] { inner().stageRows(rows); });
 }

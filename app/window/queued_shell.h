@@ -2,37 +2,36 @@
 // The Shell an operation on the worker thread talks to. Each call reaches the real shell (the main window, on the
 // interface thread) as a queued call, in the order made; the operation waits only where it needs an answer: the
 // message boxes, `dotaz` and the school ICO. Calls made on the interface thread itself go straight through.
+// startProgram is passed on by the forwarding base on the calling thread: starting a program, or waiting for it to
+// end, needs no window.
 
 #include <QObject>
 
-#include "shell/shell.h"
+#include "shell/forwarding_shell.h"
 
-class QueuedShell : public Shell {
+class QueuedShell : public ForwardingShell {
  public:
   /// `target` is the shell that shows everything; `targetObject` the object of the thread it lives on (the main
   /// window). Both must outlive this object.
-  QueuedShell(Shell& target, QObject* targetObject) : target_(target), object_(targetObject) {}
+  QueuedShell(Shell& target, QObject* targetObject) : ForwardingShell(target), object_(targetObject) {}
 
   std::string schoolIco() const override;
   void setButtonEnabled(Button button, bool enabled) override;
   void setButtonVisible(Button button, bool visible) override;
-  void setStatus(const std::string& text) override;
+  void showStatus(const std::string& text, OperatorMessage message) override;
   void setProgressVisible(bool visible) override;
-  void setProgressMinimum(int minimum) override;
   void setProgressMaximum(int maximum) override;
   void setProgressPosition(int position) override;
-  /// Off the interface thread nothing to do: that thread handles its messages all the time.
-  void processMessages() override;
-  BoxAnswer messageBox(BoxKind kind, const std::string& text) override;
+  BoxAnswer showBox(BoxKind kind, const std::string& text, OperatorMessage message) override;
   void dotaz(const std::string& text, DotazIcon icon) override;
   void showWorking(const std::string& text) override;
   void hideWorking() override;
   void freeWorking() override;
   /// Waits until the window's viewer has been closed.
   void showProtocol(const std::string& fileName) override;
-  /// Runs on the calling thread: starting a program, or waiting for it to end, needs no window.
-  bool startProgram(const std::string& commandLine, bool hidden, bool wait) override;
   void terminateApplication() override;
+  void beginStage(const std::string& name) override;
+  void stageRows(int rows) override;
 
  private:
   bool onTargetThread() const;
@@ -43,6 +42,5 @@ class QueuedShell : public Shell {
   template <typename Call>
   void ask(Call&& call) const;
 
-  Shell& target_;
   QObject* object_;
 };

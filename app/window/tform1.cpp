@@ -10,6 +10,7 @@
 #include <QThread>
 #include <cstdio>
 
+#include "app/run/application_title.h"
 #include "app/run/transfer_run.h"
 #include "app/window/dotaz.h"
 #include "app/window/error_box.h"
@@ -220,7 +221,7 @@ void TForm1::setButtonVisible(Button which, bool visible) {
   if (QPushButton* b = button(which)) b->setVisible(visible);
 }
 
-void TForm1::setStatus(const std::string& text) {
+void TForm1::showStatus(const std::string& text, OperatorMessage) {
   const QString shown = toQString(text);
   if (Label1->text() == shown) return;
   Label1->setText(shown);
@@ -228,15 +229,11 @@ void TForm1::setStatus(const std::string& text) {
 
 void TForm1::setProgressVisible(bool visible) { suiProgressBar1->setVisible(visible); }
 
-void TForm1::setProgressMinimum(int minimum) { suiProgressBar1->setMinimum(minimum); }
-
 void TForm1::setProgressMaximum(int maximum) { suiProgressBar1->setMaximum(maximum); }
 
 void TForm1::setProgressPosition(int position) { suiProgressBar1->setPosition(position); }
 
-void TForm1::processMessages() { QCoreApplication::processEvents(); }
-
-BoxAnswer TForm1::messageBox(BoxKind kind, const std::string& text) {
+BoxAnswer TForm1::showBox(BoxKind kind, const std::string& text, OperatorMessage) {
   const QString title = toQString(applicationTitle(programFileName()));
   switch (kind) {
     case BoxKind::Information:
@@ -271,7 +268,7 @@ void TForm1::showWorking(const std::string& text) {
   pracuji_->Label1->setText(toQString(text));
   pracuji_->show();
   pracuji_->raise();
-  processMessages();
+  QCoreApplication::processEvents();
 }
 
 void TForm1::hideWorking() {
@@ -289,6 +286,6 @@ bool TForm1::startProgram(const std::string& commandLine, bool hidden, bool wait
 
 void TForm1::terminateApplication() {
   QCoreApplication::quit();
-  processMessages();
+  QCoreApplication::processEvents();
   close();
 }

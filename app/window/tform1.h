@@ -69,13 +69,11 @@ class TForm1 : public QWidget, public Shell {
   std::string schoolIco() const override { return schoolIco_; }
   void setButtonEnabled(Button button, bool enabled) override;
   void setButtonVisible(Button button, bool visible) override;
-  void setStatus(const std::string& text) override;
+  void showStatus(const std::string& text, OperatorMessage message) override;
   void setProgressVisible(bool visible) override;
-  void setProgressMinimum(int minimum) override;
   void setProgressMaximum(int maximum) override;
   void setProgressPosition(int position) override;
-  void processMessages() override;
-  BoxAnswer messageBox(BoxKind kind, const std::string& text) override;
+  BoxAnswer showBox(BoxKind kind, const std::string& text, OperatorMessage message) override;
   /// By the viewer of the settings' [Protocol] Viewer, or the program's own (see showProtocolFile).
   void showProtocol(const std::string& fileName) override;
   void dotaz(const std::string& text, DotazIcon icon) override;

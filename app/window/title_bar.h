@@ -18,7 +18,6 @@ class TitleBar : public QWidget {
   TitleBar(const QString& caption, QWidget* parent);
 
   QString caption() const { return caption_; }
-  QToolButton* menuButton() const { return menuButton_; }
   QToolButton* closeButton() const { return closeButton_; }
   QMenu* windowMenu() const { return menu_; }
 

@@ -11,7 +11,7 @@
 # dist/windows/update/ with revivazoz.ver, revivazoz.exe and revivazoz.exe.sig for the update server's /soubory/,
 # and the key's public half goes into the shipped lunvera.ini. LUNVERA_UPDATE_HOST sets that file's update server
 # (as its Host key takes it, "https://updates.example.net").
-# LUNVERA_WIN64_TESTS=ON also builds the Windows test programs (tests/windows_test.sh sets it).
+# LUNVERA_WIN64_TESTS=ON also builds the Windows test programs (scripts/windows/test.sh sets it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -19,7 +19,7 @@ build=${1:-$root/build-win64}
 # shellcheck source=prefix.sh
 . "$here/prefix.sh"
 
-"$here/install-deps.sh"
+"$here/install-packages.sh"
 prefix=$("$here/deps.sh" | tail -n 1)
 [ -d "$prefix/lib/cmake/Qt6" ] || { echo "build.sh: no Windows prefix" >&2; exit 1; }
 
@@ -124,7 +124,7 @@ if [ -n "${LUNVERA_SIGNING_KEY:-}" ]; then
   cp "$setup" "$update/revivazoz.exe"
   printf 'lunvera\r\nlunvera.exe %s.000\r\n' "$(TZ=Europe/Prague date -d "@$releaseEpoch" '+%Y-%m-%d %H:%M:%S')" \
     >"$update/revivazoz.ver"
-  "${LUNVERA_LINUX_BUILD:-$root/build}/testenv/sign-tool" sign "$LUNVERA_SIGNING_KEY" "$update/revivazoz.exe" \
+  "${LUNVERA_LINUX_BUILD:-$root/build}/tools/sign-tool" sign "$LUNVERA_SIGNING_KEY" "$update/revivazoz.exe" \
     "$update/revivazoz.ver"
   echo "$update"
 else

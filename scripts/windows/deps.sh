@@ -24,7 +24,7 @@ if prefix=$(windowsPrefix); then
   exit 0
 fi
 
-"$here/install-deps.sh" build
+"$here/install-packages.sh" build
 work=$(dirname "$(builtPrefix)")
 prefix=$work/prefix
 src=$work/src

@@ -1,4 +1,4 @@
-# Sourced by the Windows scripts: finds the Windows dependency prefix and the cross tools.
+# Sourced by the Windows scripts, never run on its own: finds the Windows dependency prefix and the cross tools.
 #   windowsPrefix        prints the prefix folder: LUNVERA_WIN64_PREFIX (a folder, or a .tar.xz of one, unpacked
 #                        once into the cache), else the prefix deps.sh built; returns 1 when there is none
 #   sharedPrefixArchive  prints the newest ../shared/windows/lunvera-win64-prefix-*.tar.xz beside the clone, if any

@@ -30,7 +30,7 @@ fi
 
 started=$(date +%s)
 say() { echo "windows: $* ($(($(date +%s) - started)) s)"; }
-"$here/install-deps.sh"
+"$here/install-packages.sh"
 
 build=$root/build-win64
 work=$build/wine-test
@@ -241,7 +241,7 @@ cp "$windows/bin/lunvera.ini" "$installed/lunvera.ini"
 # The self-update: the update server serves this setup program, signed; then with a signature of another file.
 www=$windows/www/soubory
 cp "$setup" "$www/revivazoz.exe"
-"$linuxBuild/testenv/sign-tool" sign "$windows/update.key" "$www/revivazoz.exe" "$www/revivazoz.ver"
+"$linuxBuild/tools/sign-tool" sign "$windows/update.key" "$www/revivazoz.exe" "$www/revivazoz.ver"
 (cd "$windows/work" && wine "$installed/lunvera.com" check-update --install >"$work/update.out" 2>&1) ||
   fail "check-update --install with a signed setup program (exit $?, $work/update.out)"
 found=

@@ -58,12 +58,12 @@ class Random {
 
  private:
   std::uint64_t next() {
-    std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
   }
-  std::uint64_t m_state = 60418273;
+  std::uint64_t state_ = 60418273;
 };
 
 const std::vector<std::pair<std::string, std::string>> surnames = {
@@ -111,10 +111,7 @@ struct MenuRow {
 class SampleSchool {
  public:
   SampleSchool(const Sizes& sizes, std::string ico, int today)
-      : m_sizes(sizes),
-        m_ico(std::move(ico)),
-        m_otherIco(m_ico == "12345678" ? "87654321" : "12345678"),
-        m_today(today) {
+      : sizes_(sizes), ico_(std::move(ico)), otherIco_(ico_ == "12345678" ? "87654321" : "12345678"), today_(today) {
     makeDiners();
     makeMenus();
   }
@@ -129,11 +126,11 @@ class SampleSchool {
   std::string webQ(const Text& text) const { return quotedOrNull(Dialect::MariaDb, text); }
   std::string tsqlQ(const Text& text) const { return quotedOrNull(Dialect::TSql, text); }
 
-  Sizes m_sizes;
-  std::string m_ico, m_otherIco;
-  int m_today;
-  std::vector<Diner> m_diners;
-  std::vector<MenuRow> m_menus;
+  Sizes sizes_;
+  std::string ico_, otherIco_;
+  int today_;
+  std::vector<Diner> diners_;
+  std::vector<MenuRow> menus_;
 };
 
 std::vector<int> SampleSchool::weekdays(int from, int to) const {
@@ -145,13 +142,13 @@ std::vector<int> SampleSchool::weekdays(int from, int to) const {
 
 void SampleSchool::makeDiners() {
   Random random;
-  const int total = m_sizes.newDiners + m_sizes.changedDiners + m_sizes.currentDiners;
+  const int total = sizes_.newDiners + sizes_.changedDiners + sizes_.currentDiners;
   const std::string passwordLetters = "abcdefghjkmnpqrstuvwxyz23456789";
   for (int k = 0; k < total; ++k) {
     Diner diner;
-    diner.state = k < m_sizes.newDiners                           ? Diner::New
-                  : k < m_sizes.newDiners + m_sizes.changedDiners ? Diner::Changed
-                                                                  : Diner::Current;
+    diner.state = k < sizes_.newDiners                          ? Diner::New
+                  : k < sizes_.newDiners + sizes_.changedDiners ? Diner::Changed
+                                                                : Diner::Current;
     diner.ident = k + 1;
     diner.id = 1000 + k;
     const auto& surname = random.pick(surnames);
@@ -167,28 +164,28 @@ void SampleSchool::makeDiners() {
     std::string password;
     for (int i = 0; i < 6; ++i) password += passwordLetters[random.below(static_cast<int>(passwordLetters.size()))];
     diner.heslo = password;
-    m_diners.push_back(diner);
+    diners_.push_back(diner);
   }
   // Texts that catch quoting and NULL handling, on new diners and on the first changed one.
   auto special = [&](int k, auto change) {
-    if (k < total) change(m_diners[k]);
+    if (k < total) change(diners_[k]);
   };
   special(0, [](Diner& d) { d.name = "O'Neil Patrick"; });
   special(1, [](Diner& d) { d.name = "Malý\\Velký Jan"; });
   special(2, [](Diner& d) { d.skupina = std::nullopt; });
   special(3, [](Diner& d) { d.heslo = std::nullopt; });
   special(4, [](Diner& d) { d.heslo = "tajné'1"; });
-  special(m_sizes.newDiners, [](Diner& d) { d.name = "D'Artagnan Šimon"; });
+  special(sizes_.newDiners, [](Diner& d) { d.name = "D'Artagnan Šimon"; });
 }
 
 void SampleSchool::makeMenus() {
   Random random;
-  const int changed = m_sizes.menus / 5, fresh = m_sizes.menus * 2 / 5;
-  const int old = m_sizes.menus - fresh;  // changed and up to date: days up to today
+  const int changed = sizes_.menus / 5, fresh = sizes_.menus * 2 / 5;
+  const int old = sizes_.menus - fresh;  // changed and up to date: days up to today
   // Two meals a weekday: the rows sent before lie on the weekdays up to today, the new ones after it.
-  const std::vector<int> past = weekdays(m_today - (old / 2 + 1) * 7 / 5 - 7, m_today);
-  const std::vector<int> future = weekdays(m_today + 1, m_today + (fresh / 2 + 1) * 7 / 5 + 7);
-  for (int k = 0; k < m_sizes.menus; ++k) {
+  const std::vector<int> past = weekdays(today_ - (old / 2 + 1) * 7 / 5 - 7, today_);
+  const std::vector<int> future = weekdays(today_ + 1, today_ + (fresh / 2 + 1) * 7 / 5 + 7);
+  for (int k = 0; k < sizes_.menus; ++k) {
     MenuRow row;
     row.ident = k + 1;
     row.state = k < old - changed ? MenuRow::Current : k < old ? MenuRow::Changed : MenuRow::New;
@@ -207,27 +204,27 @@ void SampleSchool::makeMenus() {
       row.texts[1] = random.pick(drinks);
       row.allergens[0] = random.pick(allergens);
     }
-    m_menus.push_back(row);
+    menus_.push_back(row);
   }
 }
 
 void SampleSchool::writeWeb(std::ostream& out) {
   const Dialect web = Dialect::MariaDb;
-  const std::string ico = quoted(web, m_ico), other = quoted(web, m_otherIco);
-  out << "-- Sample school " << m_ico << " on " << isoDate(m_today) << ", web database. UTF-8.\n"
+  const std::string ico = quoted(web, ico_), other = quoted(web, otherIco_);
+  out << "-- Sample school " << ico_ << " on " << isoDate(today_) << ", web database. UTF-8.\n"
       << "SET NAMES utf8mb4;\n";
   for (const char* table : {"skola", "zmeny", "zaci", "prehled", "objed", "uhrady", "jidelnicek"})
     out << "DELETE FROM " << table << " WHERE ICO IN (" << ico << "," << other << ");\n";
 
   // Changes: the school's unread ones on the next weekdays, made yesterday; read ones; another school's.
-  const std::vector<int> coming = weekdays(m_today + 1, m_today + 14);
-  const int changedAt = m_today - 1;
+  const std::vector<int> coming = weekdays(today_ + 1, today_ + 14);
+  const int changedAt = today_ - 1;
   int lastChange = 0;
   {
     BatchedInsert insert(out, web,
                          "INSERT INTO zmeny (ICO,ID,JIDLO,SKUPINA,dentx,OBJ_P,OBJ_N,DATUM,DATCAS,TYP,precteno)");
     auto change = [&](const std::string& school, int i, const std::string& datcas, const Text& precteno) {
-      const Diner& diner = m_diners[i % m_diners.size()];
+      const Diner& diner = diners_[i % diners_.size()];
       const int day = coming[i % coming.size()];
       const std::string value = std::to_string(1 + i % 4);
       const bool signOn = i % 3 == 2;
@@ -240,32 +237,31 @@ void SampleSchool::writeWeb(std::ostream& out) {
                   webQ(dentx), quoted(web, signOn ? "0" : value), quoted(web, signOn ? value : "0"), webQ(datum),
                   quoted(web, datcas), webQ(typ), webQ(precteno)});
     };
-    for (int i = 0; i < m_sizes.unreadChanges; ++i) {
+    for (int i = 0; i < sizes_.unreadChanges; ++i) {
       lastChange = 6 * 3600 + (i * 3) % (17 * 3600);
-      change(m_ico, i, isoDateTime(changedAt, lastChange), std::nullopt);
+      change(ico_, i, isoDateTime(changedAt, lastChange), std::nullopt);
     }
-    for (int i = 0; i < m_sizes.readChanges; ++i)
-      change(m_ico, i, isoDateTime(m_today - 3, 8 * 3600 + i % 3600), isoDateTime(m_today - 2, 8 * 3600));
-    for (int i = 0; i < m_sizes.otherChanges; ++i)
-      change(m_otherIco, i, isoDateTime(changedAt, 9 * 3600 + i % 3600), std::nullopt);
+    for (int i = 0; i < sizes_.readChanges; ++i)
+      change(ico_, i, isoDateTime(today_ - 3, 8 * 3600 + i % 3600), isoDateTime(today_ - 2, 8 * 3600));
+    for (int i = 0; i < sizes_.otherChanges; ++i)
+      change(otherIco_, i, isoDateTime(changedAt, 9 * 3600 + i % 3600), std::nullopt);
   }
   {
     // The school read its changes two days ago, and diners have changed things since: an upload is refused
     // until the changes are imported.
     BatchedInsert insert(out, web,
                          "INSERT INTO skola (ICO,poslzmena,precteno,ZAPSANO,STOP_OD,STOP_DO,VYLUKA_OD,VYLUKA_DO)");
-    insert.row({ico, quoted(web, isoDateTime(changedAt, lastChange)), quoted(web, isoDateTime(m_today - 2, 8 * 3600)),
-                quoted(web, isoDateTime(m_today - 2, 8 * 3600 + 300)), "'07:30'", "'13:30'", "NULL", "NULL"});
-    insert.row({other, quoted(web, isoDateTime(m_today - 1, 9 * 3600)),
-                quoted(web, isoDateTime(m_today - 1, 10 * 3600)),
-                quoted(web, isoDateTime(m_today - 1, 10 * 3600 + 300)), "' 6:45'", "'14:00'",
-                quoted(web, isoDate(m_today + 20)), quoted(web, isoDate(m_today + 24))});
+    insert.row({ico, quoted(web, isoDateTime(changedAt, lastChange)), quoted(web, isoDateTime(today_ - 2, 8 * 3600)),
+                quoted(web, isoDateTime(today_ - 2, 8 * 3600 + 300)), "'07:30'", "'13:30'", "NULL", "NULL"});
+    insert.row({other, quoted(web, isoDateTime(today_ - 1, 9 * 3600)), quoted(web, isoDateTime(today_ - 1, 10 * 3600)),
+                quoted(web, isoDateTime(today_ - 1, 10 * 3600 + 300)), "' 6:45'", "'14:00'",
+                quoted(web, isoDate(today_ + 20)), quoted(web, isoDate(today_ + 24))});
   }
   {
     // Diners sent before (changed ones with their old values), two new ones already on the web from an
     // upload that failed before marking, and another school's diners with the same IDs.
     BatchedInsert insert(out, web, "INSERT INTO zaci (ICO,ID,JMENO,TRIDA,SKUPINA,HESLO)");
-    for (const Diner& d : m_diners) {
+    for (const Diner& d : diners_) {
       if (d.state == Diner::Current || (d.state == Diner::New && d.ident <= 2))
         insert.row({ico, std::to_string(d.id), webQ(d.name), webQ(d.trida), webQ(d.skupina), webQ(d.heslo)});
       else if (d.state == Diner::Changed)
@@ -274,8 +270,8 @@ void SampleSchool::writeWeb(std::ostream& out) {
     }
     // Their IDs are spread over ours, new, changed and up-to-date diners alike.
     Random random;
-    const int step = std::max<int>(1, static_cast<int>(m_diners.size()) / std::max(1, m_sizes.otherDiners));
-    for (int k = 0; k < m_sizes.otherDiners; ++k)
+    const int step = std::max<int>(1, static_cast<int>(diners_.size()) / std::max(1, sizes_.otherDiners));
+    for (int k = 0; k < sizes_.otherDiners; ++k)
       insert.row({other, std::to_string(1000 + k * step), webQ(random.pick(surnames).first + " " + random.pick(boys)),
                   "'3.C'", "'ZŠ 1-4'", "'jine'"});
   }
@@ -285,8 +281,8 @@ void SampleSchool::writeWeb(std::ostream& out) {
     auto leftovers = [&](const std::string& header, auto values) {
       BatchedInsert insert(out, web, header);
       for (const std::string& school : {ico, other})
-        for (int i = 0; i < m_sizes.webLeftovers; ++i)
-          insert.row(values(school, m_today - 30 - i % 10, quoted(web, std::to_string(1000 + i % 50))));
+        for (int i = 0; i < sizes_.webLeftovers; ++i)
+          insert.row(values(school, today_ - 30 - i % 10, quoted(web, std::to_string(1000 + i % 50))));
     };
     leftovers(
         "INSERT INTO prehled (ICO,ID,JIDLO,DATUM,JINE,STAV,dentx,TEXT_A,TEXT_B)",
@@ -332,37 +328,37 @@ void SampleSchool::writeWeb(std::ostream& out) {
                   webQ(orEmpty(m.texts[2])), webQ(orEmpty(m.texts[3])), webQ(orEmpty(m.allergens[0])),
                   webQ(orEmpty(m.allergens[1])), webQ(orEmpty(m.allergens[2])), webQ(orEmpty(m.allergens[3]))});
     };
-    for (const MenuRow& m : m_menus) {
+    for (const MenuRow& m : menus_) {
       if (m.state == MenuRow::Current)
         menuRow(ico, m, m.texts[1]);
       else if (m.state == MenuRow::Changed)
         menuRow(ico, m, Text("Dle nabídky"));
     }
-    for (int k = 0; k < std::min<int>(m_sizes.webLeftovers, static_cast<int>(m_menus.size())); ++k)
-      menuRow(other, m_menus[k], m_menus[k].texts[1]);
+    for (int k = 0; k < std::min<int>(sizes_.webLeftovers, static_cast<int>(menus_.size())); ++k)
+      menuRow(other, menus_[k], menus_[k].texts[1]);
   }
 }
 
 void SampleSchool::writeCanteen(std::ostream& out) {
   const Dialect sql = Dialect::TSql;
-  out << "-- Sample school " << m_ico << " on " << isoDate(m_today) << ", canteen database. UTF-8.\n";
+  out << "-- Sample school " << ico_ << " on " << isoDate(today_) << ", canteen database. UTF-8.\n";
   {
     BatchedInsert insert(out, sql, "INSERT INTO dba.kqzaci (ident,id,jmeno,trida,skupina,heslo,PRECTENO,DATCAS)");
-    for (const Diner& d : m_diners) {
+    for (const Diner& d : diners_) {
       Text precteno, datcas;
       switch (d.state) {
         case Diner::New:
-          datcas = isoDateTime(m_today - 1, 10 * 3600);
+          datcas = isoDateTime(today_ - 1, 10 * 3600);
           break;
         case Diner::Changed:
-          precteno = isoDateTime(m_today - 7, 10 * 3600);
-          datcas = isoDateTime(m_today - 1, 11 * 3600);
+          precteno = isoDateTime(today_ - 7, 10 * 3600);
+          datcas = isoDateTime(today_ - 1, 11 * 3600);
           break;
         case Diner::Current:
           // The first up-to-date diner was sent at the very second of its last change.
-          precteno = isoDateTime(m_today - 3, 10 * 3600);
-          datcas = d.ident == m_sizes.newDiners + m_sizes.changedDiners + 1 ? precteno
-                                                                            : isoDateTime(m_today - 10, 10 * 3600);
+          precteno = isoDateTime(today_ - 3, 10 * 3600);
+          datcas =
+              d.ident == sizes_.newDiners + sizes_.changedDiners + 1 ? precteno : isoDateTime(today_ - 10, 10 * 3600);
           break;
       }
       insert.row({std::to_string(d.ident), std::to_string(d.id), tsqlQ(d.name), tsqlQ(d.trida), tsqlQ(d.skupina),
@@ -373,12 +369,12 @@ void SampleSchool::writeCanteen(std::ostream& out) {
     // Servings of the upload's window (after today - 21 days) and older ones; the bound's own midnight
     // is not in the window, the next day is.
     BatchedInsert insert(out, sql, "INSERT INTO dba.kqprehled (ID,jidlo,DATUM,JINE,STAV)");
-    const int bound = m_today - 21;
-    std::vector<int> window = weekdays(bound + 1, m_today);
-    if (window.empty()) window.push_back(m_today);
+    const int bound = today_ - 21;
+    std::vector<int> window = weekdays(bound + 1, today_);
+    if (window.empty()) window.push_back(today_);
     const std::vector<int> older = weekdays(bound - 20, bound - 1);
     auto serving = [&](int i, int day, int seconds) {
-      const Diner& d = m_diners[(i / 16) % m_diners.size()];
+      const Diner& d = diners_[(i / 16) % diners_.size()];
       const Text jine = i % 17 == 16 ? std::nullopt : i % 29 == 28 ? Text("dieta") : Text("");
       insert.row({quoted(sql, std::to_string(d.id)), quoted(sql, meals[(i / 3) % 2]),
                   quoted(sql, isoDateTime(day, seconds)), tsqlQ(jine),
@@ -386,21 +382,21 @@ void SampleSchool::writeCanteen(std::ostream& out) {
     };
     serving(0, bound, 0);
     serving(1, bound + 1, 0);
-    for (int i = 2; i < m_sizes.servings; ++i)
+    for (int i = 2; i < sizes_.servings; ++i)
       serving(i, window[i % window.size()], i % 7 == 0 ? 11 * 3600 + 45 * 60 : 0);
-    for (int i = 1; i < m_sizes.oldServings; ++i) serving(i, older[i % older.size()], 0);
+    for (int i = 1; i < sizes_.oldServings; ++i) serving(i, older[i % older.size()], 0);
   }
   {
     // Orders from three weeks back to two weeks ahead. Weekdays are ordinary days (JINE ''), except a
     // holiday whose rows all carry a text; weekend rows have JINE NULL, so they are no ordinary days either.
     BatchedInsert insert(out, sql, "INSERT INTO dba.kqobjed (ID,jidlo,DATUM,JINE,OBJ)");
     std::vector<int> days;
-    for (int day = m_today - 21; day <= m_today + 13; ++day) days.push_back(day);
-    int holiday = m_today + 3;
+    for (int day = today_ - 21; day <= today_ + 13; ++day) days.push_back(day);
+    int holiday = today_ + 3;
     while (weekday(holiday) == 0 || weekday(holiday) == 6) ++holiday;
-    for (int i = 0; i < m_sizes.orders; ++i) {
+    for (int i = 0; i < sizes_.orders; ++i) {
       const int day = days[i % days.size()];
-      const Diner& d = m_diners[(i / days.size()) % m_diners.size()];
+      const Diner& d = diners_[(i / days.size()) % diners_.size()];
       const bool weekend = weekday(day) == 0 || weekday(day) == 6;
       Text jine = weekend ? std::nullopt : day == holiday ? Text("svátek") : Text("");
       if (!weekend && day != holiday && i % 23 == 22) jine = i % 2 ? std::nullopt : Text("dieta");
@@ -414,10 +410,10 @@ void SampleSchool::writeCanteen(std::ostream& out) {
     BatchedInsert insert(out, sql, "INSERT INTO dba.kquhrady (ID,mesic,rok,castka,DAT_UHRADY,uhrazeno)");
     const std::vector<long long> amounts = {3000, 2550, 123456, 41200, 50, 99999};
     int year, month;
-    yearMonth(m_today, year, month);
-    for (int i = 0; i < m_sizes.payments; ++i) {
-      const Diner& d = m_diners[i % m_diners.size()];
-      const int monthsBack = static_cast<int>(i / m_diners.size());
+    yearMonth(today_, year, month);
+    for (int i = 0; i < sizes_.payments; ++i) {
+      const Diner& d = diners_[i % diners_.size()];
+      const int monthsBack = static_cast<int>(i / diners_.size());
       const int index = year * 12 + (month - 1) - monthsBack;
       const int y = index / 12, m = index % 12 + 1;
       const long long amount = amounts[i % amounts.size()];
@@ -430,19 +426,19 @@ void SampleSchool::writeCanteen(std::ostream& out) {
     BatchedInsert insert(out, sql,
                          "INSERT INTO dba.kqjidelnicek (ident,DATUM,jidlo,TEXT_A,TEXT_B,TEXT_C,TEXT_D,"
                          "ALERGEN_A,ALERGEN_B,ALERGEN_C,ALERGEN_D,PRECTENO,DATCAS)");
-    for (const MenuRow& m : m_menus) {
+    for (const MenuRow& m : menus_) {
       Text precteno, datcas;
       switch (m.state) {
         case MenuRow::New:
-          datcas = isoDateTime(m_today - 1, 12 * 3600);
+          datcas = isoDateTime(today_ - 1, 12 * 3600);
           break;
         case MenuRow::Changed:
-          precteno = isoDateTime(m_today - 6, 12 * 3600);
-          datcas = isoDateTime(m_today - 1, 13 * 3600);
+          precteno = isoDateTime(today_ - 6, 12 * 3600);
+          datcas = isoDateTime(today_ - 1, 13 * 3600);
           break;
         case MenuRow::Current:
-          precteno = isoDateTime(m_today - 2, 12 * 3600);
-          datcas = isoDateTime(m_today - 9, 12 * 3600);
+          precteno = isoDateTime(today_ - 2, 12 * 3600);
+          datcas = isoDateTime(today_ - 9, 12 * 3600);
           break;
       }
       insert.row({std::to_string(m.ident), quoted(sql, isoDateTime(m.day)), quoted(sql, m.meal), tsqlQ(m.texts[0]),

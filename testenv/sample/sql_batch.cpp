@@ -26,20 +26,20 @@ std::string decimal(long long hundredths) {
 }
 
 BatchedInsert::BatchedInsert(std::ostream& out, Dialect dialect, std::string header, std::size_t batchRows)
-    : m_out(out), m_dialect(dialect), m_header(std::move(header)), m_batchRows(batchRows) {}
+    : out_(out), dialect_(dialect), header_(std::move(header)), batchRows_(batchRows) {}
 
 BatchedInsert::~BatchedInsert() { endStatement(); }
 
 void BatchedInsert::row(const std::vector<std::string>& values) {
-  if (m_inStatement == m_batchRows) endStatement();
-  m_out << (m_inStatement == 0 ? m_header + " VALUES\n(" : ",\n(");
-  for (std::size_t i = 0; i < values.size(); ++i) m_out << (i ? "," : "") << values[i];
-  m_out << ')';
-  ++m_inStatement;
+  if (inStatement_ == batchRows_) endStatement();
+  out_ << (inStatement_ == 0 ? header_ + " VALUES\n(" : ",\n(");
+  for (std::size_t i = 0; i < values.size(); ++i) out_ << (i ? "," : "") << values[i];
+  out_ << ')';
+  ++inStatement_;
 }
 
 void BatchedInsert::endStatement() {
-  if (m_inStatement == 0) return;
-  m_out << (m_dialect == Dialect::MariaDb ? ";\n" : "\nGO\n");
-  m_inStatement = 0;
+  if (inStatement_ == 0) return;
+  out_ << (dialect_ == Dialect::MariaDb ? ";\n" : "\nGO\n");
+  inStatement_ = 0;
 }

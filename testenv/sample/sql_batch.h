@@ -35,9 +35,9 @@ class BatchedInsert {
  private:
   void endStatement();
 
-  std::ostream& m_out;
-  Dialect m_dialect;
-  std::string m_header;
-  std::size_t m_batchRows;
-  std::size_t m_inStatement = 0;
+  std::ostream& out_;
+  Dialect dialect_;
+  std::string header_;
+  std::size_t batchRows_;
+  std::size_t inStatement_ = 0;
 };

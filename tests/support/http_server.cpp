@@ -57,7 +57,7 @@ std::string pathOf(const std::string& target) {
 
 std::string HttpRequest::header(const std::string& name) const {
   for (const auto& [key, value] : headers)
-    if (SameTextNoCase(key, name)) return value;
+    if (sameTextNoCase(key, name)) return value;
   return {};
 }
 

@@ -27,7 +27,7 @@ void RecordingShell::setButtonVisible(Button button, bool visible) {
   events.push_back("Button" + std::to_string(number) + (visible ? " shown" : " hidden"));
 }
 
-void RecordingShell::setStatus(const std::string& text) {
+void RecordingShell::showStatus(const std::string& text, OperatorMessage) {
   status = text;
   events.push_back("status: " + utf8FromCp1250(text));
   if (onStatus) onStatus(utf8FromCp1250(text));
@@ -37,8 +37,6 @@ void RecordingShell::setProgressVisible(bool visible) {
   if (visible != progressVisible) events.push_back(visible ? "progress shown" : "progress hidden");
   progressVisible = visible;
 }
-
-void RecordingShell::setProgressMinimum(int minimum) { progressMinimum = minimum; }
 
 void RecordingShell::setProgressMaximum(int maximum) {
   progressMaximum = maximum;
@@ -50,7 +48,7 @@ void RecordingShell::setProgressPosition(int position) {
   ++progressUpdates;
 }
 
-BoxAnswer RecordingShell::messageBox(BoxKind kind, const std::string& text) {
+BoxAnswer RecordingShell::showBox(BoxKind kind, const std::string& text, OperatorMessage) {
   const char* kindName = kind == BoxKind::Information ? "information"
                          : kind == BoxKind::Error     ? "error"
                                                       : "confirmation";

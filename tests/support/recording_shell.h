@@ -19,11 +19,9 @@ class RecordingShell : public Shell {
   bool buttonVisible[5] = {true, true, true, true, true};
   std::string status;  // Windows-1250
   bool progressVisible = false;
-  int progressMinimum = 0;
   int progressMaximum = 100;
   int progressPosition = 50;
   long progressUpdates = 0;
-  long processMessagesCalls = 0;
   bool workingVisible = false;
   bool terminated = false;
 
@@ -48,13 +46,11 @@ class RecordingShell : public Shell {
   std::string schoolIco() const override { return ico; }
   void setButtonEnabled(Button button, bool enabled) override;
   void setButtonVisible(Button button, bool visible) override;
-  void setStatus(const std::string& text) override;
+  void showStatus(const std::string& text, OperatorMessage message) override;
   void setProgressVisible(bool visible) override;
-  void setProgressMinimum(int minimum) override;
   void setProgressMaximum(int maximum) override;
   void setProgressPosition(int position) override;
-  void processMessages() override { ++processMessagesCalls; }
-  BoxAnswer messageBox(BoxKind kind, const std::string& text) override;
+  BoxAnswer showBox(BoxKind kind, const std::string& text, OperatorMessage message) override;
   void dotaz(const std::string& text, DotazIcon icon) override;
   void showWorking(const std::string& text) override;
   void hideWorking() override;

@@ -22,18 +22,18 @@ int mariadbScript(const std::string& action, const std::string& dir, const std::
 ScopedMariaDb::ScopedMariaDb(const std::string& tlsNames) {
   std::string pattern = "/tmp/lvmdb.XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder from " + pattern);
-  m_dir = pattern;
-  if (mariadbScript("start", m_dir, tlsNames.empty() ? "" : "'--tls=" + tlsNames + "'") != 0) {
-    const std::string log = readFile(m_dir + "/script.log");
-    mariadbScript("stop", m_dir);
+  dir_ = pattern;
+  if (mariadbScript("start", dir_, tlsNames.empty() ? "" : "'--tls=" + tlsNames + "'") != 0) {
+    const std::string log = readFile(dir_ + "/script.log");
+    mariadbScript("stop", dir_);
     std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-    throw std::runtime_error("the MariaDB server of " + m_dir + " did not start: " + log);
+    std::filesystem::remove_all(dir_, ignored);
+    throw std::runtime_error("the MariaDB server of " + dir_ + " did not start: " + log);
   }
 }
 
 ScopedMariaDb::~ScopedMariaDb() {
-  mariadbScript("stop", m_dir);
+  mariadbScript("stop", dir_);
   std::error_code ignored;
-  std::filesystem::remove_all(m_dir, ignored);
+  std::filesystem::remove_all(dir_, ignored);
 }

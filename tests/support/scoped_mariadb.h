@@ -15,10 +15,10 @@ class ScopedMariaDb {
   ScopedMariaDb(const ScopedMariaDb&) = delete;
   ScopedMariaDb& operator=(const ScopedMariaDb&) = delete;
 
-  const std::string& dir() const { return m_dir; }
+  const std::string& dir() const { return dir_; }
   /// The test CA's certificate (PEM) of a server started with TLS.
-  std::string caFile() const { return m_dir + "/tls/ca.pem"; }
+  std::string caFile() const { return dir_ + "/tls/ca.pem"; }
 
  private:
-  std::string m_dir;
+  std::string dir_;
 };

@@ -12,11 +12,11 @@ class ScopedWorkDir {
   ScopedWorkDir(const ScopedWorkDir&) = delete;
   ScopedWorkDir& operator=(const ScopedWorkDir&) = delete;
 
-  const std::string& path() const { return m_path; }
+  const std::string& path() const { return path_; }
   /// The folder's path joined with a file name.
-  std::string file(const std::string& name) const { return m_path + "/" + name; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
 
  private:
-  std::string m_path;
-  std::string m_previous;
+  std::string path_;
+  std::string previous_;
 };

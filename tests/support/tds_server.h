@@ -75,6 +75,10 @@ class TdsServer {
   void exec(const std::string& sql) const;
 
  private:
+  /// Writes the canteen schema and then `initSql` into `path`, for the server's --init. The constructor and the
+  /// destructor, which start and stop the server, are in tds_server_posix.cpp and tds_server_win32.cpp.
+  static void writeInitFile(const std::string& path, const std::string& initSql);
+
   std::string host_ = "127.0.0.1";
   std::string user_, password_, database_;
   std::string dir_, logPath_;

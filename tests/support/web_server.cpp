@@ -1,14 +1,13 @@
 #include "web_server.h"
 
 #include <mysql.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include <atomic>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "base/platform.h"
 
 namespace {
 
@@ -68,66 +67,60 @@ std::string unescapeLogged(const std::string& logged) {
 
 WebDb::WebDb(const std::string& serverDir) {
   static std::atomic<unsigned> counter{0};
-  m_database = "stravne_t" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+  database_ = "stravne_t" + std::to_string(processId()) + "_" + std::to_string(++counter);
 
   const std::string portText = readFile(serverDir + "/port");
-  m_port = static_cast<unsigned>(std::stoul(portText));
+  port_ = static_cast<unsigned>(std::stoul(portText));
 
-  m_mysql = mysql_init(nullptr);
-  if (!m_mysql) throw std::runtime_error("mysql_init failed");
-#ifdef _WIN32
-  // The Windows build reaches the Linux server over TCP (root logs in without a password from the loopback too).
-  const std::string socket = "127.0.0.1:" + std::to_string(m_port);
-  if (!mysql_real_connect(m_mysql, "127.0.0.1", "root", "", nullptr, m_port, nullptr, CLIENT_MULTI_STATEMENTS)) {
-#else
-  const std::string socket = serverDir + "/mysqld.sock";
-  if (!mysql_real_connect(m_mysql, nullptr, "root", "", nullptr, 0, socket.c_str(), CLIENT_MULTI_STATEMENTS)) {
-#endif
-    std::string message = "cannot reach the test MariaDB server at " + socket +
+  mysql_ = mysql_init(nullptr);
+  if (!mysql_) throw std::runtime_error("mysql_init failed");
+  std::string where;
+  if (!connectAsRoot(serverDir, where)) {
+    std::string message = "cannot reach the test MariaDB server at " + where +
                           " (started by the CTest fixture "
                           "mariadb_start, or by hand with testenv/mariadb.sh start " +
-                          serverDir + "): " + mysql_error(m_mysql);
-    mysql_close(m_mysql);
-    m_mysql = nullptr;
+                          serverDir + "): " + mysql_error(mysql_);
+    mysql_close(mysql_);
+    mysql_ = nullptr;
     throw std::runtime_error(message);
   }
   try {
     execOn("SET NAMES utf8mb4");
-    execOn("DROP DATABASE IF EXISTS `" + m_database + "`");
-    execOn("CREATE DATABASE `" + m_database + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
-    execOn("USE `" + m_database + "`");
+    execOn("DROP DATABASE IF EXISTS `" + database_ + "`");
+    execOn("CREATE DATABASE `" + database_ + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
+    execOn("USE `" + database_ + "`");
     execOn(readFile(std::string(LUNVERA_SOURCE_DIR) + "/testenv/web_schema.sql"));
   } catch (...) {
-    mysql_close(m_mysql);
-    m_mysql = nullptr;
+    mysql_close(mysql_);
+    mysql_ = nullptr;
     throw;
   }
 }
 
 WebDb::~WebDb() {
-  if (!m_mysql) return;
+  if (!mysql_) return;
   // A connection still open on the database (an uncommitted transaction in particular) would make the
   // DROP wait for its locks: end those connections first, and never wait long.
   try {
     std::vector<std::string> ids;
-    run(m_mysql, "SELECT ID FROM information_schema.PROCESSLIST WHERE DB='" + m_database + "' AND ID<>CONNECTION_ID()",
+    run(mysql_, "SELECT ID FROM information_schema.PROCESSLIST WHERE DB='" + database_ + "' AND ID<>CONNECTION_ID()",
         [&](MYSQL_RES* result) {
           while (MYSQL_ROW row = mysql_fetch_row(result)) ids.emplace_back(row[0]);
         });
     for (const std::string& id : ids) {
       const std::string kill = "KILL CONNECTION " + id;
-      mysql_real_query(m_mysql, kill.data(), kill.size());
+      mysql_real_query(mysql_, kill.data(), kill.size());
     }
     execOn("SET SESSION lock_wait_timeout=10");
-    execOn("DROP DATABASE IF EXISTS `" + m_database + "`");
+    execOn("DROP DATABASE IF EXISTS `" + database_ + "`");
   } catch (const std::exception&) {
     // A database left behind does no harm to other tests: every test makes one of its own.
   }
-  mysql_close(m_mysql);
+  mysql_close(mysql_);
 }
 
 void WebDb::execOn(const std::string& sql) {
-  run(m_mysql, sql, [](MYSQL_RES*) {});
+  run(mysql_, sql, [](MYSQL_RES*) {});
 }
 
 void WebDb::exec(const std::string& sql) { execOn(sql); }
@@ -135,7 +128,7 @@ void WebDb::exec(const std::string& sql) { execOn(sql); }
 std::string WebDb::query(const std::string& sql) {
   std::string rendered;
   bool first = true;
-  run(m_mysql, sql, [&](MYSQL_RES* result) {
+  run(mysql_, sql, [&](MYSQL_RES* result) {
     if (!first) return;
     first = false;
     const unsigned columns = mysql_num_fields(result);
@@ -159,7 +152,7 @@ std::vector<std::string> WebDb::statementsOf(unsigned long threadId) {
   const std::string sql =
       "SELECT argument FROM mysql.general_log WHERE command_type='Query' AND thread_id=" + std::to_string(threadId);
   std::vector<std::string> statements;
-  run(m_mysql, sql, [&](MYSQL_RES* result) {
+  run(mysql_, sql, [&](MYSQL_RES* result) {
     while (MYSQL_ROW row = mysql_fetch_row(result)) {
       const unsigned long* lengths = mysql_fetch_lengths(result);
       statements.push_back(unescapeLogged(std::string(row[0], lengths[0])));

@@ -25,8 +25,8 @@ class WebDb {
 
   /// Where the program's web connection reaches the test database.
   std::string host() const { return "127.0.0.1"; }
-  unsigned port() const { return m_port; }
-  std::string database() const { return m_database; }
+  unsigned port() const { return port_; }
+  std::string database() const { return database_; }
   /// The program's web connection settings for this database, as the web user.
   WebSettings settings() const;
   std::string user() const { return "dazedivEZE"; }
@@ -48,12 +48,15 @@ class WebDb {
   std::vector<std::string> statementsOf(unsigned long threadId);
 
   /// Root's connection, for tests that need Connector/C directly; owned by this object.
-  st_mysql* connection() const { return m_mysql; }
+  st_mysql* connection() const { return mysql_; }
 
  private:
   void execOn(const std::string& sql);
+  /// Connects `mysql_` as root to the server of `serverDir` (web_server_posix.cpp: its socket;
+  /// web_server_win32.cpp: 127.0.0.1 and port_); false on failure, with where it tried in `where`.
+  bool connectAsRoot(const std::string& serverDir, std::string& where);
 
-  st_mysql* m_mysql = nullptr;
-  unsigned m_port = 0;
-  std::string m_database;
+  st_mysql* mysql_ = nullptr;
+  unsigned port_ = 0;
+  std::string database_;
 };

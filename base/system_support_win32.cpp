@@ -1,5 +1,5 @@
 // The shared helpers of the Windows sides of the seams.
-#include "base/win32_support.h"
+#include "base/system_support.h"
 
 // After windows.h: these need its types.
 #include <aclapi.h>

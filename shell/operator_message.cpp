@@ -1,0 +1,23 @@
+#include "shell/operator_message.h"
+
+#include "base/cp1250.h"
+
+std::string operatorMessageText(OperatorMessage message) {
+  switch (message) {
+    case OperatorMessage::Other:
+      break;
+    case OperatorMessage::Sending:
+      return cz(" - odesílám data");
+    case OperatorMessage::Done:
+      return "hotovo";
+    case OperatorMessage::NoChanges:
+      return cz("Na serveru nejsou změny.");
+    case OperatorMessage::ChangesWritten:
+      return cz("Změny zapsány. Zobrazit protokol?");
+    case OperatorMessage::UnreadChanges:
+      return cz("Na serveru jsou změny, proveďte příjem dat.");
+    case OperatorMessage::Transferred:
+      return cz("Přeneseno na server.");
+  }
+  return "";
+}
