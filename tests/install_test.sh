@@ -63,14 +63,14 @@ Icon=lunvera" "$(grep -E '^(Name|Comment|Exec|Icon)=' "$prefix/share/application
       fail "icon of $size pixels"
   done
   grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/lunvera.svg" || fail "scalable icon"
-  # The example settings file carries no password, only the mark of one to fill in; it is the source's text in
-  # Windows-1250, as the program reads it.
+  # The example settings file carries no password, only the mark of one to fill in; it is the source's text after
+  # a UTF-8 byte order mark, by which the program reads it as UTF-8.
   if grep -inE '^[[:space:]]*password[[:space:]]*=' "$prefix/share/doc/lunvera/lunvera.ini.example" |
     grep -vE '=DOPLNTE-HESLO$'; then
     fail "a password in the example settings file"
   fi
-  iconv -f CP1250 -t UTF-8 "$prefix/share/doc/lunvera/lunvera.ini.example" | cmp - "$source/dist/lunvera.ini.example" ||
-    fail "the example settings file is not the source's text in Windows-1250"
+  cmp "$prefix/share/doc/lunvera/lunvera.ini.example" <(printf '\xef\xbb\xbf' | cat - "$source/dist/lunvera.ini.example") ||
+    fail "the example settings file is not the source's text after a byte order mark"
   # The guides with every picture they show.
   "$source/tests/check_guides.sh" "$prefix/share/doc/lunvera" || fail "guides"
   for guide in prirucka-kancelar.html prirucka-spravce.html; do

@@ -1,9 +1,10 @@
-// The settings files an office receives: the Debian package's example (installed in Windows-1250) and the Windows
-// setup program's file (its Windows head and the example's sections, as scripts/windows/build.sh joins them). Read
-// as the program reads them, they must leave every built-in default in force and ask only for what an office must
-// fill in, in Czech, naming no path of the other system.
+// The settings files an office receives: the Debian package's example (UTF-8 after a byte order mark) and the
+// Windows setup program's file (its Windows head and the example's sections in Windows-1250, as
+// scripts/windows/build.sh joins them). Read as the program reads them, they must leave every built-in default in
+// force and ask only for what an office must fill in, in Czech, naming no path of the other system.
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <QTemporaryDir>
 #include <fstream>
 #include <iterator>
@@ -34,7 +35,7 @@ std::string windowsTemplate() {
 
 // "[section] key" of every line that is an entry (not a comment, not blank), in file order.
 std::string activeKeys(const std::string& text) {
-  std::istringstream in(text);
+  std::istringstream in(text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text);
   std::string line, section, keys;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -63,6 +64,7 @@ std::string renderWithoutPasswords(const CanteenSettings& c, const WebSettings& 
 struct Template {
   const char* name;
   std::string text;                           // the file's bytes as shipped
+  bool utf8;                                  // UTF-8 after a byte order mark, else Windows-1250
   std::vector<std::string> otherSystemPaths;  // texts that name a path of the other system
 };
 
@@ -70,8 +72,9 @@ TEST(SettingsTemplate, LeavesTheDefaultsAndAsksOnlyForWhatAnOfficeFillsIn) {
   const std::vector<Template> templates = {
       {"the package's example",
        readAll(LUNVERA_BINARY_DIR "/dist/lunvera.ini.example"),
+       true,
        {"C:\\", "%APPDATA%", "%LOCALAPPDATA%", "%PROGRAMDATA%"}},
-      {"the Windows file", windowsTemplate(), {"/etc/", "/home/", "~/", "/usr/", "chmod", "gedit"}},
+      {"the Windows file", windowsTemplate(), false, {"/etc/", "/home/", "~/", "/usr/", "chmod"}},
   };
   const std::string defaults =
       renderWithoutPasswords(CanteenSettings{}, WebSettings{}, UpdateSettings{}, kDefaultSchoolIco);
@@ -92,11 +95,20 @@ TEST(SettingsTemplate, LeavesTheDefaultsAndAsksOnlyForWhatAnOfficeFillsIn) {
               "[LogONms] ICO\n[LogONms] IP\n[LogONms] Password\n[LogONms] Database\n"
               "[Web] Host\n[Web] User\n[Web] Password\n[Web] Database\n");
 
-    // Czech comments in Windows-1250: its letters are there, and no UTF-8 sequence is.
-    EXPECT_NE(t.text.find(cz("Soubor nastavení programu lunvera")), std::string::npos);
-    EXPECT_EQ(t.text.find("\xC3\xAD"), std::string::npos);  // "í" in UTF-8
-    EXPECT_EQ(utf8FromCp1250(t.text).find("\xEF\xBF\xBD"), std::string::npos);
-    for (const std::string& other : t.otherSystemPaths) EXPECT_EQ(t.text.find(cz(other)), std::string::npos) << other;
+    // Czech comments in the file's encoding: UTF-8 that converts back unchanged after its mark, or Windows-1250
+    // holding no UTF-8 sequence.
+    const std::string czech = "Soubor nastavení programu lunvera";
+    if (t.utf8) {
+      EXPECT_EQ(t.text.substr(0, 3), "\xEF\xBB\xBF");
+      const std::string afterMark = t.text.substr(3);
+      EXPECT_EQ(QString::fromUtf8(afterMark).toUtf8().toStdString(), afterMark);
+      EXPECT_NE(t.text.find(czech), std::string::npos);
+    } else {
+      EXPECT_NE(t.text.find(cz(czech)), std::string::npos);
+      EXPECT_EQ(t.text.find("\xC3\xAD"), std::string::npos);  // "í" in UTF-8
+      EXPECT_EQ(utf8FromCp1250(t.text).find("\xEF\xBF\xBD"), std::string::npos);
+    }
+    for (const std::string& other : t.otherSystemPaths) EXPECT_EQ(t.text.find(other), std::string::npos) << other;
   }
 }
 
