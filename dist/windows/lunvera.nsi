@@ -48,19 +48,19 @@ VIAddVersionKey /LANG=1029 "LegalCopyright" "lunvera developers"
 !define MUI_UNICON "${PROGRAM_DIR}/lunvera.ico"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_TITLE "Instalace je dokončena"
-!define MUI_FINISHPAGE_TEXT "Program je nainstalován.$\r$\n$\r$\nPři první instalaci vyplňte před spuštěním programu soubor nastavení lunvera.ini: obě hesla, adresu a databázi serveru jídelny, IČO školy a údaje webové databáze od poskytovatele. Soubor otevře také položka nabídky Start „${TITLE} – nastavení“, postup popisuje „${TITLE} – příručka“."
+!define MUI_FINISHPAGE_TEXT "Před prvním spuštěním programu vyplňte soubor nastavení lunvera.ini: obě hesla, adresu a databázi serveru jídelny, IČO školy a údaje webové databáze od poskytovatele. Otevře ho také položka nabídky Start „${TITLE} – nastavení“."
 !define MUI_FINISHPAGE_TEXT_LARGE
 !define MUI_FINISHPAGE_SHOWREADME ""
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Otevřít soubor nastavení v Poznámkovém bloku"
 !define MUI_FINISHPAGE_SHOWREADME_FUNCTION openSettings
 !define MUI_FINISHPAGE_RUN "$INSTDIR\lunvera.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Spustit program"
-; A first installation offers the settings file, an update (the settings filled in) the program.
-!define MUI_PAGE_CUSTOMFUNCTION_SHOW finishShow
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; A first installation offers the settings file, an update (the settings filled in) the program.
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW finishShow
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES

@@ -232,7 +232,9 @@ windowUpload() {
   say "window import and upload compared with the Linux sync: $build/windows-upload-box.png"
 }
 # The Start-menu entry opens the settings file in Notepad.
-wine start /unix "$menuSettings" >/dev/null 2>&1
+# (Wine's start opens a shortcut by its Windows path; by its Unix path it fails to find a handler.)
+wine start "C:\\users\\$windowsUser\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\$(basename "$menuSettings")" \
+  >/dev/null 2>&1
 if notepad=$(windowNamed "^lunvera.ini - "); then
   xdotool windowactivate --sync "$notepad" key alt+F4
   windowGone "$notepad" || fail "Start-menu settings entry: Notepad did not close"
