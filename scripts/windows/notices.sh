@@ -19,6 +19,7 @@ components=(
   "libsodium|libsodium23"
   "MinGW-w64 runtime: GCC's libgcc and libstdc++|gcc-mingw-w64-base"
   "MinGW-w64 runtime: winpthreads (the mingw-w64 source)|mingw-w64-common"
+  "NSIS (the setup program's and the uninstaller's own code)|nsis"
   "DejaVu fonts|fonts-dejavu-core"
 )
 # The licences the files above refer to for the parts that are shipped.
