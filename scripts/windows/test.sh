@@ -238,6 +238,7 @@ wine start "C:\\users\\$windowsUser\\AppData\\Roaming\\Microsoft\\Windows\\Start
 if notepad=$(windowNamed "^lunvera.ini - "); then
   xdotool windowactivate --sync "$notepad" key alt+F4
   windowGone "$notepad" || fail "Start-menu settings entry: Notepad did not close"
+  say "Start-menu settings entry: Notepad showed lunvera.ini"
 else
   fail "Start-menu settings entry: Notepad did not show lunvera.ini"
 fi
