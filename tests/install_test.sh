@@ -25,11 +25,17 @@ same() {
 
 files="bin/lunvera
 share/applications/lunvera.desktop
-share/doc/lunvera/README.md
 share/doc/lunvera/changelog.gz
+share/doc/lunvera/confirmation-box.png
 share/doc/lunvera/copyright
+share/doc/lunvera/error-box.png
 share/doc/lunvera/lunvera.ini.example
-share/doc/lunvera/unattended.md
+share/doc/lunvera/main-window.png
+share/doc/lunvera/prirucka-kancelar.html
+share/doc/lunvera/prirucka-spravce.html
+share/doc/lunvera/settings-dialog.png
+share/doc/lunvera/windows-protocol-notepad.png
+share/doc/lunvera/windows-setup.png
 share/icons/hicolor/128x128/apps/lunvera.png
 share/icons/hicolor/48x48/apps/lunvera.png
 share/icons/hicolor/scalable/apps/lunvera.svg
@@ -57,12 +63,19 @@ Icon=lunvera" "$(grep -E '^(Name|Comment|Exec|Icon)=' "$prefix/share/application
       fail "icon of $size pixels"
   done
   grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/lunvera.svg" || fail "scalable icon"
-  # The example settings file carries no password.
-  if grep -inE '^[[:space:]]*password[[:space:]]*=[[:space:]]*[^[:space:]]' "$prefix/share/doc/lunvera/lunvera.ini.example"; then
+  # The example settings file carries no password, only the mark of one to fill in; it is the source's text after
+  # a UTF-8 byte order mark, by which the program reads it as UTF-8.
+  if grep -inE '^[[:space:]]*password[[:space:]]*=' "$prefix/share/doc/lunvera/lunvera.ini.example" |
+    grep -vE '=DOPLNTE-HESLO$'; then
     fail "a password in the example settings file"
   fi
-  cmp "$source/README.md" "$prefix/share/doc/lunvera/README.md" || fail "README"
-  cmp "$source/docs/unattended.md" "$prefix/share/doc/lunvera/unattended.md" || fail "unattended.md"
+  cmp "$prefix/share/doc/lunvera/lunvera.ini.example" <(printf '\xef\xbb\xbf' | cat - "$source/dist/lunvera.ini.example") ||
+    fail "the example settings file is not the source's text after a byte order mark"
+  # The guides with every picture they show.
+  "$source/tests/check_guides.sh" "$prefix/share/doc/lunvera" || fail "guides"
+  for guide in prirucka-kancelar.html prirucka-spravce.html; do
+    cmp "$source/docs/$guide" "$prefix/share/doc/lunvera/$guide" || fail "$guide"
+  done
   # The manual pages, Czech and English, render without a warning and name every command and option of --help;
   # their version is the program's, as is the changelog's newest entry.
   help=$(env -u DISPLAY "$prefix/bin/lunvera" --help)
@@ -178,6 +191,7 @@ deb)
   [ "$(id -u)" -eq 0 ] || fail "the packaged program's update check must run as root (run the tests as root)"
   root=$tmp/root
   dpkg-deb -x "$deb" "$root"
+  "$source/tests/check_guides.sh" "$root/usr/share/doc/lunvera" || fail "the package's guides"
   www=$tmp/www/soubory
   mkdir -p "$www" "$tmp/home"
   printf '#!/bin/sh\ntouch "%s"\n' "$tmp/setup-started" >"$www/revivazoz.exe"

@@ -179,8 +179,8 @@ TEST(SettingsFile, ShippedFile) {
   EXPECT_FALSE(readWebSettings(shipped).password.empty());
 }
 
-// The commented example installed with the documents: its comments are passed over, every key is read, and
-// it carries no password.
+// The commented example installed with the documents: its comments and commented keys are passed over, and its
+// active keys hold the built-in defaults and, for the passwords, the mark of a value to fill in.
 TEST(SettingsFile, ExampleFile) {
   const SettingsFile example(LUNVERA_SOURCE_DIR "/dist/lunvera.ini.example");
   const WebSettings web = readWebSettings(example);
@@ -192,8 +192,8 @@ TEST(SettingsFile, ExampleFile) {
                 std::to_string(web.connectTimeout) + "|" + std::to_string(web.statementTimeout) + "|" +
                 sslModeText(web.sslMode) + "|" + web.sslCa + "\n" + update.host + "|" + update.publicKey + "|" +
                 update.caFile,
-            "10.0.0.5|sa||1433|TORAS_RADAZAD_BRELO|30|1800\ndb.example.net|3306|dazedivEZE||stravne|compress|30|1800|"
-            "VERIFY_IDENTITY|/etc/lunvera/provider-ca.pem\nhttps://updates.example.net||");
+            "192.168.1.10|sa|DOPLNTE-HESLO|1433|TORAS_RADAZAD_BRELO|15|600\nmysql.stravne-online.cz|3306|dazedivEZE|"
+            "DOPLNTE-HESLO|stravne|compress|15|600|PREFERRED|\nhttps://aktualizace.korvel.cz||");
   EXPECT_EQ(readSchoolIco(example), "60418273");
 }
 

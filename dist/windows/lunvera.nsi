@@ -1,5 +1,7 @@
 ; The Windows setup program of lunvera (NSIS 3, Debian's nsis), made by scripts/windows/build.sh:
-;   makensis -DVERSION=1.0.0 -DPROGRAM_DIR=<the program folder> -DOUTFILE=<setup.exe> lunvera.nsi
+;   makensis -DVERSION=1.0.0 -DPROGRAM_DIR=<the program folder> -DOUTFILE=<setup.exe> [-DSIGN=<command>] lunvera.nsi
+; SIGN, when given, is a command that signs the file named after it in place (scripts/windows/sign.sh): the
+; uninstaller is signed with it before it is packed into the setup program.
 ; Installs for the current user only, into %LOCALAPPDATA%\Programs\lunvera, which that user can write, so that
 ; the program can update itself: the version check downloads this setup program and starts it. No administrator
 ; rights are asked for. "/S" installs silently (the update and the tests use it).
@@ -10,6 +12,8 @@ RequestExecutionLevel user
 SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"
+!include "LogicLib.nsh"
+!include "WinMessages.nsh"
 !include "FileFunc.nsh"
 
 !ifndef VERSION | PROGRAM_DIR | OUTFILE
@@ -19,6 +23,12 @@ SetCompressor /SOLID lzma
 !define PRODUCT "lunvera"
 !define TITLE "Internetové odhlašování"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\lunvera"
+!define SETTINGS_ENTRY "$SMPROGRAMS\${TITLE} – nastavení.lnk"
+!define GUIDE_ENTRY "$SMPROGRAMS\${TITLE} – příručka.lnk"
+
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+!endif
 
 Name "${TITLE}"
 Caption "${TITLE} ${VERSION} – instalace"
@@ -37,16 +47,39 @@ VIAddVersionKey /LANG=1029 "LegalCopyright" "lunvera developers"
 !define MUI_ICON "${PROGRAM_DIR}/lunvera.ico"
 !define MUI_UNICON "${PROGRAM_DIR}/lunvera.ico"
 !define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_TITLE "Instalace je dokončena"
+!define MUI_FINISHPAGE_TEXT "Před prvním spuštěním programu vyplňte soubor nastavení lunvera.ini: obě hesla, adresu a databázi serveru jídelny, IČO školy a údaje webové databáze od poskytovatele. Otevře ho také položka nabídky Start „${TITLE} – nastavení“."
+!define MUI_FINISHPAGE_TEXT_LARGE
+!define MUI_FINISHPAGE_SHOWREADME ""
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Otevřít soubor nastavení v Poznámkovém bloku"
+!define MUI_FINISHPAGE_SHOWREADME_FUNCTION openSettings
 !define MUI_FINISHPAGE_RUN "$INSTDIR\lunvera.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Spustit program"
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; A first installation offers the settings file, an update (the settings filled in) the program.
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW finishShow
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Czech"
+
+; 1 when lunvera.ini was there before this installation (an update), else 0.
+Var settingsExisted
+
+Function openSettings
+  Exec '"$WINDIR\notepad.exe" "$INSTDIR\lunvera.ini"'
+FunctionEnd
+
+Function finishShow
+  ${If} $settingsExisted == 1
+    SendMessage $mui.FinishPage.ShowReadme ${BM_SETCHECK} ${BST_UNCHECKED} 0
+  ${Else}
+    SendMessage $mui.FinishPage.Run ${BM_SETCHECK} ${BST_UNCHECKED} 0
+  ${EndIf}
+FunctionEnd
 
 Section "lunvera" Program
   SetOutPath "$INSTDIR"
@@ -68,12 +101,19 @@ Section "lunvera" Program
   ; Everything of the program folder but the settings file.
   File /r /x lunvera.ini "${PROGRAM_DIR}/*.*"
   ; The school's settings stay as they are: the settings file is written only where none exists yet.
+  StrCpy $settingsExisted 0
+  IfFileExists "$INSTDIR\lunvera.ini" 0 +2
+    StrCpy $settingsExisted 1
   SetOverwrite off
   File "${PROGRAM_DIR}/lunvera.ini"
   SetOverwrite on
 
   ; The Start-menu entry, with the program's icon.
   CreateShortcut "$SMPROGRAMS\${TITLE}.lnk" "$INSTDIR\lunvera.exe" "" "$INSTDIR\lunvera.ico" 0
+  ; The settings file in Notepad (it is Windows-1250, which Notepad reads as the system's ANSI code page), and the
+  ; office's guide, which links to the IT person's.
+  CreateShortcut "${SETTINGS_ENTRY}" "$WINDIR\notepad.exe" '"$INSTDIR\lunvera.ini"' "$WINDIR\notepad.exe" 0
+  CreateShortcut "${GUIDE_ENTRY}" "$INSTDIR\dokumentace\prirucka-kancelar.html"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${TITLE}"
@@ -93,6 +133,8 @@ SectionEnd
 ; school's), and so does the folder when they are in it.
 Section "Uninstall"
   Delete "$SMPROGRAMS\${TITLE}.lnk"
+  Delete "${SETTINGS_ENTRY}"
+  Delete "${GUIDE_ENTRY}"
   !include "uninstall-files.nsh"
   Delete "$INSTDIR\revivazoz.ver"
   Delete "$INSTDIR\revivazoz.exe"

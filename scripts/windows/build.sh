@@ -11,6 +11,9 @@
 # dist/windows/update/ with revivazoz.ver, revivazoz.exe and revivazoz.exe.sig for the update server's /soubory/,
 # and the key's public half goes into the shipped lunvera.ini. LUNVERA_UPDATE_HOST sets that file's update server
 # (as its Host key takes it, "https://updates.example.net").
+# LUNVERA_CODESIGN_CERT and LUNVERA_CODESIGN_KEY (a code-signing certificate and its key) give lunvera.exe,
+# lunvera.com, the setup program and its uninstaller an Authenticode signature; see scripts/windows/sign.sh for
+# LUNVERA_CODESIGN_PASSWORD_FILE and LUNVERA_CODESIGN_TIMESTAMP.
 # LUNVERA_WIN64_TESTS=ON also builds the Windows test programs (scripts/windows/test.sh sets it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -51,19 +54,26 @@ for f in DejaVuSans DejaVuSans-Bold DejaVuSansCondensed DejaVuSansCondensed-Bold
   cp "/usr/share/fonts/truetype/dejavu/$f.ttf" "$stage/fonts/"
 done
 cp "$root/dist/windows/lunvera.ico" "$stage/"
-# The settings file for a first installation, in Windows-1250 with CR LF (the example is plain ASCII).
+# The settings file for a first installation: the Windows head and the sections of the example, in Windows-1250
+# (as the program reads it) with CR LF. The update server and the release key are written in only when given.
 { cat "$root/dist/windows/lunvera.ini.head"; sed -n '/^\[LogONms\]/,$p' "$root/dist/lunvera.ini.example"; } |
-  sed 's/\r$//; s/$/\r/' >"$stage/lunvera.ini"
+  iconv -f UTF-8 -t CP1250 | sed 's/\r$//; s/$/\r/' >"$stage/lunvera.ini"
 if [ -n "${LUNVERA_UPDATE_HOST:-}" ]; then
-  sed -i "/^\[Update\]/,/^\[/ s|^Host=.*\r\$|Host=$LUNVERA_UPDATE_HOST\r|" "$stage/lunvera.ini"
+  sed -i "/^\[Update\]/,/^\[/ s|^;Host=.*\r\$|Host=$LUNVERA_UPDATE_HOST\r|" "$stage/lunvera.ini"
 fi
 if [ -n "${LUNVERA_SIGNING_KEY:-}" ]; then
   # A sign-tool key is the libsodium secret key: 32 bytes of seed, then the 32-byte public key.
   publicKey=$(tail -c 32 "$LUNVERA_SIGNING_KEY" | base64 -w0)
-  sed -i "s|^PublicKey=\r$|PublicKey=$publicKey\r|" "$stage/lunvera.ini"
+  sed -i "s|^;PublicKey=\r$|PublicKey=$publicKey\r|" "$stage/lunvera.ini"
 fi
-sed 's/$/\r/' "$root/README.md" >"$stage/README.txt"
+# The Czech guides with their pictures, the program's copyright and the notices of the bundled components.
+mkdir -p "$stage/dokumentace"
+cp "$root"/docs/prirucka-*.html "$stage/dokumentace/"
+for picture in $(sed -n 's/.*<img src="\([^"]*\)".*/\1/p' "$root"/docs/prirucka-*.html | sort -u); do
+  cp "$root/docs/$picture" "$stage/dokumentace/"
+done
 sed 's/$/\r/' "$root/dist/copyright" >"$stage/copyright.txt"
+"$here/notices.sh" "$stage/THIRD-PARTY-NOTICES.txt"
 
 # The libraries the program and the plugins import, found in the prefix and MinGW's runtime folders; what is not
 # found there is Windows' own.
@@ -89,6 +99,11 @@ if [ -d "$prefix/lib/mariadb/plugin" ]; then
   mkdir -p "$stage/plugin" && cp "$prefix"/lib/mariadb/plugin/*.dll "$stage/plugin/"
 fi
 find "$stage" \( -name '*.exe' -o -name '*.com' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+signing=
+if [ -n "${LUNVERA_CODESIGN_CERT:-}${LUNVERA_CODESIGN_KEY:-}" ]; then
+  signing=yes
+  "$here/sign.sh" "$stage/lunvera.exe" "$stage/lunvera.com"
+fi
 
 # The release time is the program file's time: the version check compares it with the version file's line, in the
 # office's local time; even seconds, as the check reads file times.
@@ -110,7 +125,8 @@ rm -f "$zip" "$setup"
     while read -r d; do printf 'RMDir "$INSTDIR\\%s"\n' "$d"; done
 } >"$build/uninstall-files.nsh"
 makensis -V2 -INPUTCHARSET UTF8 -NOCD "-X!addincludedir $build" -DVERSION="$version" -DPROGRAM_DIR="$stage" \
-  -DOUTFILE="$setup" "$root/dist/windows/lunvera.nsi" >/dev/null
+  -DOUTFILE="$setup" ${signing:+-DSIGN="$here/sign.sh"} "$root/dist/windows/lunvera.nsi" >/dev/null
+[ -z "$signing" ] || "$here/sign.sh" "$setup"
 
 echo "$stage"
 echo "$zip"

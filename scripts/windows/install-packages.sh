@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the Windows build needs, besides scripts/install-deps.sh's: the MinGW-w64
-# cross compiler (posix threads), NSIS for the setup program, zip, and Wine with a virtual display for the tests.
+# cross compiler (posix threads), NSIS for the setup program, osslsigncode for its Authenticode signature, zip, and Wine with a virtual display for the tests.
 # With "build", also what deps.sh needs to build the dependency prefix from source. Idempotent and quiet when all
 # is there.
 set -euo pipefail
 
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  nsis zip unzip xz-utils ninja-build
+  nsis osslsigncode zip unzip xz-utils ninja-build
   wine wine64 fonts-wine locales xvfb openbox xdotool imagemagick
   googletest
 )

@@ -10,7 +10,10 @@
 # 3. the setup program installing silently, an update keeping lunvera.ini, the installed program's main window on
 #    Xvfb (picture build-win64/windows-main-window.png), its import showing the protocol in Notepad and its upload
 #    leaving both databases as the Linux sync of 2. left them, the self-update starting a signed setup program and
-#    refusing an unsigned one, the uninstaller.
+#    refusing an unsigned one, the uninstaller;
+# 4. the release as an office receives it: the Authenticode signatures of lunvera.exe, lunvera.com, the setup
+#    program and the uninstaller (a CA and code-signing certificate made here), the guides with their pictures and
+#    the third-party notices in the zip and the installed folder, the Start-menu entry opening the settings file.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -47,8 +50,22 @@ cleanup() {
 trap cleanup EXIT
 
 # --- Build: the program, its folder, zip and setup program, and the test programs ------------------------------
-LUNVERA_WIN64_TESTS=ON LUNVERA_LINUX_BUILD=$linuxBuild "$here/build.sh" "$build" >"$work/build.out"
+# Signed with a code-signing certificate of a CA made for this run.
+signing=$work/codesign
+mkdir -p "$signing"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$signing/ca.key" -out "$signing/ca.pem" -days 2 \
+  -subj "/CN=lunvera test CA" -addext basicConstraints=critical,CA:true -addext keyUsage=critical,keyCertSign \
+  2>/dev/null
+openssl req -newkey rsa:2048 -nodes -keyout "$signing/signer.key" -out "$signing/signer.csr" \
+  -subj "/CN=lunvera test publisher" 2>/dev/null
+printf 'basicConstraints=CA:false\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' \
+  >"$signing/signer.ext"
+openssl x509 -req -in "$signing/signer.csr" -CA "$signing/ca.pem" -CAkey "$signing/ca.key" -CAcreateserial \
+  -days 2 -extfile "$signing/signer.ext" -out "$signing/signer.pem" 2>/dev/null
+LUNVERA_CODESIGN_CERT=$signing/signer.pem LUNVERA_CODESIGN_KEY=$signing/signer.key LUNVERA_WIN64_TESTS=ON \
+  LUNVERA_LINUX_BUILD=$linuxBuild "$here/build.sh" "$build" >"$work/build.out"
 program=$(grep -m1 '/lunvera$' "$work/build.out")
+zip=$(grep -m1 -- '-win64\.zip$' "$work/build.out")
 setup=$(grep -m1 -- '-setup\.exe$' "$work/build.out")
 prefix=$("$here/deps.sh" | tail -n 1)
 say "built $(basename "$setup")"
@@ -145,6 +162,10 @@ for f in lunvera.exe lunvera.com lunvera.ini uninstall.exe platforms/qwindows.dl
   [ -f "$installed/$f" ] || fail "setup: no $f installed"
 done
 [ -f "$menuEntry" ] || fail "setup: no Start-menu entry"
+menuSettings="${menuEntry%.lnk} – nastavení.lnk"
+[ -f "$menuSettings" ] || fail "setup: no Start-menu entry for the settings file"
+[ -f "${menuEntry%.lnk} – příručka.lnk" ] || fail "setup: no Start-menu entry for the guide"
+cmp -s "$program/lunvera.ini" "$installed/lunvera.ini" || fail "setup: the settings file installed is not the shipped one"
 # An update keeps the school's settings.
 printf '[LogONms]\r\nICO=12345678\r\n' >"$installed/lunvera.ini"
 wine "$setup" /S && /usr/lib/wine/wineserver -w || fail "setup /S over an installation (exit $?)"
@@ -210,6 +231,17 @@ windowUpload() {
   done
   say "window import and upload compared with the Linux sync: $build/windows-upload-box.png"
 }
+# The Start-menu entry opens the settings file in Notepad.
+# (Wine's start opens a shortcut by its Windows path; by its Unix path it fails to find a handler.)
+wine start "C:\\users\\$windowsUser\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\$(basename "$menuSettings")" \
+  >/dev/null 2>&1
+if notepad=$(windowNamed "^lunvera.ini - "); then
+  xdotool windowactivate --sync "$notepad" key alt+F4
+  windowGone "$notepad" || fail "Start-menu settings entry: Notepad did not close"
+  say "Start-menu settings entry: Notepad showed lunvera.ini"
+else
+  fail "Start-menu settings entry: Notepad did not show lunvera.ini"
+fi
 title="Internetové odhlašování - komunikace"
 if main=$(windowNamed "^$title\$"); then
   sleep 2
@@ -261,11 +293,49 @@ fi
 [ ! -e "$installed/revivazoz.exe" ] || fail "self-update: a refused setup program was left in the program folder"
 say "self-update checked"
 
+# --- 4. The release as received: signatures, guides, notices -------------------------------------------------
+# What a release folder holds for the office: the guides with every picture they show, the copyright and the
+# third-party notices naming every DLL shipped.
+checkRelease() { # DIR WHAT
+  "$root/tests/check_guides.sh" "$1/dokumentace" || fail "$2: the guides"
+  local f dll
+  for f in copyright.txt THIRD-PARTY-NOTICES.txt; do [ -s "$1/$f" ] || fail "$2: no $f"; done
+  head -c 3 "$1/THIRD-PARTY-NOTICES.txt" | cmp -s - <(printf '\xef\xbb\xbf') || fail "$2: the notices have no BOM"
+  # Each DLL by its path in the folder (platforms\qwindows.dll), or its folder's "*.dll" (plugin\*.dll).
+  for dll in $(cd "$1" && find . -name '*.dll' | sed 's|^\./||; s|/|\\|g' | sort); do
+    grep -qF -e "$dll" -e "${dll%\\*}\\*.dll" "$1/THIRD-PARTY-NOTICES.txt" || fail "$2: the notices do not name $dll"
+  done
+  [ ! -e "$1/README.txt" ] || fail "$2: the developers' README is shipped"
+}
+rm -rf "$work/unzipped" && mkdir -p "$work/unzipped" && unzip -q "$zip" -d "$work/unzipped"
+checkRelease "$work/unzipped/lunvera" zip
+checkRelease "$installed" "installed folder"
+unzip -Z1 "$zip" | grep -E 'dokumentace/|NOTICES|copyright' | sort >"$work/zip-documents.txt"
+say "zip documents: $(tr '\n' ' ' <"$work/zip-documents.txt")"
+# Authenticode: each of the four files verifies against the test CA; a file changed after signing, or checked
+# against another CA, does not.
+for f in "$program/lunvera.exe" "$program/lunvera.com" "$setup" "$installed/uninstall.exe"; do
+  osslsigncode verify -CAfile "$signing/ca.pem" -in "$f" >"$work/verify.out" 2>&1 ||
+    fail "Authenticode: $(basename "$f") does not verify ($(tail -n 3 "$work/verify.out" | tr '\n' ' '))"
+done
+cp "$program/lunvera.exe" "$work/changed.exe"
+printf 'x' | dd of="$work/changed.exe" bs=1 seek=4096 conv=notrunc 2>/dev/null
+if osslsigncode verify -CAfile "$signing/ca.pem" -in "$work/changed.exe" >/dev/null 2>&1; then
+  fail "Authenticode: a file changed after signing verifies"
+fi
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$signing/other.key" -out "$signing/other.pem" -days 2 \
+  -subj "/CN=another CA" 2>/dev/null
+if osslsigncode verify -CAfile "$signing/other.pem" -in "$setup" >/dev/null 2>&1; then
+  fail "Authenticode: the setup program verifies against another CA"
+fi
+say "release checked"
+
 wine "$installed/uninstall.exe" /S && /usr/lib/wine/wineserver -w || fail "uninstall (exit $?)"
 sleep 2
 /usr/lib/wine/wineserver -w
 [ ! -e "$installed/lunvera.exe" ] || fail "uninstall: lunvera.exe is still there"
 [ ! -e "$menuEntry" ] || fail "uninstall: the Start-menu entry is still there"
+[ ! -e "$menuSettings" ] || fail "uninstall: the Start-menu entry for the settings file is still there"
 [ -f "$installed/lunvera.ini" ] || fail "uninstall: the school's lunvera.ini was removed"
 
 say "done"
