@@ -1,9 +1,10 @@
 #pragma once
 // The SQL components the main window owns and hands to the operations by reference.
 
-#include "db/connection.h"
+#include "db/canteen_connection.h"
 #include "db/query.h"
 #include "db/script_runner.h"
+#include "db/web_connection.h"
 
 struct Components {
   Components(WebSettings web, CanteenSettings canteen)

@@ -1,3 +1,5 @@
+#include "db/web_connection.h"
+
 #include <errmsg.h>
 #include <mysql.h>
 
@@ -13,11 +15,8 @@
 #include "base/number_text.h"
 #include "base/platform.h"
 #include "db/busy.h"
-#include "db/connection.h"
 
 namespace {
-
-const std::string webName = "ZConnection1";
 
 ColumnKind kindOf(enum_field_types type) {
   switch (type) {
@@ -173,8 +172,6 @@ WebConnection::WebConnection(WebSettings settings) : impl_(std::make_unique<Impl
 }
 
 WebConnection::~WebConnection() { close(); }
-
-const std::string& WebConnection::name() const { return webName; }
 
 void WebConnection::open() {
   if (impl_->mysql) return;

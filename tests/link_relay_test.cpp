@@ -10,9 +10,10 @@
 #include <thread>
 
 #include "base/error.h"
-#include "db/connection.h"
+#include "db/canteen_connection.h"
 #include "db/query.h"
 #include "db/script_runner.h"
+#include "db/web_connection.h"
 #include "support/tds_server.h"
 #include "support/web_server.h"
 
