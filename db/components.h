@@ -10,10 +10,10 @@ struct Components {
   Components(WebSettings web, CanteenSettings canteen)
       : ZConnection1(std::move(web)),
         ZQuery1("ZQuery1", ZConnection1),
-        ZSQLProcessor1("ZSQLProcessor1", ZConnection1),
+        ZSQLProcessor1(ZConnection1),
         ZConnection22(std::move(canteen)),
         ZQuery22("ZQuery22", ZConnection22),
-        ZSQLProcessor22("ZSQLProcessor22", ZConnection22) {}
+        ZSQLProcessor22(ZConnection22) {}
   Components(const Components&) = delete;
   Components& operator=(const Components&) = delete;
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -291,6 +292,8 @@ unsigned long long WebConnection::maxAllowedPacket() {
   }
   return impl_->packetLimit;
 }
+
+size_t WebConnection::statementLimit() { return maxAllowedPacket() == 0 ? SIZE_MAX : requestLimit(); }
 
 void WebConnection::standInForDryRun(const std::string& table, const std::string& where) {
   if (!dryRun_) throw std::logic_error("a stand-in table outside a dry run");

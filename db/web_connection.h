@@ -1,6 +1,7 @@
 #pragma once
 // `ZConnection1`, the web database (MySQL) over MariaDB Connector/C, and its settings.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,9 @@ class WebConnection : public Connection {
   size_t requestLimit();
   /// The server's max_allowed_packet as read by requestLimit() (0 when the server gave none).
   unsigned long long maxAllowedPacket();
+  /// The longest statement to build for this server: requestLimit(), or no limit (SIZE_MAX) when the server gave
+  /// no max_allowed_packet. Opens the connection if needed.
+  size_t statementLimit();
   ErrorOrigin errorOrigin() const override;
 
   /// Closes the connection and takes new settings, used at the next opening.

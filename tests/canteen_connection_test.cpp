@@ -32,7 +32,7 @@ class CanteenConnectionTest : public ::testing::Test {
       "GO\n"};
   CanteenConnection connection{server.settings()};
   Query query{"ZQuery22", connection};
-  ScriptRunner script{"ZSQLProcessor22", connection};
+  ScriptRunner script{connection};
 };
 
 TEST_F(CanteenConnectionTest, OpeningAndClosingSendExactlyTheSettings) {

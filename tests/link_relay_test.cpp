@@ -70,7 +70,7 @@ TEST(LinkRelayTest, ScriptCostsAFewRoundTripsNotOnePerStatement) {
   LinkRelay relay({"127.0.0.1", static_cast<int>(db.port()), 0, 100, 0});
   WebConnection web(through(relay, db.settings()));
   web.open();
-  ScriptRunner script("ZSQLProcessor1", web);
+  ScriptRunner script(web);
   script.add("START TRANSACTION;");
   for (int i = 1; i <= 100; ++i) script.add("INSERT INTO zaci SET ICO='1', ID=" + std::to_string(i) + ";");
   script.add("commit;");

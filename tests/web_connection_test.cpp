@@ -32,7 +32,7 @@ class WebConnectionTest : public ::testing::Test {
   WebDb db;
   WebConnection connection{settings()};
   Query query{"ZQuery1", connection};
-  ScriptRunner script{"ZSQLProcessor1", connection};
+  ScriptRunner script{connection};
 };
 
 TEST_F(WebConnectionTest, EmptyScriptOpensAndSendsOnlyTheCharacterSet) {
@@ -53,6 +53,19 @@ TEST_F(WebConnectionTest, ScriptSendsEachStatementOnceInOrder) {
   EXPECT_EQ(db.statementsOf(connection.threadId()).back(), "START TRANSACTION;SET @ted=NOW();commit");
   // The lines stay until the caller empties them.
   EXPECT_EQ(script.lines().size(), 4u);
+
+  // A script built as its statements goes the same way, its empty statement never sent; the lines stay.
+  SqlScript built = webScript();
+  built.add("");
+  built.add("commit");
+  const size_t before = db.statementsOf(connection.threadId()).size();
+  script.execute(std::move(built));
+  const std::vector<std::string> after = db.statementsOf(connection.threadId());
+  EXPECT_EQ(after.size(), before + 1);
+  EXPECT_EQ(after.back(), "START TRANSACTION;SET @ted=NOW();commit");
+  EXPECT_EQ(script.lines().size(), 4u);
+  // The server gave its max_allowed_packet: a statement may be as long as a request.
+  EXPECT_EQ(connection.statementLimit(), connection.requestLimit());
 }
 
 TEST_F(WebConnectionTest, UsesTheCompressedProtocolWhenAsked) {
