@@ -3,11 +3,8 @@
 #include "base/error.h"
 #include "db/busy.h"
 #include "db/statement_splitter.h"
-#include "db/trace_file.h"
 
 ScriptRunner::ScriptRunner(Connection& connection) : connection_(connection) {}
-
-void ScriptRunner::loadFromFile(const std::string& fileName) { lines_ = loadSavedLines(fileName); }
 
 void ScriptRunner::execute() {
   BusyScope busy;

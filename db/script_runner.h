@@ -18,10 +18,6 @@ class ScriptRunner {
   std::vector<std::string>& lines() { return lines_; }
   const std::vector<std::string>& lines() const { return lines_; }
 
-  /// Replaces the lines by those of a file that saveLines wrote (only CR LF ends a line, so a lone CR or LF in a
-  /// text value stays as it is). Throws AppError::fileOpen.
-  void loadFromFile(const std::string& fileName);
-
   /// Opens the connection (even for an empty script), then executes the statements in order, discarding any
   /// rows, in as few requests as the connection allows (Connection::executeStatements). The first failing
   /// statement ends the run and its error is thrown; on the web connection a "ROLLBACK" is sent first, so a
