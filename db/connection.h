@@ -61,7 +61,6 @@ class Connection {
   void setDryRun(StatementRecorder* recorder) {
     dryRun_ = recorder ? std::make_unique<DryRun>(dialect(), *recorder) : nullptr;
   }
-  bool dryRun() const { return dryRun_ != nullptr; }
 
  protected:
   std::unique_ptr<DryRun> dryRun_;
