@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "base/cp1250.h"
-#include "db/connection.h"
 #include "db/statement_splitter.h"
+#include "db/web_connection.h"
 
 namespace {
 

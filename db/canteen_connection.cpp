@@ -1,3 +1,5 @@
+#include "db/canteen_connection.h"
+
 #include <sybdb.h>
 
 #include <cstdio>
@@ -8,11 +10,8 @@
 #include "base/number_text.h"
 #include "base/platform.h"
 #include "db/busy.h"
-#include "db/connection.h"
 
 namespace {
-
-const std::string canteenName = "ZConnection22";
 
 // What DB-Library and the server reported during one step, in the order the operator sees it.
 struct Collected {
@@ -321,8 +320,6 @@ CanteenConnection::~CanteenConnection() {
     // Nothing to report at program end.
   }
 }
-
-const std::string& CanteenConnection::name() const { return canteenName; }
 
 void CanteenConnection::open() {
   if (impl_->proc) return;

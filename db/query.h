@@ -14,9 +14,6 @@ class Query {
   /// `name` is the component's name, used in "Field '%s' not found" messages.
   Query(std::string name, Connection& connection);
 
-  const std::string& name() const { return name_; }
-  Connection& connection() { return connection_; }
-
   /// Ends the result; closing a closed query does nothing.
   void close();
   bool active() const { return active_; }

@@ -3,30 +3,36 @@
 #include "base/error.h"
 #include "db/busy.h"
 #include "db/statement_splitter.h"
-#include "db/trace_file.h"
 
-ScriptRunner::ScriptRunner(std::string name, Connection& connection)
-    : name_(std::move(name)), connection_(connection) {}
-
-void ScriptRunner::loadFromFile(const std::string& fileName) { lines_ = loadSavedLines(fileName); }
+ScriptRunner::ScriptRunner(Connection& connection) : connection_(connection) {}
 
 void ScriptRunner::execute() {
   BusyScope busy;
-  withConnectionOrigin(connection_, [this] { run(); });
+  withConnectionOrigin(connection_, [this] {
+    connection_.open();
+    size_t size = 0;
+    for (const std::string& line : lines_) size += line.size() + 2;
+    std::string script;
+    script.reserve(size);
+    for (const std::string& line : lines_) {
+      script += line;
+      script += "\r\n";
+    }
+    std::vector<std::string> statements = splitStatements(script, connection_.dialect());
+    script = std::string();  // the statements hold the text now
+    send(std::move(statements));
+  });
 }
 
-void ScriptRunner::run() {
-  connection_.open();
-  size_t size = 0;
-  for (const std::string& line : lines_) size += line.size() + 2;
-  std::string script;
-  script.reserve(size);
-  for (const std::string& line : lines_) {
-    script += line;
-    script += "\r\n";
-  }
-  std::vector<std::string> statements = splitStatements(script, connection_.dialect());
-  script = std::string();  // the statements hold the text now
+void ScriptRunner::execute(SqlScript script) {
+  BusyScope busy;
+  withConnectionOrigin(connection_, [&] {
+    connection_.open();
+    send(script.takeStatements());
+  });
+}
+
+void ScriptRunner::send(std::vector<std::string> statements) {
   try {
     connection_.executeStatements(std::move(statements));
   } catch (const AppError&) {
@@ -44,8 +50,6 @@ void ScriptRunner::run() {
 }
 
 std::vector<std::string>& startWebScript(std::vector<std::string>& script, bool setTed) {
-  script.clear();
-  script.emplace_back("START TRANSACTION;");
-  if (setTed) script.emplace_back("SET @ted=NOW();");
+  script = webScript(setTed).traceLines();
   return script;
 }

@@ -1,3 +1,5 @@
+#include "db/web_connection.h"
+
 #include <errmsg.h>
 #include <mysql.h>
 
@@ -5,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -13,11 +16,8 @@
 #include "base/number_text.h"
 #include "base/platform.h"
 #include "db/busy.h"
-#include "db/connection.h"
 
 namespace {
-
-const std::string webName = "ZConnection1";
 
 ColumnKind kindOf(enum_field_types type) {
   switch (type) {
@@ -174,8 +174,6 @@ WebConnection::WebConnection(WebSettings settings) : impl_(std::make_unique<Impl
 
 WebConnection::~WebConnection() { close(); }
 
-const std::string& WebConnection::name() const { return webName; }
-
 void WebConnection::open() {
   if (impl_->mysql) return;
   BusyScope busy;
@@ -294,6 +292,8 @@ unsigned long long WebConnection::maxAllowedPacket() {
   }
   return impl_->packetLimit;
 }
+
+size_t WebConnection::statementLimit() { return maxAllowedPacket() == 0 ? SIZE_MAX : requestLimit(); }
 
 void WebConnection::standInForDryRun(const std::string& table, const std::string& where) {
   if (!dryRun_) throw std::logic_error("a stand-in table outside a dry run");

@@ -1,5 +1,7 @@
 // The canteen connection, its query objects and script runner against the project's TDS test server through
 // FreeTDS DB-Library: what reaches the server, how rows read back and the exact error texts.
+#include "db/canteen_connection.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +12,6 @@
 #include "base/cp1250.h"
 #include "base/date_time.h"
 #include "base/error.h"
-#include "db/connection.h"
 #include "db/query.h"
 #include "db/script_runner.h"
 #include "db/sql_literal.h"
@@ -31,7 +32,7 @@ class CanteenConnectionTest : public ::testing::Test {
       "GO\n"};
   CanteenConnection connection{server.settings()};
   Query query{"ZQuery22", connection};
-  ScriptRunner script{"ZSQLProcessor22", connection};
+  ScriptRunner script{connection};
 };
 
 TEST_F(CanteenConnectionTest, OpeningAndClosingSendExactlyTheSettings) {

@@ -27,7 +27,7 @@
 #include "app/window/title_bar.h"
 #include "base/cp1250.h"
 #include "base/settings_file.h"
-#include "db/connection.h"
+#include "db/web_connection.h"
 #include "support/error_of.h"
 #include "support/files.h"
 #include "support/scoped_work_dir.h"

@@ -10,9 +10,10 @@
 #include <thread>
 
 #include "base/error.h"
-#include "db/connection.h"
+#include "db/canteen_connection.h"
 #include "db/query.h"
 #include "db/script_runner.h"
+#include "db/web_connection.h"
 #include "support/tds_server.h"
 #include "support/web_server.h"
 
@@ -69,7 +70,7 @@ TEST(LinkRelayTest, ScriptCostsAFewRoundTripsNotOnePerStatement) {
   LinkRelay relay({"127.0.0.1", static_cast<int>(db.port()), 0, 100, 0});
   WebConnection web(through(relay, db.settings()));
   web.open();
-  ScriptRunner script("ZSQLProcessor1", web);
+  ScriptRunner script(web);
   script.add("START TRANSACTION;");
   for (int i = 1; i <= 100; ++i) script.add("INSERT INTO zaci SET ICO='1', ID=" + std::to_string(i) + ";");
   script.add("commit;");

@@ -21,7 +21,7 @@
 #include "app/window/tform1.h"
 #include "app/window/tpracuji.h"
 #include "base/cp1250.h"
-#include "db/connection.h"
+#include "db/web_connection.h"
 #include "support/scoped_work_dir.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "import/change_import.h"
 #include "support/requests.h"
 #include "support/upload_fixture.h"
-#include "upload/stage_frame.h"
+#include "upload/upload_context.h"
 
 namespace {
 

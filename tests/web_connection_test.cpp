@@ -1,5 +1,7 @@
 // The web connection, its query objects and script runner against the throwaway MariaDB server: what reaches
 // the server, how rows read back and the exact error texts.
+#include "db/web_connection.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +13,6 @@
 #include "base/cp1250.h"
 #include "base/date_time.h"
 #include "base/error.h"
-#include "db/connection.h"
 #include "db/query.h"
 #include "db/script_runner.h"
 #include "db/sql_literal.h"
@@ -31,7 +32,7 @@ class WebConnectionTest : public ::testing::Test {
   WebDb db;
   WebConnection connection{settings()};
   Query query{"ZQuery1", connection};
-  ScriptRunner script{"ZSQLProcessor1", connection};
+  ScriptRunner script{connection};
 };
 
 TEST_F(WebConnectionTest, EmptyScriptOpensAndSendsOnlyTheCharacterSet) {
@@ -52,6 +53,19 @@ TEST_F(WebConnectionTest, ScriptSendsEachStatementOnceInOrder) {
   EXPECT_EQ(db.statementsOf(connection.threadId()).back(), "START TRANSACTION;SET @ted=NOW();commit");
   // The lines stay until the caller empties them.
   EXPECT_EQ(script.lines().size(), 4u);
+
+  // A script built as its statements goes the same way, its empty statement never sent; the lines stay.
+  SqlScript built = webScript();
+  built.add("");
+  built.add("commit");
+  const size_t before = db.statementsOf(connection.threadId()).size();
+  script.execute(std::move(built));
+  const std::vector<std::string> after = db.statementsOf(connection.threadId());
+  EXPECT_EQ(after.size(), before + 1);
+  EXPECT_EQ(after.back(), "START TRANSACTION;SET @ted=NOW();commit");
+  EXPECT_EQ(script.lines().size(), 4u);
+  // The server gave its max_allowed_packet: a statement may be as long as a request.
+  EXPECT_EQ(connection.statementLimit(), connection.requestLimit());
 }
 
 TEST_F(WebConnectionTest, UsesTheCompressedProtocolWhenAsked) {

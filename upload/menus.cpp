@@ -1,15 +1,21 @@
 #include "upload/menus.h"
 
+#include <utility>
+
 #include "base/cp1250.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
-#include "upload/stage_frame.h"
+#include "db/sql_script.h"
+#include "upload/key_deletion.h"
+#include "upload/stage_runner.h"
+#include "upload/upload_context.h"
+#include "upload/web_quoting.h"
 
 namespace {
 
-// "DELETE from jidelnicek WHERE ICO=<ico> and DATUM=<date> and JIDLO=<meal>;": the web's row of a menu.
+// "DELETE from jidelnicek WHERE ICO=<ico> and DATUM=<date> and JIDLO=<meal>": the web's row of a menu.
 std::string menuDeletion(const UploadContext& run, const std::string& datum, const std::string& jidlo) {
-  return "DELETE from jidelnicek WHERE ICO=" + run.ico + " and DATUM=" + datum + " and JIDLO=" + jidlo + ";";
+  return "DELETE from jidelnicek WHERE ICO=" + run.ico + " and DATUM=" + datum + " and JIDLO=" + jidlo;
 }
 
 // The menu's texts as both passes send them to the web table jidelnicek.
@@ -66,14 +72,13 @@ void uploadCorrectedMenus(UploadContext& run) {
   stage.source = [] { return std::vector<std::string>{"select * from dba.kqjidelnicek WHERE PRECTENO<DATCAS"}; };
   stage.markingTable = "dba.kqjidelnicek";
   stage.texts = menuTexts();
-  runStatementStage(run, stage, [&run](const Query& row, std::vector<std::string>& script) {
+  runStatementStage(run, stage, [&run](const Query& row, SqlScript& script) {
     const std::string datum = quotedDate(row.asDateTime("DATUM"));
     const std::string jidlo = webText(row.asString("JIDLO"));
-    script.push_back(menuDeletion(run, datum, jidlo));
-    std::string& insert =
-        script.emplace_back("INSERT into jidelnicek SET ICO=" + run.ico + ",DATUM=" + datum + ",JIDLO=" + jidlo);
+    script.add(menuDeletion(run, datum, jidlo));
+    std::string insert = "INSERT into jidelnicek SET ICO=" + run.ico + ",DATUM=" + datum + ",JIDLO=" + jidlo;
     appendQuotedAssignments(
         insert, row, {"TEXT_A", "TEXT_B", "TEXT_C", "TEXT_D", "ALERGEN_A", "ALERGEN_B", "ALERGEN_C", "ALERGEN_D"});
-    insert += ';';
+    script.add(std::move(insert));
   });
 }

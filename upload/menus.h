@@ -4,8 +4,8 @@
 
 struct UploadContext;
 
-/// Stage 7: every never-sent menu row, in one multi-row INSERT built in ZSQLProcessor1 (no trace file), after
-/// one DELETE of their keys (ICO, DATUM, JIDLO) on the web.
+/// Stage 7: every never-sent menu row, in one multi-row INSERT (no trace file), after one DELETE of their keys
+/// (ICO, DATUM, JIDLO) on the web.
 void uploadNewMenus(UploadContext& run);
 
 /// Stage 8: every row changed since it was sent: DELETE by ICO, DATUM and JIDLO, then INSERT ... SET.

@@ -4,7 +4,9 @@
 #include "base/text_utils.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
-#include "upload/stage_frame.h"
+#include "upload/stage_runner.h"
+#include "upload/upload_context.h"
+#include "upload/web_quoting.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ void uploadPayments(UploadContext& run) {
   Stage stage;
   stage.status = cz("úhrady");
   stage.traceFile = "a1u.txt";
-  stage.leading = {"delete from uhrady WHERE ICO=" + run.ico + ";"};
+  stage.leading = {"delete from uhrady WHERE ICO=" + run.ico};
   stage.source = [] { return std::vector<std::string>{"select * from dba.kquhrady"}; };
   stage.texts = {"uhrady", {{"ID", "ID"}, {"MESIC", "MESIC"}, {"ROK", "ROK"}}, [](const Query& row) {
                    return cz("úhrada strávníka ") + row.asString("ID") + cz(" za ") + row.asString("MESIC") + "/" +

@@ -1,5 +1,7 @@
 #include "upload/upload_run.h"
 
+#include <utility>
+
 #include "db/components.h"
 #include "db/sql_literal.h"
 #include "shell/shell.h"
@@ -8,7 +10,9 @@
 #include "upload/orders.h"
 #include "upload/payments.h"
 #include "upload/servings_history.h"
-#include "upload/stage_frame.h"
+#include "upload/stage_progress.h"
+#include "upload/upload_context.h"
+#include "upload/web_script.h"
 
 namespace {
 
@@ -27,13 +31,11 @@ bool webChangesRead(Shell& shell, Components& c) {
 }
 
 void runClosingScript(UploadContext& run) {
-  ScriptRunner& script = run.c.ZSQLProcessor1;
-  script.clear();
-  script.add("CALL `jidelnicek_dopln`(" + run.ico + ");");
-  script.add("UPDATE skola SET ZAPSANO=NOW() WHERE ICO=" + run.ico + ";");
-  script.add("commit;");
-  script.execute();
-  script.clear();
+  SqlScript script;
+  script.add("CALL `jidelnicek_dopln`(" + run.ico + ")");
+  script.add("UPDATE skola SET ZAPSANO=NOW() WHERE ICO=" + run.ico);
+  script.add("commit");
+  sendWebScript(run, std::move(script));
 }
 
 }  // namespace
@@ -54,8 +56,7 @@ UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolde
 
   UploadContext run(shell, c);
   run.fileFolder = fileFolder;
-  readWebPacketLimit(run);
-  readWebWidths(run);
+  readWebLimits(run);
   // Stages 1 to 6 set the progress position back to 0 when done; the menu stages leave their last row's.
   const struct {
     const char* name;

@@ -2,7 +2,8 @@
 // The settings file read into what the operations need: the two connections and the update server.
 
 #include "base/settings_file.h"
-#include "db/connection.h"
+#include "db/canteen_connection.h"
+#include "db/web_connection.h"
 #include "update/update_settings.h"
 #include "update/version_check.h"
 

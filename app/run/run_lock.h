@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "db/connection.h"
+#include "db/web_connection.h"
 
 class FileLock;
 

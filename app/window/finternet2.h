@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "db/connection.h"
 #include "db/query.h"
+#include "db/web_connection.h"
 
 class QCheckBox;
 class QLabel;

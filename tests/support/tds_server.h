@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "db/connection.h"
+#include "db/canteen_connection.h"
 
 /// A running tds-test-server for one test: a fresh SQLite file in a temporary folder, the canteen schema
 /// (testenv/canteen_schema.sql) and the given init text already executed, listening on a free loopback port.

@@ -11,7 +11,7 @@
 #include "base/error.h"
 #include "db/trace_file.h"
 #include "support/requests.h"
-#include "upload/stage_frame.h"
+#include "upload/upload_context.h"
 #include "upload/upload_run.h"
 
 std::vector<std::string> workDirFiles() {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "db/connection.h"
+#include "db/web_connection.h"
 
 struct st_mysql;
 
