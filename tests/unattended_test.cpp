@@ -182,7 +182,8 @@ std::vector<std::string> runCanteenStatements(TdsServer& canteen) {
   std::vector<std::string> statements;
   for (std::string& s : statementsOfRequests(canteen.batches(), Dialect::Canteen))
     if (s.rfind("use ", 0) != 0 && s.rfind("set textsize", 0) != 0 && s.rfind("SET TRANSACTION ISOLATION", 0) != 0 &&
-        s != "SET DATEFORMAT ymd" && s != "if @@trancount > 0 rollback" && s != "SET XACT_ABORT ON")
+        s != "SET DATEFORMAT ymd" && s != "SET ANSI_NULLS OFF SET IMPLICIT_TRANSACTIONS OFF" &&
+        s != "if @@trancount > 0 rollback" && s != "SET XACT_ABORT ON")
       statements.push_back(std::move(s));
   return statements;
 }
