@@ -18,6 +18,7 @@
 #include "db/components.h"
 #include "db/sql_literal.h"
 #include "db/trace_file.h"
+#include "db/web_run_lock.h"
 #include "import/change_import.h"
 #include "update/version_check.h"
 #include "upload/upload_run.h"
@@ -67,6 +68,8 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
   const TransferEnd end =
       runTransfer(console, {program, settingsPath, operation, {web.password, canteen.password}}, [&](Shell& shell) {
         Components c(web, canteen);
+        // Taken before a preview's recording starts: the lock is no statement of the run.
+        const WebRunLock webLock(c.ZConnection1, program.schoolIco);
         // A preview's protocol and trace files stay beside its statements.
         std::string fileFolder;
         if (line.dryRun) {

@@ -1,10 +1,16 @@
 #pragma once
-// The folder of the program's state: the journal and the run locks.
+// The folder of the program's state: the journal, the run locks and the import's records.
 
 #include <string>
+
+struct WebSettings;
 
 /// The folder of the journal and the run locks: "$XDG_STATE_HOME/lunvera", or "$HOME/.local/state/lunvera" when
 /// XDG_STATE_HOME is unset or not absolute. Created (owner-only) when missing. Throws AppError::fileCreate.
 std::string stateDirectory();
 /// stateDirectory() + "/journal.tsv"; the path even when the folder cannot be made (appending then fails).
 std::string journalPath();
+/// The path, without an extension, of the state files of school `ico` on one web database:
+/// "<stateDirectory()>/<ico>-<TextHash of the host in lower case, the port and the database>". Another name or
+/// address of the same server gives another stem. Throws AppError::fileCreate when the folder cannot be made.
+std::string schoolStateStem(const std::string& ico, const WebSettings& web);

@@ -21,6 +21,7 @@
 #include "base/cp1250.h"
 #include "base/platform.h"
 #include "db/busy.h"
+#include "db/web_run_lock.h"
 #include "import/change_import.h"
 #include "update/version_check.h"
 #include "upload/upload_run.h"
@@ -161,7 +162,10 @@ void TForm1::transfer(const char* operation, const std::function<TransferOutcome
         {components_.ZConnection1.settings().password, components_.ZConnection22.settings().password}};
     const TransferEnd end = runTransfer(workerShell_, setup, [&](Shell& journaled) {
       TransferOutcome outcome = TransferOutcome::Done;
-      operations_.run([&] { outcome = body(journaled); });
+      operations_.run([&] {
+        const WebRunLock webLock(components_.ZConnection1, settings_.schoolIco);
+        outcome = body(journaled);
+      });
       return outcome;
     });
     // The transfer's outcome is what the operator sees; a journal that cannot be written is only reported here.
