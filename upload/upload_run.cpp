@@ -3,6 +3,7 @@
 #include "base/cp1250.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
+#include "import/import_record.h"
 #include "shell/shell.h"
 #include "upload/diners.h"
 #include "upload/menus.h"
@@ -41,7 +42,7 @@ void runClosingScript(UploadContext& run) {
 
 std::string unreadChangesText() { return cz("Na serveru jsou změny, proveďte příjem dat."); }
 
-UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolder) {
+UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolder, const std::string& recordStem) {
   shell.setButtonEnabled(Button::Import, false);
   shell.setButtonEnabled(Button::Upload, false);
   shell.setButtonVisible(Button::Settings, false);
@@ -49,7 +50,7 @@ UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolde
 
   shell.beginStage("kontrola");
   if (!webChangesRead(shell, c)) {
-    shell.messageBox(BoxKind::Error, unreadChangesText());
+    shell.messageBox(BoxKind::Error, unreadChangesText() + blockedImportNote(ImportRecord(recordStem).blocked()));
     shell.setButtonEnabled(Button::Import, true);
     shell.setButtonEnabled(Button::Upload, true);
     return UploadResult::Refused;

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <cstdio>
 
+#include "app/run/state_folder.h"
 #include "app/run/transfer_run.h"
 #include "app/window/dotaz.h"
 #include "app/window/error_box.h"
@@ -174,16 +175,21 @@ void TForm1::transfer(const char* operation, const std::function<TransferOutcome
   });
 }
 
+std::string TForm1::recordStem() const {
+  return schoolStateStem(settings_.schoolIco, components_.ZConnection1.settings());
+}
+
 void TForm1::Button1Click(QObject*) {
   transfer("import", [this](Shell& shell) {
-    changeImport(shell, components_);
+    changeImport(shell, components_, "", recordStem());
     return TransferOutcome::Done;
   });
 }
 
 void TForm1::Button2Click(QObject*) {
   transfer("upload", [this](Shell& shell) {
-    return uploadRun(shell, components_) == UploadResult::Refused ? TransferOutcome::Refused : TransferOutcome::Done;
+    return uploadRun(shell, components_, "", recordStem()) == UploadResult::Refused ? TransferOutcome::Refused
+                                                                                    : TransferOutcome::Done;
   });
 }
 
