@@ -204,8 +204,8 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder, co
     return;
   }
 
-  // The widths of the canteen view's columns, read before anything is written: a change with a text too long for
-  // its column stops the import before its first write, since the canteen would cut the text or refuse it.
+  // The widths of the canteen view's columns, read before the canteen or the web stamps are written: a change with
+  // a text too long for its column stops the import there, since the canteen would cut the text or refuse it.
   const ColumnWidths widths = readCanteenWidths(c.ZQuery22, "dba.kqzmeny");
   FitCheck fit(widths);
 

@@ -16,7 +16,8 @@ struct Components;
 /// transaction that is opened before the canteen INSERT and committed only after the canteen accepted it; a
 /// rejected INSERT rolls it back. With nothing unread (also when the changes vanish between the count and the
 /// select) only the school row is stamped and "Na serveru nejsou změny." is shown.
-/// Before anything is written, every text of every change is checked against the widths of the canteen view's
+/// After the protocol and its summary table tmp<ICO>, before anything reaches the canteen or is stamped, every text
+/// of every change is checked against the widths of the canteen view's
 /// columns (read with "select top 0 * from dba.kqzmeny"): a text too long for its column ends the import with
 /// AppError::changesDoNotFit, also appended to the protocol, with nothing sent to the canteen and nothing stamped.
 /// The local record (ImportRecord at `recordStem`; "" keeps none): the changes are recorded before the web stamps
