@@ -58,9 +58,6 @@ AppError AppError::runInProgress(std::string_view ico, std::string_view webHost,
                   cz(" už běží jinde. Počkejte, až skončí, a spusťte ho znovu."));
 }
 
-namespace {
-
-// One line per misfit: "<row>: sloupec <column> pojme <width> znaků, hodnota jich má <length>".
 std::string misfitLines(const std::vector<Misfit>& misfits) {
   std::string lines;
   for (const Misfit& m : misfits)
@@ -68,8 +65,6 @@ std::string misfitLines(const std::vector<Misfit>& misfits) {
              cz(" znaků, hodnota jich má ") + std::to_string(m.length);
   return lines;
 }
-
-}  // namespace
 
 AppError AppError::changesDoNotFit(std::string_view view, const std::vector<Misfit>& misfits) {
   return AppError(cz("Změny z internetu nelze zapsat do databáze stravného: tyto texty jsou delší, než pojmou "
@@ -89,13 +84,33 @@ AppError AppError::stageDoesNotFit(std::string_view stage, std::string_view tabl
                      "provozovatel webové služby rozšíří sloupce; potom spusťte odeslání znovu."));
 }
 
-AppError AppError::importAnswerLost(const AppError& cause) {
+AppError AppError::importNotTaken(const AppError& cause) {
   AppError error(cause.message_ + "\n" +
-                 cz("Odpověď databáze stravného na zápis změn se ztratila: změny v ní už mohou být, ale na webu "
-                    "zůstávají nepřečtené. Než spustíte import znovu, zkontrolujte v programu stravného (pohled "
-                    "dba.kqzmeny), zda v něm změny z protokolu izmeny.txt už jsou; pokud ano, import znovu "
-                    "nespouštějte (zapsal by je podruhé) a požádejte provozovatele webové služby, ať je označí "
-                    "jako přečtené."));
+                 cz("Odpověď databáze stravného na zápis změn se ztratila. Po novém spojení import ověřil, že změny "
+                    "v pohledu dba.kqzmeny nejsou: databáze stravného je nepřevzala, na webu zůstávají nepřečtené a "
+                    "příští import je zapíše."));
   error.origin_ = cause.origin_;
   return error;
 }
+
+namespace {
+
+// What to check before importing again when the canteen may hold changes the web counts unread.
+std::string answerLostAdvice() {
+  return cz(
+      "Odpověď databáze stravného na zápis změn se ztratila: změny v ní už mohou být, ale na webu "
+      "zůstávají nepřečtené. Než spustíte import znovu, zkontrolujte v programu stravného (pohled "
+      "dba.kqzmeny), zda v něm změny z protokolu izmeny.txt už jsou; pokud ano, import znovu "
+      "nespouštějte (zapsal by je podruhé) a požádejte provozovatele webové služby, ať je označí "
+      "jako přečtené.");
+}
+
+}  // namespace
+
+AppError AppError::importAnswerLost(const AppError& cause) {
+  AppError error(cause.message_ + "\n" + answerLostAdvice());
+  error.origin_ = cause.origin_;
+  return error;
+}
+
+AppError AppError::importAnswerLost() { return AppError(answerLostAdvice()); }

@@ -33,6 +33,10 @@ struct Misfit {
   size_t length = 0;   ///< the value's length in characters (Windows-1250 bytes)
 };
 
+/// One line per misfit, each after a line feed: "<row>: sloupec <column> pojme <width> znaků, hodnota jich má
+/// <length>" (Czech, Windows-1250).
+std::string misfitLines(const std::vector<Misfit>& misfits);
+
 /// What went wrong on a database, as the client library and the server told it: it decides which advice the
 /// operator gets beside the message.
 enum class ErrorCause {
@@ -81,6 +85,12 @@ class AppError : public std::exception {
   /// while the web still counts them unread. `cause`'s message, then what to check before importing again (Czech,
   /// Windows-1250); `cause`'s origin is kept.
   static AppError importAnswerLost(const AppError& cause);
+  /// The same advice alone, for an earlier import's lost answer that a later one cannot settle.
+  static AppError importAnswerLost();
+  /// The canteen's answer to the import's INSERT was lost (`cause`), and a new connection found none of the
+  /// changes in dba.kqzmeny: `cause`'s message, then that the changes stay unread for the next import (Czech,
+  /// Windows-1250); `cause`'s origin is kept.
+  static AppError importNotTaken(const AppError& cause);
   /// A value the operator typed that cannot be written, said in full (Czech, Windows-1250): needs no hint.
   static AppError invalidInput(std::string message);
 

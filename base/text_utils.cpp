@@ -1,6 +1,8 @@
 #include "base/text_utils.h"
 
 #include <array>
+#include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -121,4 +123,15 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view needle, std
     p = FindFrom(upperNeedle, UpperText(out), p + static_cast<int>(replacement.size()));
   }
   return out;
+}
+
+std::string textHash(std::string_view text) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
 }

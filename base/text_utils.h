@@ -36,3 +36,6 @@ bool sameTextNoCase(std::string_view a, std::string_view b);
 /// Every occurrence of `needle`, compared in upper case, replaced by `replacement` left to right; the search
 /// resumes after the inserted replacement, so the loop always ends.
 std::string ReplaceAllNoCase(std::string_view text, std::string_view needle, std::string_view replacement);
+/// A short name for a text that is the same on every run, build and system: its 64-bit FNV-1a hash as 16
+/// lower-case hexadecimal digits.
+std::string textHash(std::string_view text);

@@ -360,6 +360,9 @@ void CanteenConnection::open() {
     // The login's default language sets the date format ('2026-02-01' is 2 January under a Czech one): the
     // 'yyyy-mm-dd' literals of the import and of the source queries must read as year, month, day.
     impl_->run("SET DATEFORMAT ymd");
+    // A server's "user options" may start a session with ANSI_NULLS or implicit transactions on: the upload's
+    // "PRECTENO=null" must find the NULL rows, and every statement must commit by itself.
+    impl_->run("SET ANSI_NULLS OFF SET IMPLICIT_TRANSACTIONS OFF");
   } catch (...) {
     impl_->proc = nullptr;
     dbclose(proc);

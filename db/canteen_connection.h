@@ -24,16 +24,16 @@ inline constexpr size_t canteenBatchStatements = 1000;
 /// `ZConnection22`: the canteen database over FreeTDS DB-Library, client charset CP1250. On opening: login with
 /// user and password only, the database selected, text limit raised, "set textsize 2147483647 set
 /// quoted_identifier on", then "SET TRANSACTION ISOLATION LEVEL READ COMMITTED", then "SET DATEFORMAT ymd" (so
-/// that 'yyyy-mm-dd' literals read as year, month, day whatever the login's language). ANSI null comparison and
-/// ANSI_WARNINGS are never switched on. Errors: each library error as "<text> <os text> \r" (the os text empty when
-/// there is none), then each server message of severity above 1 as "<text> \r"; informational messages are dropped and
-/// never raise an error by themselves. Only what the failing step reported is in the message (earlier steps' reports
-/// are forgotten). When the library reports nothing at all: "Cannot connect to SQL server" for a failed login,
-/// "SQL Error: statement failed \r" for a failed statement.
-/// Timeouts (CanteenSettings): the connect timeout covers reaching the server and the login; the statement
-/// timeout each wait for the server's answer. A statement that times out fails with the library's timeout
-/// error and leaves the connection dead (it still counts as open and every later statement fails); the server
-/// is told to cancel it.
+/// that 'yyyy-mm-dd' literals read as year, month, day whatever the login's language), then "SET ANSI_NULLS OFF
+/// SET IMPLICIT_TRANSACTIONS OFF" (so that "= null" finds NULLs and each statement commits by itself, whatever
+/// the server's user options). ANSI_WARNINGS are never switched on. Errors: each library error as "<text> <os text> \r"
+/// (the os text empty when there is none), then each server message of severity above 1 as "<text> \r"; informational
+/// messages are dropped and never raise an error by themselves. Only what the failing step reported is in the message
+/// (earlier steps' reports are forgotten). When the library reports nothing at all: "Cannot connect to SQL server" for
+/// a failed login, "SQL Error: statement failed \r" for a failed statement. Timeouts (CanteenSettings): the connect
+/// timeout covers reaching the server and the login; the statement timeout each wait for the server's answer. A
+/// statement that times out fails with the library's timeout error and leaves the connection dead (it still counts as
+/// open and every later statement fails); the server is told to cancel it.
 class CanteenConnection : public Connection {
  public:
   explicit CanteenConnection(CanteenSettings settings = {});

@@ -1,6 +1,10 @@
 #include "import/change_import.h"
 
+#include <algorithm>
+#include <array>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/cp1250.h"
@@ -10,6 +14,7 @@
 #include "db/components.h"
 #include "db/sql_literal.h"
 #include "import/change_protocol.h"
+#include "import/import_record.h"
 #include "shell/shell.h"
 
 namespace {
@@ -35,17 +40,119 @@ void appendInsertHeader(std::vector<std::string>& script) {
   script.push_back("VALUES ");
 }
 
+// The current change as the canteen INSERT carries it: its values as texts, before quoting.
+RecordedChange changeOf(const std::string& ico, const Query& row) {
+  RecordedChange change;
+  change.ident = row.asString("ident");
+  change.values = {ico,
+                   row.asString("ID"),
+                   dateLiteral(row.asDateTime("DATUM")),
+                   row.asString("SKUPINA"),
+                   row.asString("JIDLO"),
+                   row.asString("OBJ_P"),
+                   row.asString("OBJ_N"),
+                   dateTimeLiteral(row.asDateTime("DATCAS")),
+                   row.isNull("TYP") ? "i" : "m"};
+  return change;
+}
+
 // The nine value lines of one change in the canteen INSERT.
-void appendCanteenRow(std::vector<std::string>& script, const std::string& quotedIco, const Query& row) {
-  script.push_back("(" + quotedIco + ",");
-  script.push_back(canteenText(row.asString("ID")) + ",");
-  script.push_back(canteenText(dateLiteral(row.asDateTime("DATUM"))) + ",");
-  script.push_back(canteenText(row.asString("SKUPINA")) + ",");
-  script.push_back(canteenText(row.asString("JIDLO")) + ",");
-  script.push_back(canteenText(row.asString("OBJ_P")) + ",");
-  script.push_back(canteenText(row.asString("OBJ_N")) + ",");
-  script.push_back(canteenText(dateTimeLiteral(row.asDateTime("DATCAS"))) + ",");
-  script.push_back(row.isNull("TYP") ? "'i')" : "'m')");
+void appendCanteenRow(std::vector<std::string>& script, const RecordedChange& change) {
+  script.push_back("(" + canteenText(change.values[0]) + ",");
+  for (size_t v = 1; v < 8; ++v) script.push_back(canteenText(change.values[v]) + ",");
+  script.push_back(canteenText(change.values[8]) + ")");
+}
+
+// The read-mark statement of one change.
+std::string readMarkLine(const std::string& ident) {
+  return "UPDATE zmeny SET precteno=@ted WHERE ident=" + ident + ";";
+}
+
+// Marks `changes` read on the web with the import's own statements, in one transaction and with one time.
+void markRead(Components& c, const std::vector<RecordedChange>& changes) {
+  std::vector<std::string>& script = startWebScript(c.ZSQLProcessor1.lines(), true);
+  for (const RecordedChange& change : changes) script.push_back(readMarkLine(change.ident));
+  script.push_back("commit;");
+  c.ZSQLProcessor1.execute();
+  c.ZSQLProcessor1.clear();
+}
+
+// How many of a batch's changes the canteen view holds.
+enum class InCanteen { All, None, Some };
+
+// One canteen row or change as a key: its nine values, trailing blanks dropped (the canteen reads text without
+// them), each preceded by its length.
+std::string rowKey(const std::array<std::string, 9>& values) {
+  std::string key;
+  for (const std::string& value : values) {
+    const std::string_view v = std::string_view(value).substr(0, value.find_last_not_of(' ') + 1);
+    key += std::to_string(v.size()) + ":" + std::string(v);
+  }
+  return key;
+}
+
+// Looks for the batch's rows in dba.kqzmeny: the school's rows within the batch's change times, each row
+// standing for one change at most.
+InCanteen findInCanteen(Components& c, const std::string& ico, const std::vector<RecordedChange>& changes) {
+  if (changes.empty()) return InCanteen::None;
+  std::string first = changes.front().values[7], last = first;
+  for (const RecordedChange& change : changes) {
+    first = std::min(first, change.values[7]);
+    last = std::max(last, change.values[7]);
+  }
+  Query& query = c.ZQuery22;
+  query.openSql({"select * from dba.kqzmeny WHERE ICO=" + canteenText(ico) + " and DATCAS>=" + canteenText(first) +
+                 " and DATCAS<=" + canteenText(last)});
+  std::multiset<std::string> rows;
+  for (query.first(); !query.eof(); query.next())
+    rows.insert(rowKey({query.asString("ICO"), query.asString("ID"), dateLiteral(query.asDateTime("DATUM")),
+                        query.asString("SKUPINA"), query.asString("JIDLO"), query.asString("OBJ_P"),
+                        query.asString("OBJ_N"), dateTimeLiteral(query.asDateTime("DATCAS")), query.asString("TYP")}));
+  query.close();
+  size_t found = 0;
+  for (const RecordedChange& change : changes) {
+    const auto row = rows.find(rowKey(change.values));
+    if (row == rows.end()) continue;
+    rows.erase(row);
+    ++found;
+  }
+  return found == changes.size() ? InCanteen::All : found == 0 ? InCanteen::None : InCanteen::Some;
+}
+
+// What the operator is told when changes the canteen already holds are marked read instead of sent again.
+std::string acceptedEarlierText(size_t count) {
+  return cz("Změny z minulého příjmu dat (") + std::to_string(count) +
+         cz("), které databáze stravného už převzala, import označil na webu jako přečtené; podruhé je nezapisuje.");
+}
+std::string foundAfterLostAnswerText(size_t count) {
+  return cz("Odpověď databáze stravného na zápis změn se ztratila. Po novém spojení import ověřil, že v pohledu "
+            "dba.kqzmeny jsou všechny změny (") +
+         std::to_string(count) + cz("), a označil je na webu jako přečtené.");
+}
+
+// Settles the batch an earlier import left on record, before anything else is read: changes the canteen
+// accepted (or holds, when the earlier import could not tell) are marked read on the web and not sent again.
+void settleRecord(Shell& shell, Components& c, const ImportRecord& record, const std::string& ico) {
+  const RecordState state = record.state();
+  if (state == RecordState::None) return;
+  const std::vector<RecordedChange> changes = record.changes();
+  if (state == RecordState::Sending) {
+    switch (findInCanteen(c, ico, changes)) {
+      case InCanteen::None:
+        record.clear();  // never arrived: this import sends them
+        return;
+      case InCanteen::Some:
+        record.clear();
+        throw AppError::importAnswerLost();
+      case InCanteen::All:
+        break;
+    }
+  }
+  shell.beginStage("prevzate-zmeny");
+  shell.stageRows(static_cast<int>(changes.size()));
+  markRead(c, changes);
+  record.clear();
+  shell.messageBox(BoxKind::Information, acceptedEarlierText(changes.size()));
 }
 
 // Notes every text of the current change that is longer than its column of the canteen view.
@@ -60,13 +167,16 @@ void checkChangeFits(FitCheck& fit, const std::string& ico, const Query& row) {
 
 }  // namespace
 
-void changeImport(Shell& shell, Components& c, const std::string& fileFolder) {
+void changeImport(Shell& shell, Components& c, const std::string& fileFolder, const std::string& recordStem) {
   const std::string ico = shell.schoolIco();
   const std::string webIco = webText(ico);
+  const ImportRecord record(recordStem);
 
   shell.setButtonEnabled(Button::Import, false);
   shell.setButtonVisible(Button::Settings, false);
   shell.setButtonVisible(Button::Update, false);
+
+  settleRecord(shell, c, record, ico);
 
   shell.beginStage("protokol");
   c.ZQuery1.openSql({"select count(*) as pocet from zmeny WHERE precteno is null and ICO=" + webIco + ";"});
@@ -74,6 +184,7 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder) {
     c.ZQuery1.close();
     shell.beginStage("zmeny");
     stampSchoolOnly(shell, c, ico);
+    record.clearBlocked();
     shell.setButtonEnabled(Button::Import, true);
     return;
   }
@@ -88,12 +199,13 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder) {
     // Another import read the changes since the count: there is nothing left to send.
     c.ZQuery1.close();
     stampSchoolOnly(shell, c, ico);
+    record.clearBlocked();
     shell.setButtonEnabled(Button::Import, true);
     return;
   }
 
-  // The widths of the canteen view's columns, read before anything is written: a change with a text too long for
-  // its column stops the import before its first write, since the canteen would cut the text or refuse it.
+  // The widths of the canteen view's columns, read before the canteen or the web stamps are written: a change with
+  // a text too long for its column stops the import there, since the canteen would cut the text or refuse it.
   const ColumnWidths widths = readCanteenWidths(c.ZQuery22, "dba.kqzmeny");
   FitCheck fit(widths);
 
@@ -111,7 +223,8 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder) {
   std::vector<std::string>& readMark = startWebScript(c.ZSQLProcessor1.lines(), true);
   readMark.reserve(4 + static_cast<size_t>(rowCount));
 
-  const std::string quotedIco = canteenText(ico);
+  std::vector<RecordedChange> batch;
+  batch.reserve(static_cast<size_t>(rowCount));
   int rowsInInsert = 0;
   for (c.ZQuery1.first(); !c.ZQuery1.eof(); c.ZQuery1.next()) {
     if (rowsInInsert == kRowsPerInsert) rowsInInsert = 0;
@@ -120,8 +233,9 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder) {
     else
       insert.push_back(",");
     checkChangeFits(fit, ico, c.ZQuery1);
-    appendCanteenRow(insert, quotedIco, c.ZQuery1);
-    readMark.push_back("UPDATE zmeny SET precteno=@ted WHERE ident=" + c.ZQuery1.asString("ident") + ";");
+    batch.push_back(changeOf(ico, c.ZQuery1));
+    appendCanteenRow(insert, batch.back());
+    readMark.push_back(readMarkLine(batch.back().ident));
   }
   c.ZQuery1.close();
   if (!fit.misfits().empty()) {
@@ -129,10 +243,14 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder) {
     readMark.clear();
     const AppError error = AppError::changesDoNotFit("dba.kqzmeny", fit.misfits());
     appendToChangeProtocol(error.message(), fileFolder);
+    // The upload's refusal names what blocks the import until the web rows are mended.
+    record.recordBlocked(misfitLines(fit.misfits()).substr(1));
     throw error;
   }
+  record.clearBlocked();
   if (chunked) insert.push_back("COMMIT TRANSACTION");
   readMark.push_back("UPDATE skola SET precteno=@ted WHERE ICO=" + webIco + ";");
+  const std::vector<std::string> readMarkScript = readMark;
 
   // Log in to the canteen before the stamps lock the web rows: a slow or silent canteen server then keeps no
   // web row locked, and the web service's own updates of the school row go on while the program waits.
@@ -141,8 +259,17 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder) {
   // The stamps wait in an open web transaction while the canteen takes the rows, so the web stamps exactly what
   // the canteen accepted: a failing stamp (rolled back by the script runner) sends nothing to the canteen, a
   // rejected INSERT rolls the stamps back. Only a failing commit can still leave the rows unstamped.
-  c.ZSQLProcessor1.execute();
+  // The batch is on record before anything of it is sent: whatever ends this run, the next import can tell
+  // what the canteen may hold.
+  record.recordSending(batch);
+  try {
+    c.ZSQLProcessor1.execute();
+  } catch (const AppError&) {
+    record.clear();  // nothing went to the canteen
+    throw;
+  }
   c.ZSQLProcessor1.clear();
+  bool foundAfterLostAnswer = false;
   try {
     c.ZSQLProcessor22.execute();
   } catch (const AppError& error) {
@@ -151,15 +278,38 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder) {
     } catch (...) {
       // The canteen's error is the one to show; an unfinished transaction ends with the connection anyway.
     }
-    // The INSERT went out but its answer did not come back: the canteen may hold the changes the web still
-    // counts unread, and a second import would copy them again.
-    if (c.ZConnection22.answerLost()) throw AppError::importAnswerLost(error);
-    throw;
+    if (!c.ZConnection22.answerLost()) {
+      record.clear();  // the canteen refused the INSERT as a whole
+      throw;
+    }
+    // The INSERT went out but its answer did not come back: a new connection looks for the changes once.
+    InCanteen found = InCanteen::Some;
+    try {
+      c.ZConnection22.close();
+      found = findInCanteen(c, ico, batch);
+    } catch (const AppError&) {
+      // Still out of reach: the record stays, and the next import looks again.
+      throw AppError::importAnswerLost(error);
+    }
+    if (found != InCanteen::All) {
+      record.clear();
+      if (found == InCanteen::None) throw AppError::importNotTaken(error);
+      throw AppError::importAnswerLost(error);
+    }
+    foundAfterLostAnswer = true;
+    c.ZSQLProcessor1.lines() = readMarkScript;
   }
   c.ZSQLProcessor22.clear();
+  record.recordAccepted();
   c.ZSQLProcessor1.add("commit;");
   c.ZSQLProcessor1.execute();
   c.ZSQLProcessor1.clear();
+  record.clear();
+  if (foundAfterLostAnswer) {
+    // The journal shows it as a stage of its own; its changes were counted by "zmeny".
+    shell.beginStage("prevzate-zmeny");
+    shell.messageBox(BoxKind::Information, foundAfterLostAnswerText(batch.size()));
+  }
 
   if (shell.messageBox(BoxKind::Confirmation, OperatorMessage::ChangesWritten) == BoxAnswer::Yes)
     shell.showProtocol(kChangeProtocolFile);

@@ -45,6 +45,7 @@ TEST_F(CanteenConnectionTest, OpeningAndClosingSendExactlyTheSettings) {
             "set textsize 2147483647 set quoted_identifier on\n"
             "SET TRANSACTION ISOLATION LEVEL READ COMMITTED\n"
             "SET DATEFORMAT ymd\n"
+            "SET ANSI_NULLS OFF SET IMPLICIT_TRANSACTIONS OFF\n"
             "if @@trancount > 0 rollback\n");
 }
 
@@ -75,14 +76,21 @@ TEST_F(CanteenConnectionTest, RowsReadBackInEveryKind) {
   EXPECT_EQ(errorOf([&] { query.asInteger("nic"); }), "ZQuery22: Field 'nic' not found");
 }
 
+// Whatever "user options" the server gives a new session (none, ANSI_NULLS, ANSI_NULLS and ANSI_WARNINGS).
 TEST_F(CanteenConnectionTest, EqualsNullFindsNullColumns) {
-  server.exec(
-      "INSERT INTO dba.kqjidelnicek (ident, jidlo, PRECTENO) VALUES (1, 'A', NULL);"
-      "INSERT INTO dba.kqjidelnicek (ident, jidlo, PRECTENO) VALUES (2, 'B', '2016-01-04');");
-  query.addSql("select * from dba.kqjidelnicek WHERE PRECTENO=null");
-  query.open();
-  ASSERT_EQ(query.recordCount(), 1);
-  EXPECT_EQ(query.asString("jidlo"), "A");
+  for (int userOptions : {0, 32, 40}) {
+    SCOPED_TRACE("user options " + std::to_string(userOptions));
+    TdsServer other(
+        "INSERT INTO dba.kqjidelnicek (ident, jidlo, PRECTENO) VALUES (1, 'A', NULL);"
+        "INSERT INTO dba.kqjidelnicek (ident, jidlo, PRECTENO) VALUES (2, 'B', '2016-01-04');",
+        "sa", "Kpt#5093", "TORAS_RADAZAD_BRELO", {"us_english", false, userOptions});
+    CanteenConnection otherConnection(other.settings());
+    Query otherQuery("ZQuery22", otherConnection);
+    otherQuery.addSql("select * from dba.kqjidelnicek WHERE PRECTENO=null");
+    otherQuery.open();
+    ASSERT_EQ(otherQuery.recordCount(), 1);
+    EXPECT_EQ(otherQuery.asString("jidlo"), "A");
+  }
 }
 
 TEST_F(CanteenConnectionTest, RejectedStatementEndsTheScriptWithTheServersMessages) {

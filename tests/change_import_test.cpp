@@ -22,6 +22,7 @@
 #include "db/busy.h"
 #include "db/components.h"
 #include "import/change_protocol.h"
+#include "import/import_record.h"
 #include "support/files.h"
 #include "support/recording_shell.h"
 #include "support/reply_dropper.h"
@@ -30,6 +31,7 @@
 #include "support/silent_server.h"
 #include "support/tds_server.h"
 #include "support/web_server.h"
+#include "upload/upload_run.h"
 
 namespace {
 
@@ -133,7 +135,7 @@ class ChangeImportTest : public ::testing::Test {
   // The error message the import ended with, "" when it ended normally.
   std::string runImport() {
     try {
-      changeImport(shell, *c);
+      changeImport(shell, *c, "", recordStem);
     } catch (const AppError& e) {
       return utf8FromCp1250(e.message());
     }
@@ -145,6 +147,8 @@ class ChangeImportTest : public ::testing::Test {
   ScopedWorkDir dir;
   RecordingShell shell;
   std::unique_ptr<Components> c;
+  // The import's record, kept only by the tests that set it.
+  std::string recordStem;
 };
 
 TEST_F(ChangeImportTest, WithoutChangesStampsOnlyTheSchoolAndLeavesTheProtocol) {
@@ -552,22 +556,159 @@ TEST_F(ChangeImportTest, CanteenStatementTimeoutLeavesEveryChangeUnread) {
   EXPECT_FALSE(shell.buttonEnabled[1]);
 }
 
-TEST_F(ChangeImportTest, LostAnswerToTheInsertSaysTheChangesMayBeInTheCanteen) {
+// The link fails once the INSERT has reached the canteen: the canteen takes it, its answer never arrives. The
+// import logs in again, finds the change in dba.kqzmeny and stamps it as if the answer had come.
+TEST_F(ChangeImportTest, LostAnswerToTheInsertIsLookedForAndTheChangeMarkedInTheSameRun) {
   web.exec(kOneChange);
-  // The link fails once the INSERT has reached the canteen: the canteen takes it, its answer never arrives.
   ReplyDropper link(tds.port(), utf16le("INSERT INTO dba.kqzmeny"));
   CanteenSettings canteen = tds.settings();
   canteen.port = link.port();
   c = std::make_unique<Components>(web.settings(), canteen);
+  recordStem = dir.file("record");
+
+  EXPECT_EQ(runImport(), "");
+
+  EXPECT_TRUE(link.dropped());
+  EXPECT_EQ(tds.query("SELECT ID FROM dba.kqzmeny"), "ID\n101\n") << "the change once";
+  EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "0\n");
+  EXPECT_EQ(web.query("SELECT count(*) FROM zmeny z JOIN skola s ON s.ICO = z.ICO WHERE z.ident = 1 AND "
+                      "z.precteno = s.precteno"),
+            "1\n");
+  EXPECT_EQ(shell.eventText(),
+            "Button1 disabled\nButton3 hidden\nButton4 hidden\n"
+            "box information: Odpověď databáze stravného na zápis změn se ztratila. Po novém spojení import ověřil, "
+            "že v pohledu dba.kqzmeny jsou všechny změny (1), a označil je na webu jako přečtené.\n"
+            "box confirmation: Změny zapsány. Zobrazit protokol?\nButton1 enabled\n");
+  EXPECT_EQ(ImportRecord(recordStem).state(), RecordState::None);
+}
+
+// The link fails before the INSERT reaches the canteen: a new login finds none of the changes, the operator is
+// told they stay unread, and the next import sends each once.
+TEST_F(ChangeImportTest, InsertLostOnTheWayIsFoundMissingAndSentByTheNextImport) {
+  web.exec(kChanges);
+  ReplyDropper link(tds.port(), utf16le("INSERT INTO dba.kqzmeny"), ReplyDropper::Cut::Request);
+  CanteenSettings canteen = tds.settings();
+  canteen.port = link.port();
+  c = std::make_unique<Components>(web.settings(), canteen);
+  recordStem = dir.file("record");
 
   const std::string error = runImport();
 
   EXPECT_TRUE(link.dropped());
-  EXPECT_EQ(error.substr(error.find('\n') + 1), kAnswerLost) << error;
-  EXPECT_NE(error.find("DBPROCESS is dead"), std::string::npos) << error;
-  EXPECT_EQ(tds.query("SELECT ID FROM dba.kqzmeny"), "ID\n101\n") << "the canteen took the change";
-  EXPECT_EQ(web.query("SELECT ident, precteno FROM zmeny WHERE ident = 1"), "1|NULL\n");
-  EXPECT_FALSE(shell.buttonEnabled[1]);
+  EXPECT_EQ(error.substr(error.find('\n') + 1),
+            "Odpověď databáze stravného na zápis změn se ztratila. Po novém spojení import ověřil, že změny v "
+            "pohledu dba.kqzmeny nejsou: databáze stravného je nepřevzala, na webu zůstávají nepřečtené a příští "
+            "import je zapíše.")
+      << error;
+  EXPECT_EQ(tds.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n0\n");
+  EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "16\n");
+  EXPECT_EQ(ImportRecord(recordStem).state(), RecordState::None);
+
+  c = std::make_unique<Components>(web.settings(), tds.settings());
+  EXPECT_EQ(runImport(), "");
+  EXPECT_EQ(tds.query("SELECT count(*) AS n, count(DISTINCT ID) AS d FROM dba.kqzmeny"), "n|d\n16|16\n");
+  EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "0\n");
+}
+
+// The web connection is cut just before the read-mark's commit: the canteen holds the changes, the web lost its
+// stamps. The next import marks them read from the record, sends nothing twice and says so.
+TEST_F(ChangeImportTest, CutBeforeTheReadMarkCommitIsSettledByTheNextImportWithoutSendingTwice) {
+  web.exec(kChanges);
+  // A request that is "commit" alone: the read-mark's (the protocol's script sends its commit with others).
+  ReplyDropper link(static_cast<int>(web.port()), std::string("\x03") + "commit", ReplyDropper::Cut::Request);
+  WebSettings cut = web.settings();
+  cut.port = link.port();
+  cut.compress = false;
+  cut.sslMode = SslMode::Disabled;
+  c = std::make_unique<Components>(cut, tds.settings());
+  recordStem = dir.file("record");
+
+  EXPECT_NE(runImport(), "");
+  EXPECT_TRUE(link.dropped());
+  EXPECT_EQ(tds.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n16\n");
+  EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "16\n");
+  EXPECT_EQ(ImportRecord(recordStem).state(), RecordState::Accepted);
+
+  c = std::make_unique<Components>(web.settings(), tds.settings());
+  RecordingShell next;
+  changeImport(next, *c, "", recordStem);
+
+  EXPECT_EQ(tds.query("SELECT count(*) AS n, count(DISTINCT ID) AS d FROM dba.kqzmeny"), "n|d\n16|16\n");
+  EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "0\n");
+  EXPECT_EQ(next.eventText(),
+            "Button1 disabled\nButton3 hidden\nButton4 hidden\n"
+            "box information: Změny z minulého příjmu dat (16), které databáze stravného už převzala, import "
+            "označil na webu jako přečtené; podruhé je nezapisuje.\n"
+            "box information: Na serveru nejsou změny.\nButton1 enabled\n");
+  std::vector<std::string> marking = {"START TRANSACTION", "SET @ted=NOW()"};
+  for (int ident = 1; ident <= 16; ++ident)
+    marking.push_back("UPDATE zmeny SET precteno=@ted WHERE ident=" + std::to_string(ident));
+  marking.push_back("commit");
+  std::vector<std::string> sent = statementsOfRequests(web.statementsOf(c->ZConnection1.threadId()), Dialect::Web);
+  std::erase(sent, std::string(packetLimitQuery));
+  EXPECT_EQ(joined({sent.begin() + 1, sent.begin() + 1 + static_cast<long>(marking.size())}, "\n"),
+            joined(marking, "\n"))
+      << "after SET CHARACTER SET, the marking with the import's own statements";
+  EXPECT_EQ(ImportRecord(recordStem).state(), RecordState::None);
+}
+
+// What an import does with the batch an earlier run left on record (that run ended between its record and its
+// web stamps, however): the rows the canteen view holds decide, one row for one change.
+TEST_F(ChangeImportTest, BatchLeftOnRecordIsMarkedOnlyWhenTheCanteenHoldsAllOfIt) {
+  const std::string canteenRow1 = "('60418273','101','2026-03-05','3.A','oběd','1','0','2026-03-03 07:10:00','m')";
+  const std::string canteenRow2 = "('60418273','102','2026-03-05','3.A','oběd','1','0','2026-03-03 07:11:00','i')";
+  const std::vector<RecordedChange> batch = {
+      {"1", {"60418273", "101", "2026-03-05", "3.A", cz("oběd"), "1", "0", "2026-03-03 07:10:00", "m"}},
+      {"2", {"60418273", "102", "2026-03-05", "3.A", cz("oběd"), "1", "0", "2026-03-03 07:11:00", "i"}}};
+  const std::string marked =
+      "box information: Změny z minulého příjmu dat (2), které databáze stravného už "
+      "převzala, import označil na webu jako přečtené; podruhé je nezapisuje.\n";
+  const struct {
+    const char* name;
+    bool accepted;          // the canteen's acceptance on record
+    std::string inCanteen;  // rows of dba.kqzmeny before the import
+    std::string error;      // how the import ends
+    std::string box;        // what it says of the batch
+    const char* rowsAfter;  // the school's rows of dba.kqzmeny after it
+    const char* unreadAfter;
+  } cases[] = {
+      {"accepted", true, canteenRow1 + "," + canteenRow2, "", marked, "2", "0"},
+      {"sending, all in the canteen", false, canteenRow1 + "," + canteenRow2, "", marked, "2", "0"},
+      {"sending, none in the canteen", false, "", "", "", "2", "0"},
+      {"sending, one in the canteen", false, canteenRow1, kAnswerLost, "", "1", "2"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    WebDb web2;
+    web2.exec(std::string(kSchools) + kChanges + "DELETE FROM zmeny WHERE ident > 2 AND ident < 90;");
+    TdsServer canteen(k.inCanteen.empty() ? ""
+                                          : "INSERT INTO dba.kqzmeny (ICO, ID, DATUM, SKUPINA, JIDLO, OBJ_P, OBJ_N, "
+                                            "DATCAS, TYP) VALUES " +
+                                                k.inCanteen);
+    const ImportRecord record(dir.file(std::string("record-") + std::to_string(&k - cases)));
+    record.recordSending(batch);
+    if (k.accepted) record.recordAccepted();
+    RecordingShell shell2;
+    Components c2(web2.settings(), canteen.settings());
+    std::string error;
+    try {
+      changeImport(shell2, c2, "", dir.file(std::string("record-") + std::to_string(&k - cases)));
+    } catch (const AppError& e) {
+      error = utf8FromCp1250(e.message());
+    }
+
+    EXPECT_EQ(error, k.error);
+    const std::string events = shell2.eventText();
+    if (k.box.empty())
+      EXPECT_EQ(events.find("Změny z minulého"), std::string::npos) << events;
+    else
+      EXPECT_NE(events.find(k.box), std::string::npos) << events;
+    EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny WHERE ICO='60418273'"),
+              std::string("n\n") + k.rowsAfter + "\n");
+    EXPECT_EQ(web2.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"),
+              std::string(k.unreadAfter) + "\n");
+    EXPECT_EQ(record.state(), RecordState::None);
+  }
 }
 
 // A web change whose meal is one character longer than the canteen's column (10), under either login language
@@ -618,6 +759,31 @@ TEST_F(ChangeImportTest, ChangeTooLongForTheCanteenStopsTheImportBeforeAnyWrite)
     EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n16\n");
     EXPECT_EQ(web2.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "0\n");
   }
+}
+
+// An import stopped by a text too long for the canteen: the upload's refusal, which sends the operator to the
+// import, names the change that blocks it and who can mend it, until an import passes.
+TEST_F(ChangeImportTest, UploadRefusalNamesTheChangeThatBlocksTheImport) {
+  web.exec(std::string(kChanges) + "UPDATE zmeny SET JIDLO = 'svíčková 12' WHERE ident = 4;");
+  recordStem = dir.file("record");
+  EXPECT_NE(runImport(), "");
+
+  RecordingShell upload;
+  EXPECT_EQ(uploadRun(upload, *c, "", recordStem), UploadResult::Refused);
+  EXPECT_EQ(upload.eventText(),
+            "Button1 disabled\nButton2 disabled\nButton3 hidden\nButton4 hidden\n"
+            "box error: Na serveru jsou změny, proveďte příjem dat.\n"
+            "Poslední příjem dat ale zastavily změny na webu s textem delším, než pojme databáze stravného:\n"
+            "změna 4 (den 5.3.2026, skupina 3.A, jídlo svíčková 12): sloupec JIDLO pojme 10 znaků, hodnota jich má 11\n"
+            "Dokud je provozovatel webové služby neopraví (nebo dodavatel programu stravného nerozšíří sloupce), "
+            "příjem dat ani odeslání neproběhne.\n"
+            "Button1 enabled\nButton2 enabled\n");
+
+  web.exec("UPDATE zmeny SET JIDLO = 'svíčková' WHERE ident = 4");
+  EXPECT_EQ(runImport(), "");
+  EXPECT_EQ(ImportRecord(recordStem).blocked(), "");
+  RecordingShell again;
+  EXPECT_EQ(uploadRun(again, *c, "", recordStem), UploadResult::Sent);
 }
 
 }  // namespace

@@ -107,14 +107,14 @@ TEST(SampleSchool, canteenFileHoldsDueRowsAndTheServingsWindow) {
   for (const auto& c : cases) EXPECT_EQ(c.rows, canteen.query(c.sql)) << c.what;
 }
 
-// Imports and uploads the sample school against a canteen whose logins default to `language`, on 21 December 2015,
-// and renders every date the transfers wrote or chose by: the canteen's new changes, and the web tables the upload
-// fills from the rows its canteen queries selected.
-std::string transferredUnder(const std::string& language) {
+// Imports and uploads the sample school against a canteen whose sessions start as `session` says, on 21 December
+// 2015, and renders every date the transfers wrote or chose by: the canteen's new changes, the menus left unsent,
+// and the web tables the upload fills from the rows its canteen queries selected.
+std::string transferredUnder(const TdsSession& session) {
   const SampleFiles files = generate("small");
   WebDb web;
   web.exec(files.web);
-  TdsServer canteen(files.canteen, "sa", "Kpt#5093", "TORAS_RADAZAD_BRELO", {language});
+  TdsServer canteen(files.canteen, "sa", "Kpt#5093", "TORAS_RADAZAD_BRELO", session);
   ScopedWorkDir dir;
   setClockForTesting(encodeDateTime({2015, 12, 21, 10, 0, 0}));
   RecordingShell shell;
@@ -132,6 +132,7 @@ std::string transferredUnder(const std::string& language) {
   return errors + "kqzmeny\n" +
          canteen.query(
              "select ID, DATUM, SKUPINA, JIDLO, OBJ_P, OBJ_N, DATCAS, TYP from dba.kqzmeny order by ID, DATCAS") +
+         "unsent menus\n" + canteen.query("select count(*) as n from dba.kqjidelnicek WHERE PRECTENO IS NULL") +
          "zaci\n" + web.query("SELECT ID, JMENO FROM zaci WHERE ICO='60418273' ORDER BY ID") + "prehled\n" +
          web.query("SELECT ID, JIDLO, DATUM, dentx FROM prehled WHERE ICO='60418273' ORDER BY ID, DATUM, JIDLO") +
          "objed\n" +
@@ -145,7 +146,17 @@ std::string transferredUnder(const std::string& language) {
 }
 
 TEST(SampleSchool, transfersUnderACzechCanteenLoginEqualThoseUnderUsEnglish) {
-  const std::string english = transferredUnder("us_english");
+  const std::string english = transferredUnder({"us_english"});
   ASSERT_EQ(english.rfind("kqzmeny\nID|", 0), 0u) << "both transfers ran to their end: " << english;
-  EXPECT_EQ(transferredUnder("czech"), english);
+  EXPECT_NE(english.find("unsent menus\nn\n0\n"), std::string::npos) << english;
+  EXPECT_EQ(transferredUnder({"czech"}), english);
+}
+
+// A server whose "user options" turn ANSI_NULLS (32) and ANSI_WARNINGS (8) on: the upload's "PRECTENO=null"
+// still finds every new menu, as on a server with the default options.
+TEST(SampleSchool, transfersUnderAnsiUserOptionsEqualThoseUnderTheDefaults) {
+  const std::string defaults = transferredUnder({"us_english"});
+  ASSERT_EQ(defaults.rfind("kqzmeny\nID|", 0), 0u) << "both transfers ran to their end: " << defaults;
+  EXPECT_EQ(transferredUnder({"us_english", false, 32}), defaults);
+  EXPECT_EQ(transferredUnder({"czech", false, 8 + 32}), defaults);
 }

@@ -225,6 +225,17 @@ TEST_F(TdsServerTest, CanteenConditionsOnNullsAndDates) {
       << "with ANSI null comparison switched on, = NULL is never true";
 }
 
+// "user options" 32 start every session with ANSI_NULLS on, as on SQL Server, until the session turns it off.
+TEST_F(TdsServerTest, UserOptionsStartSessionsWithAnsiNullsOn) {
+  TdsServer server(kFixture, "sa", "Kpt#5093", "TORAS_RADAZAD_BRELO", {"us_english", false, 32});
+  Client client(server);
+  ASSERT_NE(client.proc(), nullptr);
+  const char* const count = "select count(*) as n from dba.kqjidelnicek WHERE PRECTENO=null";
+  EXPECT_EQ(client.run(count), "[n]\n0\n(1)\n");
+  EXPECT_EQ(client.run(std::string("SET ANSI_NULLS OFF ") + count), "[n]\n1\n(1)\n");
+  EXPECT_EQ(errors(), "");
+}
+
 TEST_F(TdsServerTest, CzechLoginReadsDashedDatesAsYearDayMonthAndCutsLongTextsSilently) {
   TdsServer server("", "sa", "Kpt#5093", "TORAS_RADAZAD_BRELO", {"czech"});
   Client client(server);

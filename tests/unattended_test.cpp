@@ -166,13 +166,15 @@ std::vector<unsigned long> programConnections(WebDb& web) {
 }
 
 // The statements of the program's newest web connection, its requests cut back into statements, without those
-// its opening and its request batching send.
+// its opening, its request batching and the run lock send.
 std::vector<std::string> lastRunWebStatements(WebDb& web) {
   const std::vector<unsigned long> ids = programConnections(web);
   EXPECT_FALSE(ids.empty());
   std::vector<std::string> statements;
   for (std::string& s : statementsOfRequests(web.statementsOf(ids.empty() ? 0 : ids.back()), Dialect::Web))
-    if (s != "SET CHARACTER SET cp1250" && s != packetLimitQuery) statements.push_back(std::move(s));
+    if (s != "SET CHARACTER SET cp1250" && s != packetLimitQuery && s.rfind("SELECT GET_LOCK(", 0) != 0 &&
+        s.rfind("SELECT RELEASE_LOCK(", 0) != 0)
+      statements.push_back(std::move(s));
   return statements;
 }
 
@@ -182,7 +184,8 @@ std::vector<std::string> runCanteenStatements(TdsServer& canteen) {
   std::vector<std::string> statements;
   for (std::string& s : statementsOfRequests(canteen.batches(), Dialect::Canteen))
     if (s.rfind("use ", 0) != 0 && s.rfind("set textsize", 0) != 0 && s.rfind("SET TRANSACTION ISOLATION", 0) != 0 &&
-        s != "SET DATEFORMAT ymd" && s != "if @@trancount > 0 rollback" && s != "SET XACT_ABORT ON")
+        s != "SET DATEFORMAT ymd" && s != "SET ANSI_NULLS OFF SET IMPLICIT_TRANSACTIONS OFF" &&
+        s != "if @@trancount > 0 rollback" && s != "SET XACT_ABORT ON")
       statements.push_back(std::move(s));
   return statements;
 }
@@ -448,6 +451,59 @@ TEST_F(Unattended, SecondRunOfTheSchoolRefusesAtOnceWhileTheFirstCompletes) {
   EXPECT_EQ(0, firstRun.status) << firstRun.err;
   EXPECT_EQ("0\n", school.web.query("SELECT COUNT(*) FROM zmeny WHERE precteno IS NULL AND ICO='60418273'"));
   EXPECT_EQ("n\n25\n", school.canteen.query("SELECT COUNT(*) AS n FROM dba.kqzmeny")) << "each change once";
+}
+
+// Another computer of the school (a state folder of its own) that reaches the same web server under another host
+// name, with a settings file of its own: its import, and its upload, are refused at once while the first runs,
+// and nothing reaches either database twice.
+TEST_F(Unattended, RunOfTheSchoolUnderAnotherHostNameOnAnotherComputerRefusesAtOnce) {
+  School school(work.file("lunvera.ini"));
+  ScopedWorkDir other;
+  const std::string otherIni = other.file("lunvera.ini");
+  {
+    std::string text = readFile(school.ini);
+    text.replace(text.find("Host=127.0.0.1"), 14, "Host=127.1");
+    std::ofstream(otherIni, std::ios::binary) << text;
+  }
+  const std::string otherState = other.file("state");
+  const std::string refused = "Přenos školy 60418273 do webové databáze „" + school.web.database() +
+                              "“ na 127.1:" + std::to_string(school.web.port()) +
+                              " už běží jinde. Počkejte, až skončí, a spusťte ho znovu.\n";
+  auto firstWaits = [&] {
+    return school.web.query(
+               "SELECT COUNT(*) FROM information_schema.processlist WHERE command='Query' AND "
+               "time_ms > 500 AND user='" +
+               school.web.user() + "' AND db='" + school.web.database() + "'") == "1\n";
+  };
+  // The test holds the rows the first run writes first, so that it waits inside its run.
+  const struct {
+    const char* operation;
+    const char* heldRows;
+  } runs[] = {{"import", "SELECT * FROM zmeny FOR UPDATE"}, {"upload", "SELECT * FROM zaci FOR UPDATE"}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.operation);
+    school.web.exec("START TRANSACTION");
+    school.web.exec(r.heldRows);
+    QProcess first;
+    start(first, {r.operation, "--settings", "lunvera.ini"}, work.path(), state);
+    QElapsedTimer waited;
+    waited.start();
+    while (!firstWaits() && waited.elapsed() < 60000) QThread::msleep(50);
+    ASSERT_TRUE(firstWaits()) << first.readAllStandardError().toStdString();
+
+    const Outcome second = lunvera({r.operation, "--settings", otherIni}, other.path(), otherState);
+    EXPECT_TRUE(firstWaits()) << "refused without waiting for the first";
+    EXPECT_EQ(1, second.status);
+    EXPECT_EQ(refused, second.err);
+
+    school.web.exec("COMMIT");
+    const Outcome firstRun = finish(first);
+    EXPECT_EQ(0, firstRun.status) << firstRun.err;
+  }
+  EXPECT_EQ("n\n25\n", school.canteen.query("SELECT COUNT(*) AS n FROM dba.kqzmeny")) << "each change once";
+  EXPECT_EQ("0\n", school.web.query("SELECT COUNT(*) - COUNT(DISTINCT ID) FROM zaci WHERE ICO='60418273'"))
+      << "each diner once";
+  EXPECT_NE("0\n", school.web.query("SELECT COUNT(*) FROM zaci WHERE ICO='60418273'"));
 }
 
 TEST_F(Unattended, JournalOfAGoodAndAFailedRunHoldsNoSecret) {

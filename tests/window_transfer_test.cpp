@@ -55,6 +55,9 @@ TEST(WindowTransfer, ImportAndUploadSendWhatTheGoldenFileHolds) {
   const std::regex canteenTime("PRECTENO='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:.]+'");
   for (const std::string& batch : canteen.batches())
     sent += "canteen> " + std::regex_replace(batch, canteenTime, "PRECTENO='<GETDATE>'") + "\n";
+  // The test's web database has a name of its own; the run lock names it.
+  for (size_t at; (at = sent.find(web.database())) != std::string::npos;)
+    sent.replace(at, web.database().size(), "<stravne>");
   const std::string golden = std::string(LUNVERA_SOURCE_DIR) + "/tests/data/window_transfer_golden.txt";
   const std::string actual = std::string(LUNVERA_BINARY_DIR) + "/window_transfer_sent.txt";
   std::ofstream(actual, std::ios::binary) << sent;

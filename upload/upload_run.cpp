@@ -4,6 +4,7 @@
 
 #include "db/components.h"
 #include "db/sql_literal.h"
+#include "import/import_record.h"
 #include "shell/shell.h"
 #include "upload/diners.h"
 #include "upload/menus.h"
@@ -40,7 +41,7 @@ void runClosingScript(UploadContext& run) {
 
 }  // namespace
 
-UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolder) {
+UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolder, const std::string& recordStem) {
   shell.setButtonEnabled(Button::Import, false);
   shell.setButtonEnabled(Button::Upload, false);
   shell.setButtonVisible(Button::Settings, false);
@@ -48,7 +49,10 @@ UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolde
 
   shell.beginStage("kontrola");
   if (!webChangesRead(shell, c)) {
-    shell.messageBox(BoxKind::Error, OperatorMessage::UnreadChanges);
+    shell.showBox(
+        BoxKind::Error,
+        operatorMessageText(OperatorMessage::UnreadChanges) + blockedImportNote(ImportRecord(recordStem).blocked()),
+        OperatorMessage::UnreadChanges);
     shell.setButtonEnabled(Button::Import, true);
     shell.setButtonEnabled(Button::Upload, true);
     return UploadResult::Refused;

@@ -18,6 +18,7 @@
 #include "db/components.h"
 #include "db/sql_literal.h"
 #include "db/trace_file.h"
+#include "db/web_run_lock.h"
 #include "import/change_import.h"
 #include "update/version_check.h"
 #include "upload/upload_run.h"
@@ -67,8 +68,13 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
   const TransferEnd end =
       runTransfer(console, {program, settingsPath, operation, {web.password, canteen.password}}, [&](Shell& shell) {
         Components c(web, canteen);
-        // A preview's protocol and trace files stay beside its statements.
+        // Taken before a preview's recording starts: the lock is no statement of the run.
+        const WebRunLock webLock(c.ZConnection1, program.schoolIco);
+        // A preview's protocol and trace files stay beside its statements; it neither reads nor keeps the
+        // import's record, which only real writes make.
         std::string fileFolder;
+        std::string recordStem;
+        if (!line.dryRun) recordStem = schoolStateStem(program.schoolIco, web);
         if (line.dryRun) {
           const std::string outDir = fullPath(line.outDir);
           preview = std::make_unique<PreviewFiles>(outDir);
@@ -86,11 +92,12 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
                 c.ZConnection1, [&] { c.ZConnection1.standInForDryRun("skola", "ICO=" + webText(program.schoolIco)); });
           if (line.command != Command::Upload) {
             current = "import";
-            changeImport(shell, c, fileFolder);
+            changeImport(shell, c, fileFolder, recordStem);
           }
           if (line.command != Command::Import) {
             current = "upload";
-            if (uploadRun(shell, c, fileFolder) == UploadResult::Refused) outcome = TransferOutcome::Refused;
+            if (uploadRun(shell, c, fileFolder, recordStem) == UploadResult::Refused)
+              outcome = TransferOutcome::Refused;
           }
         } catch (...) {
           closeQuietly(c.ZConnection1);

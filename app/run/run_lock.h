@@ -9,9 +9,10 @@
 
 class FileLock;
 
-/// An exclusive lock (flock) on "<stateDirectory()>/<ico>-<hash of the web host, port and database>.lock", held
-/// for the life of the object and released by the system when the process ends, however it ends. The host is
-/// compared without regard to case; another name or address of the same server is another lock.
+/// An exclusive lock (flock) on schoolStateStem(ico, web) + ".lock", held for the life of the object and released
+/// by the system when the process ends, however it ends. The host is compared without regard to case; another
+/// name or address of the same server is another lock: the run's WebRunLock, held on the web server, covers those
+/// and other computers.
 class RunLock {
  public:
   /// Takes the lock at once or throws AppError::runInProgress when another process holds it (AppError::fileCreate

@@ -1,7 +1,11 @@
 #include "app/run/state_folder.h"
 
+#include <cctype>
+
 #include "base/error.h"
 #include "base/platform.h"
+#include "base/text_utils.h"
+#include "db/connection.h"
 
 namespace {
 
@@ -25,3 +29,9 @@ std::string journalPath() {
 }
 
 std::string journalPathInWords() { return folderInWords(Folder::UserState, "lunvera/journal.tsv"); }
+
+std::string schoolStateStem(const std::string& ico, const WebSettings& web) {
+  std::string host = web.host;
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return stateDirectory() + "/" + ico + "-" + textHash(host + "\n" + std::to_string(web.port) + "\n" + web.database);
+}

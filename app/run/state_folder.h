@@ -1,7 +1,9 @@
 #pragma once
-// The folder of the program's state: the journal and the run locks.
+// The folder of the program's state: the journal, the run locks and the import's records.
 
 #include <string>
+
+struct WebSettings;
 
 /// The folder of the journal and the run locks: "$XDG_STATE_HOME/lunvera", or "$HOME/.local/state/lunvera" when
 /// XDG_STATE_HOME is unset or not absolute. Created (owner-only) when missing. Throws AppError::fileCreate.
@@ -11,3 +13,7 @@ std::string journalPath();
 /// Where journalPath() is, as the help names it: "$XDG_STATE_HOME/lunvera/journal.tsv
 /// (~/.local/state/lunvera/journal.tsv)" (folderInWords).
 std::string journalPathInWords();
+/// The path, without an extension, of the state files of school `ico` on one web database:
+/// "<stateDirectory()>/<ico>-<textHash of the host in lower case, the port and the database>". Another name or
+/// address of the same server gives another stem. Throws AppError::fileCreate when the folder cannot be made.
+std::string schoolStateStem(const std::string& ico, const WebSettings& web);

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "app/run/application_title.h"
+#include "app/run/state_folder.h"
 #include "app/run/transfer_run.h"
 #include "app/window/dotaz.h"
 #include "app/window/error_box.h"
@@ -22,6 +23,7 @@
 #include "base/cp1250.h"
 #include "base/platform.h"
 #include "db/busy.h"
+#include "db/web_run_lock.h"
 #include "import/change_import.h"
 #include "update/version_check.h"
 #include "upload/upload_run.h"
@@ -162,7 +164,10 @@ void TForm1::transfer(const char* operation, const std::function<TransferOutcome
         {components_.ZConnection1.settings().password, components_.ZConnection22.settings().password}};
     const TransferEnd end = runTransfer(workerShell_, setup, [&](Shell& journaled) {
       TransferOutcome outcome = TransferOutcome::Done;
-      operations_.run([&] { outcome = body(journaled); });
+      operations_.run([&] {
+        const WebRunLock webLock(components_.ZConnection1, settings_.schoolIco);
+        outcome = body(journaled);
+      });
       return outcome;
     });
     // The transfer's outcome is what the operator sees; a journal that cannot be written is only reported here.
@@ -171,16 +176,21 @@ void TForm1::transfer(const char* operation, const std::function<TransferOutcome
   });
 }
 
+std::string TForm1::recordStem() const {
+  return schoolStateStem(settings_.schoolIco, components_.ZConnection1.settings());
+}
+
 void TForm1::Button1Click(QObject*) {
   transfer("import", [this](Shell& shell) {
-    changeImport(shell, components_);
+    changeImport(shell, components_, "", recordStem());
     return TransferOutcome::Done;
   });
 }
 
 void TForm1::Button2Click(QObject*) {
   transfer("upload", [this](Shell& shell) {
-    return uploadRun(shell, components_) == UploadResult::Refused ? TransferOutcome::Refused : TransferOutcome::Done;
+    return uploadRun(shell, components_, "", recordStem()) == UploadResult::Refused ? TransferOutcome::Refused
+                                                                                    : TransferOutcome::Done;
   });
 }
 

@@ -2,12 +2,14 @@
 // FreeTDS on 127.0.0.1 and keeps the data in SQLite.
 //
 //   tds-test-server --port N --db FILE [--database NAME] [--user U --password P] [--language L]
-//                   [--ansi-warnings on|off] [--log FILE] [--init FILE]
+//                   [--ansi-warnings on|off] [--user-options N] [--log FILE] [--init FILE]
 //
 // --port 0 picks a free port; "listening on 127.0.0.1:PORT" is printed once connections are accepted.
 // --database names the one database served (default TORAS_RADAZAD_BRELO). Without --user and --password
 // every login is accepted. --language us_english|czech is every login's default language (czech: DATEFORMAT
 // dmy). --ansi-warnings on starts every session with ANSI_WARNINGS on (the server's "user options"; default off).
+// --user-options N gives every session the options of the bit mask N, as sp_configure 'user options' does:
+// 8 ANSI_WARNINGS, 32 ANSI_NULLS (other bits are refused).
 // --log appends every SQL batch received (see BatchLog). --init runs a file of
 // T-SQL batches separated by lines holding only GO before listening. SIGTERM or SIGINT ends the server.
 
@@ -22,6 +24,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -45,7 +48,7 @@ void onSignal(int) {
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "tds-test-server: " << problem << "\n"
             << "usage: tds-test-server --port N --db FILE [--database NAME] [--user U --password P] "
-               "[--language us_english|czech] [--ansi-warnings on|off] [--log FILE] [--init FILE]\n";
+               "[--language us_english|czech] [--ansi-warnings on|off] [--user-options N] [--log FILE] [--init FILE]\n";
   std::exit(2);
 }
 
@@ -81,7 +84,14 @@ int main(int argc, char** argv) {
       findLanguage(v == "czech" ? "Czech" : v, config.language);
     } else if (a == "--ansi-warnings") {
       if (v != "on" && v != "off") usage("--ansi-warnings is on or off");
-      config.ansiWarnings = v == "on";
+      config.ansiWarnings = config.ansiWarnings || v == "on";
+    } else if (a == "--user-options") {
+      char* end = nullptr;
+      const long mask = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0' || mask < 0 || (mask & ~long{kUserOptionAnsiWarnings | kUserOptionAnsiNulls}) != 0)
+        usage("--user-options is a sum of 8 (ANSI_WARNINGS) and 32 (ANSI_NULLS)");
+      config.ansiWarnings = config.ansiWarnings || (mask & kUserOptionAnsiWarnings) != 0;
+      config.ansiNulls = (mask & kUserOptionAnsiNulls) != 0;
     } else if (a == "--log")
       logPath = v;
     else if (a == "--init")

@@ -310,6 +310,7 @@ class Connection {
     session_.options.language = config_.language.name;
     session_.options.dateFormat = config_.language.dateFormat;
     session_.options.ansiWarnings = config_.ansiWarnings;
+    session_.options.ansiNulls = config_.ansiNulls;
     envChange(2, config_.language.name, "");
     language_ = config_.language.name;
     info({5703, 0, 1, "Changed language setting to " + config_.language.name + ".", 1});

@@ -15,7 +15,13 @@ struct ServerConfig {
   Language language{"us_english", "mdy"};
   /// The server's "user options" with ANSI_WARNINGS: every session starts with it on (default off, as SQL Server).
   bool ansiWarnings = false;
+  /// The server's "user options" with ANSI_NULLS: every session starts with "= NULL" matching nothing.
+  bool ansiNulls = false;
 };
+
+/// The bits of SQL Server's "user options" that the server models.
+inline constexpr long kUserOptionAnsiWarnings = 8;
+inline constexpr long kUserOptionAnsiNulls = 32;
 
 /// The batch log: every SQL batch received, as UTF-8, each preceded by the line
 /// "=== batch N conn C bytes B ===" (B = the byte length of the batch text) and followed by a line feed.

@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <vector>
 
-ReplyDropper::ReplyDropper(int targetPort, std::string marker) : targetPort_(targetPort), marker_(std::move(marker)) {
+ReplyDropper::ReplyDropper(int targetPort, std::string marker, Cut cut)
+    : targetPort_(targetPort), marker_(std::move(marker)), cut_(cut) {
   peer_.start([this] { run(); });
 }
 
@@ -76,13 +77,23 @@ void ReplyDropper::run() {
       char buf[65536];
       if (fds[2 + 2 * i].revents) {  // the client sent
         const ssize_t got = ::read(p.client, buf, sizeof buf);
-        if (got <= 0 || !writeAll(p.server, buf, static_cast<size_t>(got))) {
+        if (got <= 0) {
           closePair(p);
           continue;
         }
         p.recent.append(buf, static_cast<size_t>(got));
-        if (p.recent.find(marker_) != std::string::npos) p.armed = true;
+        const bool marked = p.recent.find(marker_) != std::string::npos;
         if (p.recent.size() > marker_.size()) p.recent.erase(0, p.recent.size() - marker_.size());
+        if (marked && cut_ == Cut::Request) {
+          dropped_ = true;
+          closePair(p);
+          continue;
+        }
+        if (!writeAll(p.server, buf, static_cast<size_t>(got))) {
+          closePair(p);
+          continue;
+        }
+        if (marked) p.armed = true;
       }
       if (fds[3 + 2 * i].revents) {  // the server answered
         const ssize_t got = ::read(p.server, buf, sizeof buf);

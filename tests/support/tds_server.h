@@ -31,6 +31,8 @@ struct TdsSession {
   std::string language = "us_english";
   /// ANSI_WARNINGS on from the start (--ansi-warnings on): a too long text fails with 8152 instead of being cut.
   bool ansiWarnings = false;
+  /// The server's "user options" (--user-options): 8 ANSI_WARNINGS, 32 ANSI_NULLS on at every login.
+  int userOptions = 0;
 };
 
 class TdsServer {

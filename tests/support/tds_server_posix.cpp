@@ -25,6 +25,7 @@ TdsServer::TdsServer(const std::string& initSql, std::string user, std::string p
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("cannot make a pipe");
   const std::string errPath = dir_ + "/server.err";
+  const std::string userOptions = std::to_string(session.userOptions);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(out[1], 1);
@@ -34,8 +35,8 @@ TdsServer::TdsServer(const std::string& initSql, std::string user, std::string p
     const std::string db = dir_ + "/canteen.sqlite";
     execl(TDS_TEST_SERVER, TDS_TEST_SERVER, "--port", "0", "--db", db.c_str(), "--database", database_.c_str(),
           "--user", user_.c_str(), "--password", password_.c_str(), "--language", session.language.c_str(),
-          "--ansi-warnings", session.ansiWarnings ? "on" : "off", "--log", logPath_.c_str(), "--init", initPath.c_str(),
-          static_cast<char*>(nullptr));
+          "--ansi-warnings", session.ansiWarnings ? "on" : "off", "--user-options", userOptions.c_str(), "--log",
+          logPath_.c_str(), "--init", initPath.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);

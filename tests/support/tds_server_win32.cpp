@@ -55,7 +55,8 @@ TdsServer::TdsServer(const std::string& initSql, std::string user, std::string p
   const std::string script = "echo $$ > " + unixDir + "/pid; exec " TDS_TEST_SERVER " --port 0 --db " + unixDir +
                              "/canteen.sqlite --database '" + database_ + "' --user '" + user_ + "' --password '" +
                              password_ + "' --language '" + session.language + "' --ansi-warnings " +
-                             (session.ansiWarnings ? "on" : "off") + " --log " + unixDir + "/batches.log --init " +
+                             (session.ansiWarnings ? "on" : "off") + " --user-options " +
+                             std::to_string(session.userOptions) + " --log " + unixDir + "/batches.log --init " +
                              unixDir + "/init.sql > " + unixDir + "/server.out 2> " + unixDir + "/server.err";
   if (!runUnix(script, false)) throw std::runtime_error("cannot start /bin/sh under Wine");
   const std::string prefix = "listening on 127.0.0.1:";

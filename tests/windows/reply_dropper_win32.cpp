@@ -32,7 +32,8 @@ void closePair(Pair& p) {
 
 }  // namespace
 
-ReplyDropper::ReplyDropper(int targetPort, std::string marker) : targetPort_(targetPort), marker_(std::move(marker)) {
+ReplyDropper::ReplyDropper(int targetPort, std::string marker, Cut cut)
+    : targetPort_(targetPort), marker_(std::move(marker)), cut_(cut) {
   peer_.start([this] { run(); });
 }
 
@@ -68,13 +69,23 @@ void ReplyDropper::run() {
       char buf[65536];
       if (fds[1 + 2 * i].revents) {  // the client sent
         const int got = ::recv(p.client, buf, sizeof buf, 0);
-        if (got <= 0 || !sendAll(p.server, buf, got)) {
+        if (got <= 0) {
           closePair(p);
           continue;
         }
         p.recent.append(buf, static_cast<size_t>(got));
-        if (p.recent.find(marker_) != std::string::npos) p.armed = true;
+        const bool marked = p.recent.find(marker_) != std::string::npos;
         if (p.recent.size() > marker_.size()) p.recent.erase(0, p.recent.size() - marker_.size());
+        if (marked && cut_ == Cut::Request) {
+          dropped_ = true;
+          closePair(p);
+          continue;
+        }
+        if (!sendAll(p.server, buf, got)) {
+          closePair(p);
+          continue;
+        }
+        if (marked) p.armed = true;
       }
       if (fds[2 + 2 * i].revents) {  // the server answered
         const int got = ::recv(p.server, buf, sizeof buf, 0);
