@@ -9,8 +9,9 @@
 # prefix deps.sh builds from Debian's sources (once; about 46 CPU-minutes).
 # LUNVERA_SIGNING_KEY=FILE (a key of "sign-tool keygen") signs the setup program as releases are signed: it writes
 # dist/windows/update/ with revivazoz.ver, revivazoz.exe and revivazoz.exe.sig for the update server's /soubory/,
-# and the key's public half goes into the shipped lunvera.ini. LUNVERA_UPDATE_HOST sets that file's update server
-# (as its Host key takes it, "https://updates.example.net").
+# and the key's public half is built into the program (CMake cache variable LUNVERA_UPDATE_PUBLIC_KEY), so the
+# shipped lunvera.ini needs none. LUNVERA_UPDATE_HOST sets that file's update server (as its Host key takes it,
+# "https://updates.example.net").
 # LUNVERA_WIN64_TESTS=ON also builds the Windows test programs (tests/windows_test.sh sets it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,10 +26,15 @@ prefix=$("$here/deps.sh" | tail -n 1)
 
 version=$(sed -n 's/^project(lunvera VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 testing=${LUNVERA_WIN64_TESTS:-OFF}
+# The release key the program trusts: a sign-tool key is the libsodium secret key, 32 bytes of seed, then the
+# 32-byte public key. Without a signing key the build keeps the key it was configured with (none at first).
+publicKey=
+[ -z "${LUNVERA_SIGNING_KEY:-}" ] || publicKey=$(tail -c 32 "$LUNVERA_SIGNING_KEY" | base64 -w0)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$(toolchainFile)" -DLUNVERA_WIN64_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DBUILD_TESTING="$testing" ${LUNVERA_LINUX_BUILD:+-DLUNVERA_LINUX_BUILD="$LUNVERA_LINUX_BUILD"} >/dev/null
+  -DBUILD_TESTING="$testing" ${LUNVERA_LINUX_BUILD:+-DLUNVERA_LINUX_BUILD="$LUNVERA_LINUX_BUILD"} \
+  ${publicKey:+-DLUNVERA_UPDATE_PUBLIC_KEY="$publicKey"} >/dev/null
 if [ "$testing" = ON ]; then
   nice -n 10 cmake --build "$build" -j2 >&2
 else
@@ -56,11 +62,6 @@ cp "$root/dist/windows/lunvera.ico" "$stage/"
   sed 's/\r$//; s/$/\r/' >"$stage/lunvera.ini"
 if [ -n "${LUNVERA_UPDATE_HOST:-}" ]; then
   sed -i "/^\[Update\]/,/^\[/ s|^Host=.*\r\$|Host=$LUNVERA_UPDATE_HOST\r|" "$stage/lunvera.ini"
-fi
-if [ -n "${LUNVERA_SIGNING_KEY:-}" ]; then
-  # A sign-tool key is the libsodium secret key: 32 bytes of seed, then the 32-byte public key.
-  publicKey=$(tail -c 32 "$LUNVERA_SIGNING_KEY" | base64 -w0)
-  sed -i "s|^PublicKey=\r$|PublicKey=$publicKey\r|" "$stage/lunvera.ini"
 fi
 sed 's/$/\r/' "$root/README.md" >"$stage/README.txt"
 sed 's/$/\r/' "$root/dist/copyright" >"$stage/copyright.txt"
