@@ -2,18 +2,21 @@
 // window `Form1`, the hidden settings dialog `Finternet2`, the loop.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 
 #include "app/cli/command_line.h"
 #include "app/cli/unattended.h"
+#include "app/run/program_settings.h"
 #include "app/run/settings_location.h"
 #include "app/window/czech.h"
 #include "app/window/error_box.h"
 #include "app/window/finternet2.h"
 #include "app/window/fonts.h"
 #include "app/window/tform1.h"
+#include "base/console_text.h"
 #include "base/cp1250.h"
 #include "base/platform.h"
 
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
   if (line.command != Command::Window || !line.error.empty()) {
     // No display is needed or touched.
     useParentConsole();
+    useConsoleText();
     QCoreApplication application(argc, argv);
     return runUnattended(line, std::cout, std::cerr);
   }
@@ -43,16 +47,16 @@ int main(int argc, char** argv) {
   std::string settingsPath;
   try {
     settingsPath = findSettingsFile(settingsFilePlaces(line.settingsPath, ProgramDirectory()));
-  } catch (const AppError& e) {
-    // Also on standard error, for a start from a terminal or a desktop session's log.
-    std::fprintf(stderr, "%s\n", toQString(errorBoxText(e.message())).toLocal8Bit().constData());
-    showErrorBox(nullptr, e.message());
-    return 1;
+  } catch (const AppError&) {
+    // No file yet: the window starts with the defaults and offers to make it where it belongs.
+    settingsPath = newSettingsFilePath(line.settingsPath, ProgramDirectory(), installedFromPackage());
   }
   auto Form1 = std::make_unique<TForm1>(settingsPath);
   Form1->Finternet2 = createFinternet2(*Form1);
   Form1->Finternet2->hide();
   Form1->show();
+  // Once the window is on screen: what the office must still fill in, if anything.
+  QTimer::singleShot(0, Form1.get(), [&Form1] { Form1->offerSetup(); });
   const int result = application.exec();
   Form1.reset();  // every window, then both connections
   return result;

@@ -95,7 +95,12 @@ void setTlsOptions(MYSQL* mysql, const WebSettings& s) {
       mysql_options(mysql, MYSQL_OPT_SSL_CA, s.sslCa.c_str());
     }
   }
-  const my_bool verifyHost = s.sslMode == SslMode::VerifyIdentity;
+  // Where the system's trust store is no folder (Windows: Schannel and the system store), the library checks the
+  // chain only with VERIFY_SERVER_CERT, which checks the host name too: VERIFY_CA without SslCa takes it rather
+  // than check nothing.
+  const bool chainOnlyWithHost = s.sslCa.empty() && systemCertificateFolder().empty();
+  const my_bool verifyHost =
+      s.sslMode == SslMode::VerifyIdentity || (s.sslMode == SslMode::VerifyCa && chainOnlyWithHost);
   mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verifyHost);
 }
 

@@ -2,8 +2,8 @@
 
 #include "base/error.h"
 #include "base/text_utils.h"
-#include "db/connection.h"
 #include "db/sql_literal.h"
+#include "db/web_connection.h"
 
 namespace {
 

@@ -22,6 +22,8 @@ TEST(CommandLine, RightArguments) {
       {{"check-update", "--install"}, Command::CheckUpdate, "", false, "lunvera-preview", true, 10},
       {{"journal", "--last", "3"}, Command::Journal, "", false, "lunvera-preview", false, 3},
       {{"import", "--bogus", "-h"}, Command::Help, "", false, "lunvera-preview", false, 10},
+      {{"--version"}, Command::Version, "", false, "lunvera-preview", false, 10},
+      {{"journal", "--version", "--help"}, Command::Help, "", false, "lunvera-preview", false, 10},
   };
   for (const auto& c : cases) {
     const CommandLine line = parseCommandLine(c.args);

@@ -267,6 +267,17 @@ TEST(ErrorHint, SettingsCheckedBeforeAnyConnection) {
             "Klíč SslMode v oddílu [Web] souboru /opt/školní jídelna/lunvera.ini má neznámou hodnotu „VERIFY“: platí "
             "DISABLED, PREFERRED, REQUIRED, VERIFY_CA nebo VERIFY_IDENTITY.\n");
   EXPECT_EQ(messageAndHint([&] { requireSettings(unknownMode, false, true); }), "(no error)");
+  // Without a file, whatever uses a database is refused naming the file.
+  ProgramSettings noFile = complete;
+  noFile.fileMissing = true;
+  for (const auto& [web, canteen] : {std::pair{true, false}, std::pair{false, true}}) {
+    try {
+      requireSettings(noFile, web, canteen);
+      ADD_FAILURE() << "no error without a file";
+    } catch (const AppError& e) {
+      EXPECT_EQ(utf8FromCp1250(e.message()), "Soubor nastavení /opt/školní jídelna/lunvera.ini neexistuje.");
+    }
+  }
 }
 
 // The ICO and the passwords as the file holds them: default ICO when the key is missing, an empty password taken
@@ -278,13 +289,17 @@ TEST(ErrorHint, SettingsReadFromTheFile) {
     const char* content;
     const char* rendered;  // ICO|web password missing|canteen password missing|SslMode|SslMode as written if unknown
   } cases[] = {
-      {"no file", nullptr, "60418273|-|-|PREFERRED|"},
+      {"no file", nullptr, "60418273|missing|missing|PREFERRED|"},
       {"ICO and both passwords", "[LogONms]\nICO= 12345678 \nPassword=a\n[Web]\nPassword=b\n",
        "12345678|-|-|PREFERRED|"},
       {"empty passwords", "[LogONms]\nPassword=\n[Web]\nPassword=\n", "60418273|-|-|PREFERRED|"},
       {"quoted ICO, web password only", "[LogONms]\nICO=\"87654321\"\n[Web]\nPassword=b\n",
        "87654321|-|missing|PREFERRED|"},
       {"empty ICO", "[LogONms]\nICO=\n", "|missing|missing|PREFERRED|"},
+      {"passwords as the shipped file has them", "[LogONms]\nPassword=DOPLNTE-HESLO\n[Web]\nPassword= DOPLNTE-HESLO \n",
+       "60418273|missing|missing|PREFERRED|"},
+      {"canteen password as shipped", "[logonms]\npassword=\"DOPLNTE-HESLO\"\n[Web]\nPassword=DOPLNTE-HESLO2\n",
+       "60418273|-|missing|PREFERRED|"},
       {"verified TLS", "[Web]\nSslMode= verify_identity \n", "60418273|missing|missing|VERIFY_IDENTITY|"},
       {"unknown TLS mode: the strictest until refused", "[Web]\nSslMode=VERIFY\n",
        "60418273|missing|missing|VERIFY_IDENTITY|VERIFY"},
@@ -294,6 +309,7 @@ TEST(ErrorHint, SettingsReadFromTheFile) {
     if (c.content) std::ofstream(path, std::ios::binary) << c.content;
     const ProgramSettings s = readProgramSettings(SettingsFile(path));
     EXPECT_EQ(s.path, path) << c.name;
+    EXPECT_EQ(s.fileMissing, c.content == nullptr) << c.name;
     EXPECT_EQ(s.schoolIco + "|" + (s.webPasswordMissing ? "missing" : "-") + "|" +
                   (s.canteenPasswordMissing ? "missing" : "-") + "|" + sslModeText(s.web.sslMode) + "|" +
                   s.webSslModeInvalid,

@@ -107,7 +107,7 @@ run)
     >"$tmp/config/lunvera/lunvera.ini"
   printf '[LogONms]\nIP=10.1.1.1\n[Web]\nHost=given.invalid\n' >"$tmp/given.ini"
   # Starts the installed program on the offscreen platform and waits until standard error holds `expected`
-  # (the line the settings log writes, or the error for a missing file); the program is ended then.
+  # (the line the settings log writes, and what is not set up yet); the program is ended then.
   check_start() {
     local name=$1 config=$2 expected=$3
     shift 3
@@ -118,7 +118,7 @@ run)
     local pid=$!
     pids+=("$pid")
     for _ in $(seq 200); do
-      grep -qF -- "$(head -n1 <<<"$expected")" "$err" && break
+      grep -qF -- "$(tail -n1 <<<"$expected")" "$err" && break
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
@@ -128,23 +128,35 @@ run)
     # The offscreen platform's own notices are not the program's.
     same "$name" "$expected" "$(grep -v '^This plugin does not support' "$err")"
   }
+  # What the program says at start when the office has not set it up yet (also in its window).
+  not_set_up() { # PATH missing|incomplete
+    if [ "$2" = missing ]; then
+      printf 'Program ještě není nastaven: soubor nastavení neexistuje.\n%s\nVytvořte ho a vyplňte v něm tyto klíče:\n' "$1"
+    else
+      printf 'Program ještě není nastaven. Soubor nastavení\n%s\nneobsahuje tyto klíče, nebo v nich je ještě DOPLNTE-HESLO:\n' "$1"
+    fi
+    printf '  Password v oddílu [LogONms]: heslo k databázi stravného\n  Password v oddílu [Web]: heslo k webové databázi\n'
+    printf 'Ostatní klíče mají výchozí hodnoty; všechny popisuje příručka pro správce.'
+  }
   check_start "configuration folder" "$tmp/config" \
-    "lunvera.settings: settings file $tmp/config/lunvera/lunvera.ini canteen 10.9.8.7:1501 web web.invalid:3311"
+    "lunvera.settings: settings file $tmp/config/lunvera/lunvera.ini canteen 10.9.8.7:1501 web web.invalid:3311
+$(not_set_up "$tmp/config/lunvera/lunvera.ini" incomplete)"
   check_start "file given" "$tmp/config" \
-    "lunvera.settings: settings file $tmp/given.ini canteen 10.1.1.1:1433 web given.invalid:3306" --settings "$tmp/given.ini"
-  check_start "file given but missing" "$tmp/config" "Soubor nastavení $tmp/missing.ini neexistuje." \
-    --settings "$tmp/missing.ini"
+    "lunvera.settings: settings file $tmp/given.ini canteen 10.1.1.1:1433 web given.invalid:3306
+$(not_set_up "$tmp/given.ini" incomplete)" --settings "$tmp/given.ini"
+  check_start "file given but missing" "$tmp/config" \
+    "lunvera.settings: settings file $tmp/missing.ini canteen 192.168.1.10:1433 web mysql.stravne-online.cz:3306
+$(not_set_up "$tmp/missing.ini" missing)" --settings "$tmp/missing.ini"
   if [ -e /etc/lunvera/lunvera.ini ]; then
     echo "skipped the run without any settings file: /etc/lunvera/lunvera.ini exists on this machine"
   else
-    check_start "no settings file" "$tmp/empty" "Soubor nastavení nebyl nalezen na žádném z těchto míst:
-$prefix/bin/lunvera.ini
-$tmp/empty/lunvera/lunvera.ini
-/etc/lunvera/lunvera.ini
-Vytvořte jej na jednom z nich; platí první nalezený."
+    # A program that updates itself makes its file beside itself, where its update keeps it.
+    check_start "no settings file" "$tmp/empty" \
+      "lunvera.settings: settings file $prefix/bin/lunvera.ini canteen 192.168.1.10:1433 web mysql.stravne-online.cz:3306
+$(not_set_up "$prefix/bin/lunvera.ini" missing)"
   fi
-  # A file beside the program comes first.
-  cp "$tmp/given.ini" "$prefix/bin/lunvera.ini"
+  # A file beside the program comes first; with both passwords filled in nothing more is said.
+  printf '[LogONms]\nIP=10.1.1.1\nPassword=c\n[Web]\nHost=given.invalid\nPassword=w\n' >"$prefix/bin/lunvera.ini"
   check_start "beside the program" "$tmp/config" \
     "lunvera.settings: settings file $prefix/bin/lunvera.ini canteen 10.1.1.1:1433 web given.invalid:3306"
   ;;

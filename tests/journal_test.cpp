@@ -28,7 +28,11 @@ TEST(Journal, RecordsComeBackWhateverTheirTextsHold) {
   EXPECT_TRUE(readJournal(dir.file("missing.tsv")).empty());
 }
 
+// The table fits an 80-column console: the end as a time of day ("+1" on the next day), each error on lines of
+// its own under the line it belongs to, broken between words, a run's error once, under the stage it ended in.
 TEST(Journal, TableShowsTheLastRunsAndRunsThatNeverEnded) {
+  const std::string lost =
+      "SQL Error: Lost connection to server at 'handshake: reading initial communication packet', system error: 104";
   const std::vector<JournalRecord> records = {
       {"1-1", "2026-12-12 06:00:00", "2026-12-12 06:00:02", "60418273", "import", "zmeny", 4, "hotovo", ""},
       {"1-1", "2026-12-12 06:00:00", "2026-12-12 06:00:02", "60418273", "import", "", 4, "hotovo", ""},
@@ -37,16 +41,26 @@ TEST(Journal, TableShowsTheLastRunsAndRunsThatNeverEnded) {
       {"2-2", "2026-12-13 06:00:00", "2026-12-13 06:00:01", "60418273", "upload", "", 0, "odmítnuto",
        "Na serveru jsou změny, proveďte příjem dat."},
       {"3-3", "2026-12-13 07:00:00", "2026-12-13 07:00:05", "12345678", "sync", "protokol", 0, "hotovo", ""},
+      {"4-4", "2026-12-13 23:59:58", "2026-12-14 00:00:03", "60418273", "upload --dry-run", "jidelnicek", 12, "chyba",
+       lost},
+      {"4-4", "2026-12-13 23:59:58", "2026-12-14 00:00:03", "60418273", "upload --dry-run", "", 12, "chyba", lost},
+      {"5-5", "2026-12-14 06:00:00", "2026-12-14 06:00:00", "60418273", "import", "", 0, "chyba",
+       "Soubor nastavení\r\n/home/kancelar/.config/lunvera/lunvera.ini neexistuje."},
   };
   EXPECT_EQ(
-      "začátek              konec                ICO       operace     řádků  výsledek     chyba\n"
-      "2026-12-13 06:00:00  2026-12-13 06:00:01  60418273  upload          0  odmítnuto    Na serveru jsou změny, "
-      "proveďte příjem dat.\n"
-      "2026-12-13 06:00:00  2026-12-13 06:00:01              kontrola      0  odmítnuto    Na serveru jsou změny, "
-      "proveďte příjem dat.\n"
-      "2026-12-13 07:00:00                       12345678  sync               nedokončeno\n"
-      "2026-12-13 07:00:00  2026-12-13 07:00:05              protokol      0  hotovo\n",
-      journalTable(records, 2));
+      "začátek              konec       ICO       operace           řádků  výsledek\n"
+      "2026-12-13 06:00:00  06:00:01    60418273  upload                0  odmítnuto\n"
+      "2026-12-13 06:00:00  06:00:01                kontrola            0  odmítnuto\n"
+      "    Na serveru jsou změny, proveďte příjem dat.\n"
+      "2026-12-13 07:00:00              12345678  sync                     nedokončeno\n"
+      "2026-12-13 07:00:00  07:00:05                protokol            0  hotovo\n"
+      "2026-12-13 23:59:58  00:00:03+1  60418273  upload --dry-run     12  chyba\n"
+      "2026-12-13 23:59:58  00:00:03+1              jidelnicek         12  chyba\n"
+      "    SQL Error: Lost connection to server at 'handshake: reading initial\n"
+      "    communication packet', system error: 104\n"
+      "2026-12-14 06:00:00  06:00:00    60418273  import                0  chyba\n"
+      "    Soubor nastavení /home/kancelar/.config/lunvera/lunvera.ini neexistuje.\n",
+      journalTable(records, 4));
 }
 
 TEST(Journal, SecretsAreCutFromErrorTexts) {

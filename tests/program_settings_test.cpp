@@ -43,4 +43,29 @@ TEST(UpdateContext, PortableCopyUpdatesItselfPackagedProgramUsesTheCacheFolder) 
   EXPECT_FALSE(installedFromPackage()) << "the test build is not the package's";
 }
 
+// The release key built into the program holds unless a key is written: a section [Update], a key without a
+// value or a file without the key never leaves the check without a key.
+TEST(UpdateSettings, OnlyAWrittenKeyReplacesTheBuiltInKey) {
+  const struct {
+    const char* name;
+    const char* file;
+    const char* key;
+  } cases[] = {
+      {"no section", "[LogONms]\nICO=60418273\n", "BUILTIN"},
+      {"section with the host alone", "[Update]\nHost=https://u.example\n", "BUILTIN"},
+      {"empty key", "[Update]\nHost=https://u.example\nPublicKey=\n", "BUILTIN"},
+      {"blank key", "[Update]\nPublicKey=   \n", "BUILTIN"},
+      {"written key", "[Update]\nPublicKey=OTHERKEY\n", "OTHERKEY"},
+      {"written key in quotes", "[update]\npublickey=\"OTHERKEY\"\n", "OTHERKEY"},
+  };
+  QTemporaryDir tmp;
+  const std::string path = tmp.filePath("lunvera.ini").toStdString();
+  for (const auto& c : cases) {
+    std::ofstream(path, std::ios::trunc) << c.file;
+    EXPECT_EQ(readUpdateSettings(SettingsFile(path), "BUILTIN").publicKey, c.key) << c.name;
+  }
+  // Without a file the built-in key of the build holds.
+  EXPECT_EQ(readUpdateSettings(SettingsFile(tmp.filePath("missing.ini").toStdString())).publicKey, builtInUpdateKey());
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -15,11 +16,13 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <utility>
 
 #include "app/run/application_title.h"
+#include "app/run/first_start.h"
 #include "app/window/dotaz.h"
 #include "app/window/error_box.h"
 #include "app/window/progress_bar.h"
@@ -30,6 +33,7 @@
 #include "db/busy.h"
 #include "support/box_answerer.h"
 #include "support/error_of.h"
+#include "support/files.h"
 #include "support/http_server.h"
 #include "support/modal.h"
 #include "support/scoped_settings_file.h"
@@ -277,6 +281,85 @@ TEST(TForm1, MissingSettingsAreNamedBeforeAnyConnection) {
   close(listener);
 }
 
+// At start the window names what the office has still to fill in, with the file's path on a line of its own, and
+// on "Yes" opens the file, making it first when it is missing; a file with both passwords says nothing.
+TEST(TForm1, FirstStartNamesTheSettingsStillToFillIn) {
+  ScopedWorkDir dir;
+  const std::string keys =
+      "  Password v oddílu [LogONms]: heslo k databázi stravného\n"
+      "  Password v oddílu [Web]: heslo k webové databázi\n"
+      "Ostatní klíče mají výchozí hodnoty; všechny popisuje příručka pro správce.\n\n";
+  const std::string later = " Změny platí od příštího spuštění programu.";
+  struct Case {
+    const char* name;
+    const char* file;  // nullptr: no file
+    QMessageBox::StandardButton answer;
+    std::string box;  // UTF-8; "" when none may show
+    bool opened;
+  };
+  const std::string ini = dir.file("lunvera.ini");
+  const Case cases[] = {
+      {"no file, made and opened", nullptr, QMessageBox::Yes,
+       "Program ještě není nastaven: soubor nastavení neexistuje.\n" + ini +
+           "\nVytvořte ho a vyplňte v něm tyto klíče:\n" + keys + "Vytvořit soubor nastavení a otevřít ho?" + later,
+       true},
+      {"no file, declined", nullptr, QMessageBox::No,
+       "Program ještě není nastaven: soubor nastavení neexistuje.\n" + ini +
+           "\nVytvořte ho a vyplňte v něm tyto klíče:\n" + keys + "Vytvořit soubor nastavení a otevřít ho?" + later,
+       false},
+      {"the file as shipped", "[LogONms]\r\nPassword=DOPLNTE-HESLO\r\n[Web]\r\nPassword=DOPLNTE-HESLO\r\n",
+       QMessageBox::Yes,
+       "Program ještě není nastaven. Soubor nastavení\n" + ini +
+           "\nneobsahuje tyto klíče, nebo v nich je ještě DOPLNTE-HESLO:\n" + keys + "Otevřít soubor nastavení?" +
+           later,
+       true},
+      {"web password filled in", "[LogONms]\r\nICO=12345678\r\n[Web]\r\nPassword=w\r\n", QMessageBox::Yes,
+       "Program ještě není nastaven. Soubor nastavení\n" + ini +
+           "\nneobsahuje tyto klíče, nebo v nich je ještě DOPLNTE-HESLO:\n"
+           "  Password v oddílu [LogONms]: heslo k databázi stravného\n"
+           "Ostatní klíče mají výchozí hodnoty; všechny popisuje příručka pro správce.\n\n"
+           "Otevřít soubor nastavení?" +
+           later,
+       true},
+      // What existing installations hold: the passwords alone, every other key at its default.
+      {"both passwords", "[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=\r\n", QMessageBox::Yes, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(ini);
+    if (c.file) std::ofstream(ini, std::ios::binary) << c.file;
+    TForm1 form(ini);
+    std::vector<std::string> opened;
+    form.openSettingsFile = [&](const std::string& path) { opened.push_back(path); };
+    form.show();
+    if (c.box.empty()) {
+      EXPECT_FALSE(form.offerSetup());
+    } else {
+      onNextModal(
+          [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text().toStdString(), c.box);
+            EXPECT_EQ(box->icon(), QMessageBox::Question);
+            box->button(c.answer)->click();
+          },
+          [&] { EXPECT_TRUE(form.offerSetup()); });
+    }
+    EXPECT_EQ(opened, c.opened ? std::vector<std::string>{ini} : std::vector<std::string>{});
+    if (c.file) {
+      EXPECT_EQ(readFile(ini), c.file);
+    } else if (c.opened) {
+      // The file made for the office: readable by its owner only, the passwords still to fill in.
+      EXPECT_EQ(readFile(ini), newSettingsFileText());
+      struct stat st {};
+      ASSERT_EQ(stat(ini.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(ini));
+    }
+  }
+}
+
 TEST(TForm1, MessageBoxes) {
   TForm1 form;
   struct Case {
@@ -372,6 +455,8 @@ TEST(TForm1, WorkingWindow) {
 TEST(TForm1, OperationRunsOffTheInterfaceThread) {
   WebDb web;
   ScopedWorkDir work;
+  // The passwords a transfer requires; the connections are then pointed at the test servers.
+  ScopedSettingsFile settings("[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
   TForm1 form;
   form.show();
   form.components().ZConnection1.setSettings(web.settings());

@@ -1,6 +1,7 @@
 // The command line end to end: the program file run as the scheduler runs it (no display), against the test
 // servers loaded with the sample school.
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -23,8 +24,10 @@
 #include "app/window/tform1.h"
 #include "base/cp1250.h"
 #include "base/date_time.h"
+#include "base/program_version.h"
 #include "support/box_answerer.h"
 #include "support/files.h"
+#include "support/http_server.h"
 #include "support/requests.h"
 #include "support/scoped_work_dir.h"
 #include "support/tds_server.h"
@@ -312,6 +315,108 @@ TEST_F(Unattended, WrongUsageExits2) {
   EXPECT_NE(std::string::npos, help.out.find("  3  upload odmítnut")) << help.out;
 }
 
+// Before the office has set the program up the command line says what to fill in, as the window does at start,
+// and ends with the settings error's status, having tried no connection.
+TEST_F(Unattended, NotSetUpNamesTheFileAndTheKeysAndExits1) {
+  const std::string missing = work.file("missing.ini"), shipped = work.file("shipped.ini");
+  std::ofstream(shipped, std::ios::binary) << "[LogONms]\r\nIP=127.0.0.1\r\nPassword=DOPLNTE-HESLO\r\n"
+                                              "[Web]\r\nHost=127.0.0.1\r\nPassword=DOPLNTE-HESLO\r\n";
+  const std::string keys =
+      "  Password v oddílu [LogONms]: heslo k databázi stravného\n"
+      "  Password v oddílu [Web]: heslo k webové databázi\n"
+      "Ostatní klíče mají výchozí hodnoty; všechny popisuje příručka pro správce.\n";
+  const std::string noFile = "Program ještě není nastaven: soubor nastavení neexistuje.\n" + missing +
+                             "\nVytvořte ho a vyplňte v něm tyto klíče:\n" + keys;
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"import", "--settings", missing}, noFile},
+      {{"check-update", "--settings", missing}, noFile},
+      {{"sync", "--settings", shipped},
+       "Program ještě není nastaven. Soubor nastavení\n" + shipped +
+           "\nneobsahuje tyto klíče, nebo v nich je ještě DOPLNTE-HESLO:\n" + keys},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = run(c.args);
+    EXPECT_EQ(1, r.status) << c.args[0];
+    EXPECT_EQ(c.err, r.err) << c.args[0];
+    EXPECT_EQ("", r.out) << c.args[0];
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// A newer release whose signature does not verify, or which no key can verify, is not "Chyba připojení.": the
+// command line says it is not correctly signed and was not installed. A copy of the program updates itself in its
+// own folder, so the check runs on one.
+TEST_F(Unattended, CheckUpdateSaysABadlySignedReleaseIsNotInstalled) {
+  ASSERT_GE(sodium_init(), 0);
+  const std::string bin = work.file("bin");
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(LUNVERA_BINARY_DIR "/lunvera", bin + "/lunvera");
+  std::string publicKey(crypto_sign_PUBLICKEYBYTES, '\0'), secretKey(crypto_sign_SECRETKEYBYTES, '\0');
+  crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
+                      reinterpret_cast<unsigned char*>(secretKey.data()));
+  std::string key(sodium_base64_ENCODED_LEN(publicKey.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(key.data(), key.size(), reinterpret_cast<const unsigned char*>(publicKey.data()), publicKey.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  key.resize(key.size() - 1);
+
+  HttpServer server;
+  const std::string line = "lunvera.exe 2099-01-01 00:00:00.000";
+  const std::string setup = "#!/bin/sh\necho installed\n";
+  server.put("/soubory/revivazoz.ver", {200, "[revivazoz]\r\n" + line + "\r\n"});
+  // Signed by the release key, but over other bytes than those served: a tampered setup program.
+  std::string hash(crypto_hash_sha512_BYTES, '\0');
+  const std::string tampered = setup + "rm -rf ~\n";
+  crypto_hash_sha512(reinterpret_cast<unsigned char*>(hash.data()),
+                     reinterpret_cast<const unsigned char*>(tampered.data()), tampered.size());
+  const std::string message = "lunvera release\n" + line + "\n" + hash;
+  std::string signature(crypto_sign_BYTES, '\0');
+  crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                       reinterpret_cast<const unsigned char*>(secretKey.data()));
+  server.put("/soubory/revivazoz.exe", {200, setup});
+  server.put("/soubory/revivazoz.exe.sig", {200, signature});
+
+  const struct {
+    const char* name;
+    std::string keyLine;  // this build has no release key built in
+  } cases[] = {{"tampered setup program", "PublicKey=" + key + "\n"}, {"no key", "PublicKey=\n"}};
+  for (const auto& c : cases) {
+    const std::string ini = work.file("update.ini");
+    std::ofstream(ini, std::ios::binary | std::ios::trunc)
+        << "[LogONms]\nPassword=c\n[Web]\nPassword=w\n[Update]\nHost=" << server.host() << "\n"
+        << c.keyLine;
+    for (const char* install : {"", "--install"}) {
+      std::vector<std::string> args = {"check-update", "--settings", ini};
+      if (*install) args.push_back(install);
+      QProcess process;
+      QStringList list;
+      for (const std::string& a : args) list << QString::fromStdString(a);
+      process.setProcessEnvironment(headless(state));
+      process.setWorkingDirectory(QString::fromStdString(work.path()));
+      process.start(QString::fromStdString(bin + "/lunvera"), list);
+      const Outcome r = finish(process);
+      EXPECT_EQ(1, r.status) << c.name << install;
+      EXPECT_EQ(std::string(*install ? "Kontrola nové verze\n" : "") +
+                    "Stažená nová verze není správně podepsána, proto nebyla nainstalována. "
+                    "Program zůstává v dosavadní verzi; oznamte to dodavateli programu.\n",
+                r.err)
+          << c.name << install;
+      EXPECT_FALSE(std::filesystem::exists(bin + "/revivazoz.exe")) << c.name << install;
+    }
+  }
+  // The log names the program's version number after the two compared times.
+  const std::string log = readFile(bin + "/verze.log");
+  EXPECT_TRUE(log.ends_with("\r\nVerze internet: 2099-01-01 00:00:00\r\n" + cz("Číslo verze programu: ") +
+                            programVersion() + "\r\n"))
+      << log;
+  const Outcome version = run({"--version"});
+  EXPECT_EQ(0, version.status);
+  EXPECT_EQ(std::string("lunvera ") + programVersion() + "\n", version.out);
+}
+
 TEST_F(Unattended, DryRunWritesWhatTheRealRunSendsAndChangesNothing) {
   School school(work.file("lunvera.ini"));
   const std::string preview = work.file("lunvera-preview");
@@ -536,19 +641,19 @@ TEST_F(Unattended, JournalOfAGoodAndAFailedRunHoldsNoSecret) {
 
   const Outcome table = run({"journal", "--last", "2"});
   EXPECT_EQ(0, table.status);
-  const std::string error =
-      "SQL Error: You have an error in your SQL syntax; check the manual that corresponds to your MariaDB server "
-      "version for the right syntax to use near '...' at line 3";
+  // The run's times masked: the start as "<now>", the end (a time of day) as "<time>". The error stands once,
+  // under the stage that failed, wrapped to the console's width.
+  static const std::regex timeOfDay(R"(\b\d\d:\d\d:\d\d\b)");
   EXPECT_EQ(
-      "začátek              konec                ICO       operace           řádků  výsledek  chyba\n"
-      "<now>  <now>  60418273  import               25  hotovo\n"
-      "<now>  <now>              protokol            0  hotovo\n"
-      "<now>  <now>              zmeny              25  hotovo\n"
-      "<now>  <now>  60418273  upload               13  chyba     " +
-          error +
-          "\n"
-          "<now>  <now>              kontrola            0  hotovo\n"
-          "<now>  <now>              novi-stravnici     13  chyba     " +
-          error + "\n",
-      maskNow(table.out));
+      "začátek              konec     ICO       operace           řádků  výsledek\n"
+      "<now>  <time>  60418273  import               25  hotovo\n"
+      "<now>  <time>              protokol            0  hotovo\n"
+      "<now>  <time>              zmeny              25  hotovo\n"
+      "<now>  <time>  60418273  upload               13  chyba\n"
+      "<now>  <time>              kontrola            0  hotovo\n"
+      "<now>  <time>              novi-stravnici     13  chyba\n"
+      "    SQL Error: You have an error in your SQL syntax; check the manual that\n"
+      "    corresponds to your MariaDB server version for the right syntax to use near\n"
+      "    '...' at line 3\n",
+      std::regex_replace(maskNow(table.out), timeOfDay, "<time>"));
 }

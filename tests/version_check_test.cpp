@@ -18,6 +18,7 @@
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/platform.h"
+#include "base/program_version.h"
 #include "support/files.h"
 #include "support/http_server.h"
 #include "support/https_server.h"
@@ -113,29 +114,30 @@ TEST_F(VersionCheckTest, ComparesTheReleaseTimeWithTheProgramFileTime) {
     const char* name;
     std::string secondLine;
     int programSecond;  // of 2016-01-04 07:05; -1: no program file
-    VersionCheckResult result;
+    VersionCheck result;
     std::string localVersion, webVersion;
   };
-  constexpr auto Newer = VersionCheckResult::Newer, NotNewer = VersionCheckResult::NotNewer;
   const Case cases[] = {
-      {"equal", "lunvera.exe 2016-01-04 07:05:10.000", 10, NotNewer, "2016-01-04 07:05:10", "2016-01-04 07:05:10"},
-      {"one second later", "lunvera.exe 2016-01-04 07:05:11.000", 10, Newer, "2016-01-04 07:05:10",
+      {"equal", "lunvera.exe 2016-01-04 07:05:10.000", 10, VersionCheck::NotNewer, "2016-01-04 07:05:10",
+       "2016-01-04 07:05:10"},
+      {"one second later", "lunvera.exe 2016-01-04 07:05:11.000", 10, VersionCheck::Newer, "2016-01-04 07:05:10",
        "2016-01-04 07:05:11"},
-      {"older release", "lunvera.exe 2016-01-04 07:05:08.000", 10, NotNewer, "2016-01-04 07:05:10",
+      {"older release", "lunvera.exe 2016-01-04 07:05:08.000", 10, VersionCheck::NotNewer, "2016-01-04 07:05:10",
        "2016-01-04 07:05:08"},
-      {"odd second reads as the even one below", "lunvera.exe 2016-01-04 07:05:11.000", 11, Newer,
+      {"odd second reads as the even one below", "lunvera.exe 2016-01-04 07:05:11.000", 11, VersionCheck::Newer,
        "2016-01-04 07:05:10", "2016-01-04 07:05:11"},
-      {"odd second, same release", "lunvera.exe 2016-01-04 07:05:10.000", 11, NotNewer, "2016-01-04 07:05:10",
-       "2016-01-04 07:05:10"},
-      {"name in capitals", "LUNVERA.EXE 2016-01-04 07:05:12.000", 10, Newer, "2016-01-04 07:05:10",
+      {"odd second, same release", "lunvera.exe 2016-01-04 07:05:10.000", 11, VersionCheck::NotNewer,
+       "2016-01-04 07:05:10", "2016-01-04 07:05:10"},
+      {"name in capitals", "LUNVERA.EXE 2016-01-04 07:05:12.000", 10, VersionCheck::Newer, "2016-01-04 07:05:10",
        "2016-01-04 07:05:12"},
-      {"without .000", "lunvera.exe   2016-01-04 07:05:12 \t", 10, Newer, "2016-01-04 07:05:10", "2016-01-04 07:05:12"},
-      {"blanks and tabs around", "lunvera.exe\t 2016-01-04 07:05:10 .000", 10, NotNewer, "2016-01-04 07:05:10",
-       "2016-01-04 07:05:10"},
-      {"neither marker", "2016-01-04 07:05:12", 10, NotNewer, "2016-01-04 07:05:10", ""},
-      {"prefix of the local version sorts first", "lunvera.exe 2016-01-04 07:05:1.000", 10, NotNewer,
+      {"without .000", "lunvera.exe   2016-01-04 07:05:12 \t", 10, VersionCheck::Newer, "2016-01-04 07:05:10",
+       "2016-01-04 07:05:12"},
+      {"blanks and tabs around", "lunvera.exe\t 2016-01-04 07:05:10 .000", 10, VersionCheck::NotNewer,
+       "2016-01-04 07:05:10", "2016-01-04 07:05:10"},
+      {"neither marker", "2016-01-04 07:05:12", 10, VersionCheck::NotNewer, "2016-01-04 07:05:10", ""},
+      {"prefix of the local version sorts first", "lunvera.exe 2016-01-04 07:05:1.000", 10, VersionCheck::NotNewer,
        "2016-01-04 07:05:10", "2016-01-04 07:05:1"},
-      {"no program file", "lunvera.exe 2016-01-04 07:05:10.000", -1, Newer, "1899-12-30 00:00:00",
+      {"no program file", "lunvera.exe 2016-01-04 07:05:10.000", -1, VersionCheck::Newer, "1899-12-30 00:00:00",
        "2016-01-04 07:05:10"},
   };
   for (const auto& c : cases) {
@@ -146,7 +148,8 @@ TEST_F(VersionCheckTest, ComparesTheReleaseTimeWithTheProgramFileTime) {
       setProgramTime(2016, 1, 4, 7, 5, c.programSecond);
     putVersion(c.secondLine);
     EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", false, context), c.result);
-    EXPECT_EQ(log(), "Verze programu: " + c.localVersion + "\r\nVerze internet: " + c.webVersion + "\r\n");
+    EXPECT_EQ(log(), "Verze programu: " + c.localVersion + "\r\nVerze internet: " + c.webVersion +
+                         cz("\r\nČíslo verze programu: ") + programVersion() + "\r\n");
   }
   // Without fetching, nothing but the version file and the log is stored.
   EXPECT_EQ(listing(), "revivazoz.ver verze.log ");
@@ -292,7 +295,7 @@ TEST_F(VersionCheckTest, InstalledPackageOnlyReportsANewerRelease) {
 TEST_F(VersionCheckTest, Base64SignatureIsAccepted) {
   putVersion("lunvera.exe 2016-01-04 07:05:12.000");
   putSetup(base64(releaseSignature(secretKey, versionLine, setupScript())) + "\n");
-  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), VersionCheckResult::Newer);
+  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), VersionCheck::Newer);
   EXPECT_EQ(readFile(dir / "revivazoz.exe"), setupScript());
 }
 
@@ -304,25 +307,27 @@ TEST_F(VersionCheckTest, UnverifiedSetupProgramIsNeitherKeptNorStarted) {
     const char* name;
     HttpReply setup, signature;
     std::string publicKey;
+    bool fetched;  // both files came: the signature is what failed, not the connection
   };
   const std::string script = setupScript();
   const std::string line = "lunvera.exe 2016-01-04 07:05:12.000";
   const std::string good = releaseSignature(secretKey, line, script);
   const std::string key = base64(publicKey);
   const Case cases[] = {
-      {"signature of other bytes", {200, script}, {200, releaseSignature(secretKey, line, script + "x")}, key},
-      {"signed by another key", {200, script}, {200, releaseSignature(otherSecret, line, script)}, key},
+      {"signature of other bytes", {200, script}, {200, releaseSignature(secretKey, line, script + "x")}, key, true},
+      {"signed by another key", {200, script}, {200, releaseSignature(otherSecret, line, script)}, key, true},
       // A downgrade: an older release's signed setup program served under a newer version file.
       {"older release under a newer version file",
        {200, script},
        {200, releaseSignature(secretKey, "lunvera.exe 2016-01-04 07:05:11.000", script)},
-       key},
-      {"signature over the program's bytes alone", {200, script}, {200, signWith(secretKey, script)}, key},
-      {"no signature", {200, script}, {404, ""}, key},
-      {"signature cut short", {200, script}, {200, good, 30}, key},
-      {"no public key configured", {200, script}, {200, good}, ""},
-      {"setup program not found", {404, "<html>missing</html>"}, {200, good}, key},
-      {"setup program cut mid-body", {200, script, 10}, {200, good}, key},
+       key,
+       true},
+      {"signature over the program's bytes alone", {200, script}, {200, signWith(secretKey, script)}, key, true},
+      {"no signature", {200, script}, {404, ""}, key, false},
+      {"signature cut short", {200, script}, {200, good, 30}, key, false},
+      {"no public key configured", {200, script}, {200, good}, "", true},
+      {"setup program not found", {404, "<html>missing</html>"}, {200, good}, key, false},
+      {"setup program cut mid-body", {200, script, 10}, {200, good}, key, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,8 +344,11 @@ TEST_F(VersionCheckTest, UnverifiedSetupProgramIsNeitherKeptNorStarted) {
       return StartProgram(commandLine, hidden, wait);
     };
     versionCheckButton(shell, ctx);
+    const std::string message = c.fetched ? "Stažená nová verze není správně podepsána, proto nebyla nainstalována.\r"
+                                            "Program zůstává v dosavadní verzi; oznamte to dodavateli programu."
+                                          : "Chyba připojení.";
     EXPECT_EQ(shell.eventText(),
-              "working shown: Kontrola nové verze\nworking hidden\ndotaz stop: Chyba připojení.\nworking freed\n");
+              "working shown: Kontrola nové verze\nworking hidden\ndotaz stop: " + message + "\nworking freed\n");
     EXPECT_FALSE(shell.terminated);
     EXPECT_EQ(listing(), "lunvera revivazoz.ver verze.log ");
   }
@@ -397,7 +405,7 @@ TEST_F(VersionCheckTest, OversizedResponsesAreRefusedAtTheLimit) {
   endless.endless = true;
 
   server.put("/soubory/revivazoz.ver", endless);
-  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), VersionCheckResult::Failed);
+  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), VersionCheck::ConnectionError);
   EXPECT_EQ(listing(), "lunvera ");
 
   struct Case {
@@ -413,7 +421,7 @@ TEST_F(VersionCheckTest, OversizedResponsesAreRefusedAtTheLimit) {
     putVersion("lunvera.exe 2016-01-04 07:05:12.000");
     server.put("/soubory/revivazoz.exe", c.setup);
     server.put("/soubory/revivazoz.exe.sig", {200, releaseSignature(secretKey, versionLine, c.setup.body)});
-    EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), VersionCheckResult::Failed);
+    EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), VersionCheck::ConnectionError);
     EXPECT_EQ(listing(), "lunvera revivazoz.ver verze.log ");
   }
 }
@@ -424,7 +432,7 @@ TEST_F(VersionCheckTest, LeftoversOfAKilledRunAreRemoved) {
                            "revivazoz.ver.notes", "revivazoz.exe.a1-b2c", "other.ver.a1B2c3"})
     std::ofstream(dir / name) << "partial";
   putVersion("lunvera.exe 2016-01-04 07:05:10.000");
-  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), VersionCheckResult::NotNewer);
+  EXPECT_EQ(versionCheck("revivazoz", "lunvera.exe", true, context), VersionCheck::NotNewer);
   EXPECT_EQ(listing(), "lunvera other.ver.a1B2c3 revivazoz.exe.a1-b2c revivazoz.ver revivazoz.ver.notes verze.log ");
 }
 

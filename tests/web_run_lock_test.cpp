@@ -11,7 +11,7 @@
 
 #include "base/cp1250.h"
 #include "base/error.h"
-#include "db/connection.h"
+#include "db/web_connection.h"
 #include "support/error_of.h"
 #include "support/files.h"
 #include "support/requests.h"

@@ -161,6 +161,8 @@ TEST(Painting, ProgressBarWhileTheUploadWaitsOnASlowServer) {
       "CREATE TRIGGER objed_stall BEFORE UPDATE ON objed FOR EACH ROW "
       "SET @stall = IF(NEW.DATUM_UZ <=> OLD.DATUM_UZ, 0, GET_LOCK('stall', 60))");
   web.exec("DO GET_LOCK('stall', 0)");
+  // The passwords a transfer requires; the connections are then pointed at the test servers.
+  ScopedSettingsFile settings("[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
   TForm1 form;
   const QRect client = showMainWindow(form);
   form.components().ZConnection1.setSettings(web.settings());
@@ -203,6 +205,8 @@ TEST(Painting, ProgressBarWhileTheUploadWaitsOnASlowServer) {
 TEST(Painting, MainWindowRepaintsDuringATenSecondStatement) {
   ScopedWorkDir work;
   WebDb web;
+  // The passwords a transfer requires; the connections are then pointed at the test servers.
+  ScopedSettingsFile settings("[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
   TForm1 form;
   const QRect client = showMainWindow(form);
   form.components().ZConnection1.setSettings(web.settings());
@@ -245,6 +249,8 @@ TEST(Painting, ProtocolViewerShowsTheProtocolAndTheImportWaitsForIt) {
       "INSERT INTO zmeny (ident, ICO, ID, JIDLO, SKUPINA, dentx, OBJ_P, OBJ_N, DATUM, DATCAS, TYP) VALUES"
       " (1, '60418273', '101', 'oběd', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 07:10:00', "
       "'M');");
+  // The passwords a transfer requires; the connections are then pointed at the test servers.
+  ScopedSettingsFile settings("[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
   TForm1 form;
   showMainWindow(form);
   form.components().ZConnection1.setSettings(web.settings());

@@ -8,6 +8,7 @@
 #include "base/date_time.h"
 #include "base/error.h"
 #include "base/platform.h"
+#include "base/program_version.h"
 #include "base/text_utils.h"
 #include "db/trace_file.h"
 #include "shell/shell.h"
@@ -50,28 +51,32 @@ bool tryDownload(const std::string& address, const std::string& target, const Do
 
 // Fetches the setup program and its detached signature; keeps the program only when the signature binds it to
 // the version file's release line under the configured key, then makes it executable for its owner alone.
-bool fetchVerifiedSetup(const UpdateContext& context, const std::string& setupFile, const std::string& versionLine) {
+VersionCheck fetchVerifiedSetup(const UpdateContext& context, const std::string& setupFile,
+                                const std::string& versionLine) {
   const UpdateSettings& settings = context.settings;
   const std::string setupPath = context.programDirectory + setupFile;
   const std::string signaturePath = setupPath + ".sig";
   deleteFile(setupPath);
   deleteFile(signaturePath);
-  bool ok = tryDownload(updateAddress(settings.host, setupFile), setupPath, limitsOf(settings, settings.setupMaxBytes),
-                        settings.caFile) &&
-            tryDownload(updateAddress(settings.host, setupFile + ".sig"), signaturePath,
-                        limitsOf(settings, kSignatureMaxBytes), settings.caFile);
-  if (ok)
-    ok = verifyReleaseSignature(setupPath, versionLine, readWhole(signaturePath), settings.publicKey) &&
-         makeOwnerOnlyProgram(setupPath);
+  VersionCheck result = VersionCheck::Newer;
+  if (!tryDownload(updateAddress(settings.host, setupFile), setupPath, limitsOf(settings, settings.setupMaxBytes),
+                   settings.caFile) ||
+      !tryDownload(updateAddress(settings.host, setupFile + ".sig"), signaturePath,
+                   limitsOf(settings, kSignatureMaxBytes), settings.caFile))
+    result = VersionCheck::ConnectionError;
+  else if (!verifyReleaseSignature(setupPath, versionLine, readWhole(signaturePath), settings.publicKey))
+    result = VersionCheck::BadSignature;
+  else if (!makeOwnerOnlyProgram(setupPath))
+    result = VersionCheck::ConnectionError;
   deleteFile(signaturePath);
-  if (!ok) deleteFile(setupPath);
-  return ok;
+  if (result != VersionCheck::Newer) deleteFile(setupPath);
+  return result;
 }
 
 }  // namespace
 
-VersionCheckResult versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup,
-                                const UpdateContext& context) {
+VersionCheck versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup,
+                          const UpdateContext& context) {
   const std::string versionFile = baseName + ".ver";
   const std::string setupFile = baseName + ".exe";
   const std::string versionPath = context.programDirectory + versionFile;
@@ -84,7 +89,7 @@ VersionCheckResult versionCheck(const std::string& baseName, const std::string& 
   // the file error.
   if (!downloadFile(updateAddress(context.settings.host, versionFile), versionPath,
                     limitsOf(context.settings, context.settings.versionFileMaxBytes), context.settings.caFile))
-    return VersionCheckResult::Failed;
+    return VersionCheck::ConnectionError;
 
   const std::vector<std::string> lines = loadLines(versionPath);
   if (lines.size() < 2) throw AppError::listIndex(1);
@@ -93,18 +98,24 @@ VersionCheckResult versionCheck(const std::string& baseName, const std::string& 
   const std::string webVersion = std::string(trimSet(FieldAt(line, '|', 1), kBlankOrControl));
   const std::string localVersion = dateTimeLiteral(fileTimeDos(context.programFile));
 
-  VersionCheckResult result = webVersion > localVersion ? VersionCheckResult::Newer : VersionCheckResult::NotNewer;
-  saveLines({"Verze programu: " + localVersion, "Verze internet: " + webVersion},
+  const VersionCheck result = webVersion > localVersion ? VersionCheck::Newer : VersionCheck::NotNewer;
+  // The two compared times as the log has always held them, then the program's version number.
+  saveLines({"Verze programu: " + localVersion, "Verze internet: " + webVersion,
+             cz("Číslo verze programu: ") + programVersion()},
             context.programDirectory + "verze.log");
 
-  if (result == VersionCheckResult::Newer && fetchSetup && !fetchVerifiedSetup(context, setupFile, lines[1]))
-    result = VersionCheckResult::Failed;
+  if (result == VersionCheck::Newer && fetchSetup) return fetchVerifiedSetup(context, setupFile, lines[1]);
   return result;
+}
+
+std::string badSignatureText() {
+  return cz("Stažená nová verze není správně podepsána, proto nebyla nainstalována.") + "\r" +
+         cz("Program zůstává v dosavadní verzi; oznamte to dodavateli programu.");
 }
 
 void versionCheckButton(Shell& shell, const UpdateContext& context) {
   shell.showWorking(cz("Kontrola nové verze"));
-  VersionCheckResult result;
+  VersionCheck result;
   try {
     result = versionCheck("revivazoz", "lunvera.exe", context.selfUpdate, context);
   } catch (...) {
@@ -114,7 +125,7 @@ void versionCheckButton(Shell& shell, const UpdateContext& context) {
   shell.hideWorking();
 
   switch (result) {
-    case VersionCheckResult::Newer:
+    case VersionCheck::Newer:
       if (!context.selfUpdate) {
         shell.dotaz(cz("Je k dispozici nová verze programu.") + "\r" +
                         cz("Program je nainstalován z balíčku: aktualizujte balíček lunvera správcem balíčků."),
@@ -127,10 +138,13 @@ void versionCheckButton(Shell& shell, const UpdateContext& context) {
       shell.startProgram("\"" + context.programDirectory + "revivazoz.exe\"", false, false);
       shell.terminateApplication();
       break;
-    case VersionCheckResult::Failed:
+    case VersionCheck::ConnectionError:
       shell.dotaz(cz("Chyba připojení."), DotazIcon::Stop);
       break;
-    case VersionCheckResult::NotNewer:
+    case VersionCheck::BadSignature:
+      shell.dotaz(badSignatureText(), DotazIcon::Stop);
+      break;
+    case VersionCheck::NotNewer:
       shell.dotaz(cz("Není nová verze."), DotazIcon::Information);
       break;
   }

@@ -20,26 +20,34 @@ struct UpdateContext {
   bool selfUpdate = true;
 };
 
-/// What one check found.
-enum class VersionCheckResult {
-  NotNewer,  ///< "N": the release is not newer than the program
-  Newer,     ///< "A": the release is newer (and, when asked, its setup program fetched and verified)
-  Failed,    ///< "E": no version file could be fetched, or the setup program could not
+/// How a check ended.
+enum class VersionCheck {
+  Newer,            ///< a newer release exists (and, when asked, its setup program was fetched and verified)
+  NotNewer,         ///< the release on the server is not newer than the program
+  ConnectionError,  ///< the version file or the setup program (or its signature) could not be fetched
+  BadSignature,     ///< the setup program was fetched, but its signature does not verify under the release key
+                    ///< (or no key is configured): nothing was kept
 };
 
 /// One check. Removes what downloads of a killed run left, deletes "<baseName>.ver" in the program directory,
 /// fetches it anew (within the download bounds of the settings) and compares the release time in
 /// its second line (after `programFileName`, matched without regard to case, up to ".000") byte by byte with the
 /// program file's time "yyyy-mm-dd hh:nn:ss" (two-second resolution); writes both into "verze.log".
-/// Returns NotNewer when the release is not newer; Newer when it is newer and, with `fetchSetup`,
-/// "<baseName>.exe" has been fetched, its signature "<baseName>.exe.sig" verified against the public key over the
-/// version file's second line and the program's bytes (see releaseMessage) and the file made executable; Failed
-/// when no version file could be fetched (server unreachable, not found, cut short, too large: no log is written)
-/// or the setup program failed (a file it could not write included), leaving no setup program behind.
+/// "verze.log" gets a third line, "Číslo verze programu: " and programVersion().
+/// Returns NotNewer when the release is not newer; Newer when it is newer and, with `fetchSetup`, "<baseName>.exe"
+/// has been fetched, its signature "<baseName>.exe.sig" verified against the public key over the version file's
+/// second line and the program's bytes (see releaseMessage) and the file made executable; ConnectionError when no
+/// version file could be fetched (server unreachable, not found, cut short, too large: no log is written) or the
+/// setup program or its signature could not be fetched; BadSignature when both were fetched and the signature does
+/// not verify. Every failure leaves no setup program behind.
 /// Throws AppError::listIndex(1) for a version file of fewer than two lines, and the file errors of storing and
 /// reading the version file (a program directory the program cannot write) and of writing the log.
-VersionCheckResult versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup,
-                                const UpdateContext& context);
+VersionCheck versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup,
+                          const UpdateContext& context);
+
+/// The stop message of `dotaz` and of the command line for a release whose signature does not verify
+/// (Windows-1250).
+std::string badSignatureText();
 
 /// `Button4Click`: the check under the working window "Kontrola nové verze", then the message in `dotaz`; on a
 /// newer release starts the setup program from the program directory and ends the application, or, without

@@ -29,6 +29,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       line.command = Command::Help;
       return line;
     }
+  for (const std::string& arg : args)
+    if (arg == "--version") {
+      line.command = Command::Version;
+      return line;
+    }
 
   bool commandSeen = false, outSeen = false, lastSeen = false;
   auto fail = [&line](std::string text) {
@@ -114,6 +119,7 @@ std::string usageText() {
         lunvera import|upload|sync [--settings SOUBOR] [--dry-run [--out SLOŽKA]]
         lunvera check-update [--settings SOUBOR] [--install]
         lunvera journal [--last N]
+        lunvera --version
 
 Bez příkazu otevře okno programu.
 
@@ -134,6 +140,7 @@ Volby:
   --install          s check-update: novou verzi stáhne, ověří a spustí její instalaci
   --last N           s journal: počet vypsaných běhů
   --help, -h         tato nápověda
+  --version          číslo verze programu
 
 Průběh se vypisuje na standardní chybový výstup, )" +
          terminalInWords() + R"( s ukazatelem průběhu

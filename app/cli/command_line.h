@@ -7,7 +7,7 @@
 
 #include "app/run/transfer_outcome.h"
 
-enum class Command { Window, Import, Upload, Sync, CheckUpdate, Journal, Help };
+enum class Command { Window, Import, Upload, Sync, CheckUpdate, Journal, Help, Version };
 
 /// Exit statuses of the command line.
 enum ExitStatus { kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitRefused = 3 };
@@ -25,7 +25,8 @@ struct CommandLine {
   std::string error;                       // the usage error (UTF-8); empty when the arguments are right
 };
 
-/// Reads the arguments after the program's name. "--help" or "-h" anywhere asks for the help. "--opt VALUE" and
+/// Reads the arguments after the program's name. "--help" or "-h" anywhere asks for the help, "--version" anywhere
+/// (without "--help") for the version. "--opt VALUE" and
 /// "--opt=VALUE" are the same. An unknown command or option, a missing or wrong value, an option that does not
 /// belong to the command, or a second command sets `error`.
 CommandLine parseCommandLine(const std::vector<std::string>& args);

@@ -5,6 +5,7 @@
 #include "app/cli/console_shell.h"
 #include "app/run/error_hint.h"
 #include "app/run/error_text.h"
+#include "app/run/first_start.h"
 #include "app/run/journal_table.h"
 #include "app/run/preview_files.h"
 #include "app/run/program_settings.h"
@@ -15,6 +16,7 @@
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/platform.h"
+#include "base/program_version.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
 #include "db/trace_file.h"
@@ -42,6 +44,14 @@ std::string errorLines(const std::string& message, const std::string& hint, cons
   return utf8FromCp1250(errorBoxText(message, hint, headline));
 }
 
+// A box text (Windows-1250, its lines parted by CR) as one line of UTF-8, as the console shell prints boxes.
+std::string oneLineText(const std::string& boxText) {
+  std::string text = utf8FromCp1250(boxText);
+  for (char& c : text)
+    if (c == '\r') c = ' ';
+  return text;
+}
+
 void closeQuietly(Connection& connection) {
   try {
     connection.close();
@@ -55,6 +65,11 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
   const ProgramSettings program = readProgramSettings(settings);
   const WebSettings& web = program.web;
   const CanteenSettings& canteen = program.canteen;
+  // A transfer needs both passwords: what the office has not filled in yet is said before anything is tried.
+  if (const SetupGaps gaps = setupGaps(program); gaps.any()) {
+    err << utf8FromCp1250(setupGapsText(gaps)) << std::endl;
+    return kExitFailed;
+  }
 
   ConsoleShell console(err, program.schoolIco, standardErrorIsTerminal(), line.dryRun ? "náhled: " : "");
   std::string operation = operationName(line.command);
@@ -132,19 +147,25 @@ int checkUpdate(const CommandLine& line, const std::string& settingsPath, std::o
     // A copy that updates itself fetches the setup program and checks its signature, so "newer" means a release
     // that would install; then it is removed again: nothing is installed. A packaged program fetches only the
     // version file: the package manager brings the new release.
-    const VersionCheckResult result = versionCheck("revivazoz", "lunvera.exe", context.selfUpdate, context);
+    const VersionCheck result = versionCheck("revivazoz", "lunvera.exe", context.selfUpdate, context);
     if (context.selfUpdate) deleteFile(context.programDirectory + "revivazoz.exe");
-    if (result == VersionCheckResult::Failed) {
-      err << "Chyba připojení." << std::endl;
-      return kExitFailed;
+    switch (result) {
+      case VersionCheck::ConnectionError:
+        err << "Chyba připojení." << std::endl;
+        return kExitFailed;
+      case VersionCheck::BadSignature:
+        err << oneLineText(badSignatureText()) << std::endl;
+        return kExitFailed;
+      case VersionCheck::Newer:
+        out << (context.selfUpdate ? "Je k dispozici nová podepsaná verze."
+                                   : "Je k dispozici nová verze. Program je nainstalován z balíčku: aktualizujte "
+                                     "balíček lunvera správcem balíčků.")
+            << std::endl;
+        return kExitDone;
+      case VersionCheck::NotNewer:
+        break;
     }
-    if (result == VersionCheckResult::Newer && !context.selfUpdate)
-      out << "Je k dispozici nová verze. Program je nainstalován z balíčku: aktualizujte balíček lunvera správcem "
-             "balíčků."
-          << std::endl;
-    else
-      out << (result == VersionCheckResult::Newer ? "Je k dispozici nová podepsaná verze." : "Není nová verze.")
-          << std::endl;
+    out << "Není nová verze." << std::endl;
     return kExitDone;
   } catch (const AppError& e) {
     err << errorLines(e.message(), errorHint(e, settingsPath), errorHeadline(e)) << std::endl;
@@ -164,6 +185,9 @@ int runUnattended(const CommandLine& line, std::ostream& out, std::ostream& err)
     case Command::Help:
       out << usageText();
       return kExitDone;
+    case Command::Version:
+      out << "lunvera " << programVersion() << std::endl;
+      return kExitDone;
     case Command::Journal:
       out << journalTable(readJournal(journalPath()), line.lastRuns);
       return kExitDone;
@@ -175,8 +199,11 @@ int runUnattended(const CommandLine& line, std::ostream& out, std::ostream& err)
   try {
     settingsPath = findSettingsFile(
         settingsFilePlaces(line.settingsPath.empty() ? "" : fullPath(line.settingsPath), ProgramDirectory()));
-  } catch (const AppError& e) {
-    err << errorLines(e.message(), errorHint(e, line.settingsPath)) << std::endl;
+  } catch (const AppError&) {
+    // No file yet: the same words as the window's at its first start, naming where the file belongs.
+    const std::string path = newSettingsFilePath(line.settingsPath.empty() ? "" : fullPath(line.settingsPath),
+                                                 ProgramDirectory(), installedFromPackage());
+    err << utf8FromCp1250(setupGapsText(missingFileGaps(path))) << std::endl;
     return kExitFailed;
   }
   if (line.command == Command::CheckUpdate) return checkUpdate(line, settingsPath, out, err);

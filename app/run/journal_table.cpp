@@ -5,6 +5,12 @@
 
 namespace {
 
+// The widest line the table writes: one column short of an 80-column console, which would otherwise wrap a full
+// line and leave an empty one after it.
+constexpr size_t kLineWidth = 79;
+// How far an error text stands in under its line.
+const std::string kErrorIndent = "    ";
+
 // Characters of a UTF-8 text, for aligning columns.
 size_t width(const std::string& text) {
   size_t n = 0;
@@ -31,6 +37,54 @@ std::string oneLine(const std::string& text) {
   return out;
 }
 
+// The byte index in `text` after `characters` UTF-8 characters (or its end).
+size_t afterCharacters(const std::string& text, size_t characters) {
+  size_t i = 0;
+  for (; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters-- == 0) break;
+  return i;
+}
+
+// The error text on lines of at most kLineWidth characters, each standing in by kErrorIndent; broken between
+// words, and inside a word only when it alone is too long.
+std::string wrappedError(const std::string& error) {
+  const size_t room = kLineWidth - kErrorIndent.size();
+  std::string text = oneLine(error), out;
+  while (!text.empty()) {
+    size_t cut = text.size();
+    if (width(text) > room) {
+      const size_t limit = afterCharacters(text, room);
+      const size_t blank = text.rfind(' ', limit);
+      cut = blank != std::string::npos && blank > 0 ? blank : limit;
+    }
+    out += kErrorIndent + text.substr(0, cut) + "\n";
+    text.erase(0, cut);
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  }
+  return out;
+}
+
+// The end as the table shows it: the time of day, with "+N" when it fell N days after the start.
+std::string endText(const std::string& start, const std::string& end) {
+  if (end.size() < 19 || start.size() < 10) return end;
+  const std::string time = end.substr(11);
+  const auto days = [](const std::string& stamp) {
+    // Days since 1 March of year 0 of the proleptic Gregorian calendar: enough to subtract two dates.
+    int y = std::stoi(stamp.substr(0, 4)), m = std::stoi(stamp.substr(5, 2)), d = std::stoi(stamp.substr(8, 2));
+    if (m <= 2) {
+      --y;
+      m += 12;
+    }
+    return 365L * y + y / 4 - y / 100 + y / 400 + (153 * (m - 3) + 2) / 5 + d;
+  };
+  try {
+    const long later = days(end) - days(start);
+    return later > 0 ? time + "+" + std::to_string(later) : time;
+  } catch (const std::exception&) {
+    return end;  // not a time stamp of ours: shown as it stands
+  }
+}
+
 }  // namespace
 
 std::string journalTable(const std::vector<JournalRecord>& records, int lastRuns) {
@@ -51,36 +105,47 @@ std::string journalTable(const std::vector<JournalRecord>& records, int lastRuns
   }
   if (lastRuns >= 0 && order.size() > static_cast<size_t>(lastRuns)) order.erase(order.begin(), order.end() - lastRuns);
 
-  std::vector<std::vector<std::string>> rows;
-  rows.push_back({"začátek", "konec", "ICO", "operace", "řádků", "výsledek", "chyba"});
+  // The columns of each line; the error goes under its line.
+  struct Row {
+    std::vector<std::string> cells;
+    std::string error;
+  };
+  std::vector<Row> rows;
+  rows.push_back({{"začátek", "konec", "ICO", "operace", "řádků", "výsledek"}, ""});
   for (const std::string& id : order) {
     const Run& run = runs[id];
     const JournalRecord* first = run.own ? run.own : run.stages.front();
+    // A run's error stands once, under the stage it ended in when one did.
+    const bool stageSaysIt = run.own && std::any_of(run.stages.begin(), run.stages.end(), [&](const JournalRecord* s) {
+                               return !s->error.empty() && oneLine(s->error) == oneLine(run.own->error);
+                             });
     if (run.own)
-      rows.push_back({first->start, first->end, first->ico, first->operation, std::to_string(first->rows),
-                      first->result, oneLine(first->error)});
+      rows.push_back({{first->start, endText(first->start, first->end), first->ico, first->operation,
+                       std::to_string(first->rows), first->result},
+                      stageSaysIt ? "" : first->error});
     else
-      rows.push_back({first->start, "", first->ico, first->operation, "", "nedokončeno", ""});
+      rows.push_back({{first->start, "", first->ico, first->operation, "", "nedokončeno"}, ""});
     for (const JournalRecord* s : run.stages)
-      rows.push_back({s->start, s->end, "", "  " + s->stage, std::to_string(s->rows), s->result, oneLine(s->error)});
+      rows.push_back(
+          {{s->start, endText(s->start, s->end), "", "  " + s->stage, std::to_string(s->rows), s->result}, s->error});
   }
 
-  std::vector<size_t> widths(7, 0);
-  for (const auto& row : rows)
-    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], width(row[c]));
+  std::vector<size_t> widths(6, 0);
+  for (const Row& row : rows)
+    for (size_t c = 0; c < row.cells.size(); ++c) widths[c] = std::max(widths[c], width(row.cells[c]));
   std::string table;
-  for (const auto& row : rows) {
+  for (const Row& row : rows) {
     std::string line;
-    for (size_t c = 0; c < row.size(); ++c) {
+    for (size_t c = 0; c < row.cells.size(); ++c) {
       if (c > 0) line += "  ";
-      // The rows column is right-aligned, the error column is not padded.
+      // The rows column is right-aligned.
       if (c == 4)
-        line += std::string(widths[c] - width(row[c]), ' ') + row[c];
+        line += std::string(widths[c] - width(row.cells[c]), ' ') + row.cells[c];
       else
-        line += c + 1 == row.size() ? row[c] : padded(row[c], widths[c]);
+        line += padded(row.cells[c], widths[c]);
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    table += line + "\n";
+    table += line + "\n" + wrappedError(row.error);
   }
   return table;
 }

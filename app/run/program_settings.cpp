@@ -1,8 +1,5 @@
 #include "app/run/program_settings.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/platform.h"
@@ -52,10 +49,12 @@ WebSettings readWebSettings(const SettingsFile& file) {
   return s;
 }
 
-UpdateSettings readUpdateSettings(const SettingsFile& file) {
+UpdateSettings readUpdateSettings(const SettingsFile& file, const std::string& builtInKey) {
   UpdateSettings s;
   s.host = file.readString("Update", "Host", s.host);
-  s.publicKey = file.readString("Update", "PublicKey", s.publicKey);
+  // An empty key, like a missing one, leaves the built-in key in force: only a written key replaces it.
+  const std::string written = file.readString("Update", "PublicKey", "");
+  s.publicKey = written.empty() ? builtInKey : written;
   s.caFile = file.readString("Update", "SslCa", s.caFile);
   return s;
 }
@@ -92,11 +91,13 @@ ProgramSettings readProgramSettings(const SettingsFile& file) {
   s.canteen = readCanteenSettings(file);
   s.web = readWebSettings(file);
   s.schoolIco = readSchoolIco(file);
-  // Without a file there is nothing to name (the program does not start without one).
-  std::error_code ignored;
-  const bool exists = std::filesystem::exists(nativePath(file.path()), ignored);
-  s.canteenPasswordMissing = exists && !file.contains("LogONms", "Password");
-  s.webPasswordMissing = exists && !file.contains("Web", "Password");
+  s.fileMissing = !isExistingFile(file.path());
+  // A password is there when its key is, with anything but the placeholder of the shipped file.
+  const auto passwordMissing = [&file](const std::string& section) {
+    return !file.contains(section, "Password") || file.readString(section, "Password", "") == kPasswordPlaceholder;
+  };
+  s.canteenPasswordMissing = passwordMissing("LogONms");
+  s.webPasswordMissing = passwordMissing("Web");
   const std::string sslMode = file.readString("Web", "SslMode", sslModeText(s.web.sslMode));
   if (!sslModeFromText(sslMode)) s.webSslModeInvalid = sslMode;
   return s;
@@ -105,6 +106,7 @@ ProgramSettings readProgramSettings(const SettingsFile& file) {
 void requireSettings(const ProgramSettings& settings, bool web, bool canteen) {
   // Messages are Windows-1250, whatever the system's paths are in.
   const std::string path = pathText(settings.path);
+  if (settings.fileMissing && (web || canteen)) throw AppError::settingsFileMissing({path});
   const std::string& ico = settings.schoolIco;
   if (ico.empty())
     throw AppError::settings(cz("V souboru ") + path + cz(" chybí IČO školy: klíč ICO v oddílu [LogONms] je prázdný."));

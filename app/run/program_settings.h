@@ -7,6 +7,10 @@
 #include "update/update_settings.h"
 #include "update/version_check.h"
 
+/// What the shipped settings files hold in place of each password until the office fills it in: taken as no
+/// password at all.
+inline constexpr const char* kPasswordPlaceholder = "DOPLNTE-HESLO";
+
 /// The school ICO when the settings file names none.
 inline constexpr const char* kDefaultSchoolIco = "60418273";
 
@@ -16,8 +20,9 @@ struct ProgramSettings {
   CanteenSettings canteen;
   WebSettings web;
   std::string schoolIco = kDefaultSchoolIco;  // "ICO" in section "LogONms", as written (checked by requireSettings)
-  bool canteenPasswordMissing = false;        // no "Password" key in section "LogONms"
-  bool webPasswordMissing = false;            // no "Password" key in section "Web"
+  bool fileMissing = false;                   // there is no file at `path`: every value is its default
+  bool canteenPasswordMissing = false;        // no "Password" in section "LogONms", or still kPasswordPlaceholder
+  bool webPasswordMissing = false;            // no "Password" in section "Web", or still kPasswordPlaceholder
   std::string webSslModeInvalid;              // "SslMode" in section "Web" when it names no mode, as written
 };
 
@@ -29,8 +34,9 @@ std::string readSchoolIco(const SettingsFile& file);
 
 /// Before an operation tries any connection: throws AppError::settings, naming the settings file, the section and
 /// the key, when the school ICO is not exactly eight digits (it keys every web statement and names the table
-/// tmp<ICO>), when the password of a database the operation uses (`web`, `canteen`) is not in the file, or when
-/// the web database's SslMode names no mode.
+/// tmp<ICO>), when the password of a database the operation uses (`web`, `canteen`) is not in the file (or is
+/// still kPasswordPlaceholder), or when the web database's SslMode names no mode; AppError::settingsFileMissing
+/// when the operation uses a database and there is no file.
 /// A password written empty ("Password=") is taken as meant.
 void requireSettings(const ProgramSettings& settings, bool web, bool canteen);
 
@@ -41,8 +47,9 @@ CanteenSettings readCanteenSettings(const SettingsFile& file);
 /// Section "Web": "Host", "Port", "User", "Password", "Database", "Compress" (see propertyIsTrue),
 /// "ConnectTimeout", "StatementTimeout", with the defaults of WebSettings and the timeouts read as above.
 WebSettings readWebSettings(const SettingsFile& file);
-/// Section "Update": "Host" and "PublicKey", each with the default of UpdateSettings when missing.
-UpdateSettings readUpdateSettings(const SettingsFile& file);
+/// Section "Update": "Host" and "SslCa" with the defaults of UpdateSettings when missing; "PublicKey" when a key
+/// is written in it, else (missing or empty) `builtInKey`: a section can replace the release key, never disable it.
+UpdateSettings readUpdateSettings(const SettingsFile& file, const std::string& builtInKey = builtInUpdateKey());
 
 /// Whether this is the build a package installs (CMake option LUNVERA_PACKAGED, set by the package build).
 bool installedFromPackage();

@@ -20,3 +20,8 @@ std::string findSettingsFile(const std::vector<std::string>& places) {
   }
   throw AppError::settingsFileMissing(places);
 }
+
+std::string newSettingsFilePath(const std::string& explicitPath, const std::string& programDirectory, bool packaged) {
+  if (!explicitPath.empty()) return explicitPath;
+  return packaged ? userConfigDirectory() + "lunvera/lunvera.ini" : programDirectory + "lunvera.ini";
+}

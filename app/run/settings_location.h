@@ -17,3 +17,8 @@ std::string settingsPlacesInWords();
 /// The first of `places` that exists and is not a directory. Throws AppError::settingsFileMissing(places) when
 /// none is.
 std::string findSettingsFile(const std::vector<std::string>& places);
+
+/// Where a settings file the program makes goes when none is found: `explicitPath` when it is not empty; for the
+/// program a package installs (`packaged`), userConfigDirectory() + "lunvera/lunvera.ini"; otherwise "lunvera.ini"
+/// in `programDirectory`, where the setup program puts it.
+std::string newSettingsFilePath(const std::string& explicitPath, const std::string& programDirectory, bool packaged);

@@ -5,7 +5,7 @@
 #include "base/error.h"
 #include "base/platform.h"
 #include "base/text_utils.h"
-#include "db/connection.h"
+#include "db/web_connection.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "app/run/application_title.h"
+#include "app/run/first_start.h"
 #include "app/run/state_folder.h"
 #include "app/run/transfer_run.h"
 #include "app/window/dotaz.h"
@@ -19,6 +20,7 @@
 #include "app/window/look.h"
 #include "app/window/progress_bar.h"
 #include "app/window/protocol_viewer.h"
+#include "app/window/settings_opener.h"
 #include "app/window/tpracuji.h"
 #include "base/cp1250.h"
 #include "base/platform.h"
@@ -133,6 +135,26 @@ void TForm1::FormShow() {
   qCInfo(settingsLog).noquote() << "settings file" << QString::fromLocal8Bit(FormStorage1.path()) << "canteen"
                                 << toQString(settings_.canteen.host) + ":" + QString::number(settings_.canteen.port)
                                 << "web" << toQString(settings_.web.host) + ":" + QString::number(settings_.web.port);
+}
+
+bool TForm1::offerSetup() {
+  const SetupGaps gaps = setupGaps(settings_);
+  if (!gaps.any()) return false;
+  // Also on standard error, for a start from a terminal or a desktop session's log.
+  std::fprintf(stderr, "%s\n", toQString(setupGapsText(gaps)).toLocal8Bit().constData());
+  guarded(this, [&] {
+    const std::string question =
+        gaps.fileMissing ? cz("Vytvořit soubor nastavení a otevřít ho?") : cz("Otevřít soubor nastavení?");
+    const std::string text =
+        setupGapsText(gaps) + "\n\n" + question + cz(" Změny platí od příštího spuštění programu.");
+    if (messageBox(BoxKind::Confirmation, text) != BoxAnswer::Yes) return;
+    if (gaps.fileMissing) createSettingsFile(gaps.path);
+    if (openSettingsFile)
+      openSettingsFile(gaps.path);
+    else
+      openSettingsFileForEditing(this, gaps.path);
+  });
+  return true;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -53,6 +53,13 @@ class TForm1 : public QWidget, public Shell {
   /// requireSettings that the ICO and the passwords it needs are there.
   void FormShow();
 
+  /// Once, when the program has started and the window is shown: when the settings file is missing or lacks a
+  /// password (setupGaps), says so in a question box and, on "Ano", makes a missing file (createSettingsFile) and
+  /// opens it by `openSettingsFile`. Returns whether the settings had gaps. REQUIRES: FormShow has run.
+  bool offerSetup();
+  /// How offerSetup opens the settings file; openSettingsFileForEditing unless a test sets another.
+  std::function<void(const std::string& path)> openSettingsFile;
+
   void Button1Click(QObject* Sender);  // change import
   void Button2Click(QObject* Sender);  // upload
   void Button3Click(QObject* Sender);  // web service settings

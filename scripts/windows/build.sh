@@ -9,8 +9,9 @@
 # prefix deps.sh builds from Debian's sources (once; about 46 CPU-minutes).
 # LUNVERA_SIGNING_KEY=FILE (a key of "sign-tool keygen") signs the setup program as releases are signed: it writes
 # dist/windows/update/ with revivazoz.ver, revivazoz.exe and revivazoz.exe.sig for the update server's /soubory/,
-# and the key's public half goes into the shipped lunvera.ini. LUNVERA_UPDATE_HOST sets that file's update server
-# (as its Host key takes it, "https://updates.example.net").
+# and the key's public half is built into the program (CMake cache variable LUNVERA_UPDATE_PUBLIC_KEY), so the
+# shipped lunvera.ini needs none. LUNVERA_UPDATE_HOST sets that file's update server (as its Host key takes it,
+# "https://updates.example.net").
 # LUNVERA_CODESIGN_CERT and LUNVERA_CODESIGN_KEY (a code-signing certificate and its key) give lunvera.exe,
 # lunvera.com, the setup program and its uninstaller an Authenticode signature; see scripts/windows/sign.sh for
 # LUNVERA_CODESIGN_PASSWORD_FILE and LUNVERA_CODESIGN_TIMESTAMP.
@@ -28,10 +29,15 @@ prefix=$("$here/deps.sh" | tail -n 1)
 
 version=$(sed -n 's/^project(lunvera VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 testing=${LUNVERA_WIN64_TESTS:-OFF}
+# The release key the program trusts: a sign-tool key is the libsodium secret key, 32 bytes of seed, then the
+# 32-byte public key. Without a signing key the build keeps the key it was configured with (none at first).
+publicKey=
+[ -z "${LUNVERA_SIGNING_KEY:-}" ] || publicKey=$(tail -c 32 "$LUNVERA_SIGNING_KEY" | base64 -w0)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$(toolchainFile)" -DLUNVERA_WIN64_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DBUILD_TESTING="$testing" ${LUNVERA_LINUX_BUILD:+-DLUNVERA_LINUX_BUILD="$LUNVERA_LINUX_BUILD"} >/dev/null
+  -DBUILD_TESTING="$testing" ${LUNVERA_LINUX_BUILD:+-DLUNVERA_LINUX_BUILD="$LUNVERA_LINUX_BUILD"} \
+  ${publicKey:+-DLUNVERA_UPDATE_PUBLIC_KEY="$publicKey"} >/dev/null
 if [ "$testing" = ON ]; then
   nice -n 10 cmake --build "$build" -j2 >&2
 else
@@ -55,16 +61,11 @@ for f in DejaVuSans DejaVuSans-Bold DejaVuSansCondensed DejaVuSansCondensed-Bold
 done
 cp "$root/dist/windows/lunvera.ico" "$stage/"
 # The settings file for a first installation: the Windows head and the sections of the example, in Windows-1250
-# (as the program reads it) with CR LF. The update server and the release key are written in only when given.
+# (as the program reads it) with CR LF. The update server is written in only when given.
 { cat "$root/dist/windows/lunvera.ini.head"; sed -n '/^\[LogONms\]/,$p' "$root/dist/lunvera.ini.example"; } |
   iconv -f UTF-8 -t CP1250 | sed 's/\r$//; s/$/\r/' >"$stage/lunvera.ini"
 if [ -n "${LUNVERA_UPDATE_HOST:-}" ]; then
   sed -i "/^\[Update\]/,/^\[/ s|^;Host=.*\r\$|Host=$LUNVERA_UPDATE_HOST\r|" "$stage/lunvera.ini"
-fi
-if [ -n "${LUNVERA_SIGNING_KEY:-}" ]; then
-  # A sign-tool key is the libsodium secret key: 32 bytes of seed, then the 32-byte public key.
-  publicKey=$(tail -c 32 "$LUNVERA_SIGNING_KEY" | base64 -w0)
-  sed -i "s|^;PublicKey=\r$|PublicKey=$publicKey\r|" "$stage/lunvera.ini"
 fi
 # The Czech guides with their pictures, the program's copyright and the notices of the bundled components.
 mkdir -p "$stage/dokumentace"

@@ -14,6 +14,11 @@
 # 4. the release as an office receives it: the Authenticode signatures of lunvera.exe, lunvera.com, the setup
 #    program and the uninstaller (a CA and code-signing certificate made here), the guides with their pictures and
 #    the third-party notices in the zip and the installed folder, the Start-menu entry opening the settings file.
+# 5. the console: lunvera.com's Czech text read back from a pseudo-terminal; the start of a program whose settings
+#    lack the passwords (picture build-win64/windows-not-set-up.png); a release with a wrong signature called so;
+# 6. the web connection's TLS through Windows' own certificate check: REQUIRED encrypting without a check,
+#    VERIFY_CA and VERIFY_IDENTITY refusing a server whose CA Windows does not trust, and SslCa, which Wine 8
+#    cannot take (see the README).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -46,6 +51,7 @@ cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   for dir in "${servers[@]}"; do "$root/scripts/demo-servers.sh" stop "$dir" >/dev/null 2>&1; done
   "$root/testenv/mariadb.sh" stop "$build/testdb/mariadb" >/dev/null 2>&1
+  "$root/testenv/mariadb.sh" stop "$work/tls-mariadb" >/dev/null 2>&1
 }
 trap cleanup EXIT
 
@@ -291,6 +297,8 @@ if (cd "$windows/work" && wine "$installed/lunvera.com" check-update --install >
   fail "check-update --install accepted a setup program with a wrong signature"
 fi
 [ ! -e "$installed/revivazoz.exe" ] || fail "self-update: a refused setup program was left in the program folder"
+grep -qF "Stažená nová verze není správně podepsána, proto nebyla nainstalována." "$work/update-unsigned.out" ||
+  fail "self-update: a wrong signature is not called so ($work/update-unsigned.out)"
 say "self-update checked"
 
 # --- 4. The release as received: signatures, guides, notices -------------------------------------------------
@@ -329,6 +337,62 @@ if osslsigncode verify -CAfile "$signing/other.pem" -in "$setup" >/dev/null 2>&1
   fail "Authenticode: the setup program verifies against another CA"
 fi
 say "release checked"
+
+# --- 5. Console, first start ------------------------------------------------------------------------------------
+# Czech letters reach a console as characters, not as bytes in the console's code page: lunvera.com in a
+# pseudo-terminal, whose Unix side is UTF-8.
+rm -f "$work/console.txt"
+script -qfec "env LOCPATH=$locales LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8 /usr/lib/wine/wine64 '$installed/lunvera.com' --help" \
+  "$work/console.txt" >/dev/null 2>&1 || true
+for text in "Použití: lunvera" "načte změny z internetu do jídelny" "číslo verze programu"; do
+  grep -aqF "$text" "$work/console.txt" || fail "console: \"$text\" does not read back (see $work/console.txt)"
+done
+/usr/lib/wine/wineserver -k || true
+sleep 1
+# A settings file without the passwords: the window says so at start, and the box is pictured.
+printf '[LogONms]\r\nICO=12345678\r\n' >"$installed/lunvera.ini"
+(cd "$work" && wine "$installed/lunvera.exe" >/dev/null 2>&1 &)
+if box=$(windowNamed "^lunvera$"); then
+  sleep 2
+  import -window root "$build/windows-not-set-up.png"
+  xdotool windowactivate --sync "$box" key Escape
+  windowGone "$box" || fail "first start: the box did not close on Escape"
+  say "first start: $build/windows-not-set-up.png"
+else
+  fail "first start: no box for a settings file without passwords"
+fi
+/usr/lib/wine/wineserver -k || true
+sleep 1
+
+# --- 6. TLS through Windows' certificate check ------------------------------------------------------------------
+# A login with a wrong password: "Access denied" comes only after the server's certificate passed the check, which
+# VERIFY_CA and VERIFY_IDENTITY make before the login. The test CA is in no store Wine trusts (Wine's root store
+# is the Linux host's, left as it is).
+tlsLogin() { # MODE CA-LINE: prints what the command said
+  printf '[LogONms]\r\nIP=127.0.0.1\r\nSQLport=9\r\nPassword=kanc-heslo-1\r\n[Web]\r\nHost=127.0.0.1\r\nPort=%s\r\nUser=dazedivEZE\r\nPassword=spatne-heslo-2\r\nSslMode=%s\r\n%s\r\n' \
+    "$(cat "$tlsServer/port")" "$1" "$2" >"$work/tls.ini"
+  (cd "$work" && wine "$installed/lunvera.com" upload --settings "Z:$work/tls.ini" 2>&1 | tr -d '\r') || true
+}
+tlsExpect() { # WHAT OUTPUT TEXT
+  grep -qF "$3" <<<"$2" || fail "TLS: $1: expected \"$3\", got: $(head -n 2 <<<"$2" | tr '\n' ' ')"
+}
+tlsServer=$work/tls-mariadb
+"$root/testenv/mariadb.sh" start "$tlsServer" --tls >/dev/null
+denied="Access denied for user 'dazedivEZE'"
+refused="TLS/SSL error: Server certificate validation failed"
+tlsExpect "REQUIRED checks nothing" "$(tlsLogin REQUIRED "")" "$denied"
+tlsExpect "VERIFY_CA, a CA Windows does not trust" "$(tlsLogin VERIFY_CA "")" "$refused"
+tlsExpect "VERIFY_IDENTITY, a CA Windows does not trust" "$(tlsLogin VERIFY_IDENTITY "")" "$refused"
+# SslCa: Wine 8 refuses the chain engine Connector/C asks for (README); Windows 10 and 11 take it.
+sslCa=$(tlsLogin VERIFY_IDENTITY "SslCa=Z:$tlsServer/tls/ca.pem")
+if grep -qF "$denied" <<<"$sslCa"; then
+  say "TLS: SslCa accepted (this Wine takes Connector/C's chain engine)"
+else
+  tlsExpect "VERIFY_IDENTITY with SslCa under Wine 8" "$sslCa" "CertCreateCertificateChainEngine failed. Invalid parameter"
+fi
+"$root/testenv/mariadb.sh" stop "$tlsServer" >/dev/null
+/usr/lib/wine/wineserver -k || true
+say "TLS through the Windows store checked"
 
 wine "$installed/uninstall.exe" /S && /usr/lib/wine/wineserver -w || fail "uninstall (exit $?)"
 sleep 2

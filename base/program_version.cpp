@@ -1,0 +1,3 @@
+#include "base/program_version.h"
+
+const char* programVersion() { return LUNVERA_VERSION; }
