@@ -21,6 +21,9 @@ struct Components;
 /// AppError::changesDoNotFit, also appended to the protocol, with nothing sent to the canteen and nothing stamped.
 /// When the canteen connection dies after the INSERT was sent, before its answer (AppError::importAnswerLost), the
 /// error says that the changes may already be in the canteen and what to check before importing again.
+/// A school the web has no `skola` row for is refused with AppError::unknownSchool before anything is written:
+/// without unread changes the school's stamp finds no row to stamp; with changes the row is read ("select * from
+/// skola WHERE ICO=...;") before the protocol.
 /// Stages (Shell::beginStage): "protokol" (the count and the protocol), "zmeny" (the changes, the canteen rows
 /// and the stamps, or the school stamp alone).
 /// Button1 is disabled and Button3 and Button4 hidden at the start; Button1 is enabled again at a normal end.

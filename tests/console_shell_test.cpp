@@ -57,3 +57,19 @@ TEST(ConsoleShell, BarDrawsProgressAndNotTheResetAfterSending) {
                 "\nobjednávky - odesílám data\nobjednavky: 4 řádky\n",
             err.str());
 }
+
+// A dry run says what the real run would have done; the upload's refusal keeps what it tells to do first.
+TEST(ConsoleShell, PreviewWording) {
+  const struct {
+    const char* text;
+    const char* preview;
+  } cases[] = {
+      {"hotovo", "konec náhledu, nic se nezapsalo"},
+      {"úhrady - odesílám data", "úhrady - data by se odeslala"},
+      {"Na serveru jsou změny, proveďte příjem dat. Nejdřív stiskněte „načíst změny z internetu“.",
+       "Na serveru jsou změny, proveďte příjem dat: odeslání by bylo odmítnuto. Nejdřív stiskněte „načíst změny z "
+       "internetu“."},
+      {"úhrady", "úhrady"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8FromCp1250(previewWording(cz(c.text))), c.preview) << c.text;
+}

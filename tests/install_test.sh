@@ -119,8 +119,9 @@ run)
     "lunvera.settings: settings file $tmp/config/lunvera/lunvera.ini canteen 10.9.8.7:1501 web web.invalid:3311"
   check_start "file given" "$tmp/config" \
     "lunvera.settings: settings file $tmp/given.ini canteen 10.1.1.1:1433 web given.invalid:3306" --settings "$tmp/given.ini"
-  check_start "file given but missing" "$tmp/config" "Soubor nastavení $tmp/missing.ini neexistuje." \
-    --settings "$tmp/missing.ini"
+  check_start "file given but missing" "$tmp/config" "Soubor nastavení
+$tmp/missing.ini
+neexistuje." --settings "$tmp/missing.ini"
   if [ -e /etc/lunvera/lunvera.ini ]; then
     echo "skipped the run without any settings file: /etc/lunvera/lunvera.ini exists on this machine"
   else

@@ -18,7 +18,7 @@ StageTexts dinerTexts() {
 }  // namespace
 
 void uploadNewDiners(UploadContext& run) {
-  const std::string status = cz("nový strávníci");
+  const std::string status = cz("noví strávníci");
   showStatus(run, status);
   // Two web scripts: the insert script in the script buffer, the deletion script in ZSQLProcessor1.
   std::vector<std::string>& inserts = startWebScript(run.scriptBuffer);

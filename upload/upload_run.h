@@ -10,12 +10,14 @@ struct Components;
 /// How an upload that threw no error ended.
 enum class UploadResult { Sent, Refused };
 
-/// The error box's text when the web holds changes the change import has not read (Windows-1250).
+/// The error box's text when the web holds changes the change import has not read (Windows-1250): "Na serveru jsou
+/// změny, proveďte příjem dat." and which button (or command) reads them.
 std::string unreadChangesText();
 
 /// Disables Button1 and Button2 and hides Button3 and Button4, then runs the pre-check on skola: the upload
-/// goes on when precteno is not earlier than poslzmena (NULLs and a missing row read as day 0), otherwise an
-/// error box "Na serveru jsou změny, proveďte příjem dat." and Button1 and Button2 are enabled again. Then the
+/// goes on when precteno is not earlier than poslzmena (NULLs read as day 0), otherwise an error box with
+/// unreadChangesText() and Button1 and Button2 are enabled again. A school without a skola row is refused with
+/// AppError::unknownSchool (thrown) before anything is sent. Then the
 /// eight stages, the closing script (CALL of jidelnicek_dopln, ZAPSANO=NOW()), the status "hotovo" and the box
 /// "Přeneseno na server.". Each stage, the pre-check ("kontrola") and the closing script ("zaver") are
 /// announced by Shell::beginStage. Errors are not caught: the first one ends the run with the buttons still disabled.

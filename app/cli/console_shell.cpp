@@ -24,12 +24,14 @@ std::string previewWording(const std::string& text) {
       {"Na serveru nejsou změny.", "Na serveru nejsou změny; čas přečtení by se zapsal na server."},
       {"Změny zapsány. Zobrazit protokol?",
        "Změny by se zapsaly do jídelny a na serveru by se označily jako přečtené; protokol je ve složce náhledu."},
-      {"Na serveru jsou změny, proveďte příjem dat.",
-       "Na serveru jsou změny, proveďte příjem dat: odeslání by bylo odmítnuto."},
       {"Přeneseno na server.", "Data by se přenesla na server; nic se nepřeneslo."},
   };
   for (const auto& [real, preview] : wordings)
     if (text == cz(real)) return cz(preview);
+  // The upload's refusal: its first sentence, then what it tells to do first.
+  static const std::string unread = cz("Na serveru jsou změny, proveďte příjem dat.");
+  if (text.compare(0, unread.size(), unread) == 0)
+    return cz("Na serveru jsou změny, proveďte příjem dat: odeslání by bylo odmítnuto.") + text.substr(unread.size());
   return text;
 }
 

@@ -14,6 +14,7 @@ class QueuedShell : public Shell {
   QueuedShell(Shell& target, QObject* targetObject) : target_(target), object_(targetObject) {}
 
   std::string schoolIco() const override;
+  std::string settingsFile() const override;
   void setButtonEnabled(Button button, bool enabled) override;
   void setButtonVisible(Button button, bool visible) override;
   void setStatus(const std::string& text) override;
