@@ -153,7 +153,8 @@ TEST(TextFit, PathsInBoxesStayWhole) {
         [&](QWidget* box) {
           label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
           if (label != nullptr) width = label->contentsRect().width();
-          qobject_cast<QMessageBox*>(box)->accept();
+          // Queued: the box closes from its own loop even when this runs before the loop has started.
+          QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
         },
         [&] { showErrorBox(nullptr, error.message()); });
     ASSERT_NE(label, nullptr);

@@ -304,6 +304,7 @@ TEST_F(Unattended, UnknownSchoolIsRefusedByEveryTransferAsASettingsError) {
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin() + 1, {"--settings", school.ini});
+    school.canteen.clearLog();
     const Outcome outcome = run(args);
     EXPECT_EQ(settingsStatus, outcome.status) << c.args[0];
     EXPECT_NE(std::string::npos, outcome.err.find(refusal + "\n")) << outcome.err;
@@ -371,7 +372,11 @@ TEST_F(Unattended, DryRunWritesWhatTheRealRunSendsAndChangesNothing) {
     const std::vector<std::string> dryWeb = lastRunWebStatements(school.web);
     const std::vector<std::string> dryCanteen = runCanteenStatements(school.canteen);
     EXPECT_EQ(before, checksums(school));
-    for (const std::string& s : dryWeb) EXPECT_TRUE(onlyReadsOrSessionTables(s)) << s;
+    // Besides reads and the summary table, only the session's copy of the school's row was written.
+    for (const std::string& s : dryWeb)
+      EXPECT_TRUE(onlyReadsOrSessionTables(s) || s.rfind("UPDATE skola SET ", 0) == 0 ||
+                  s == "CREATE TEMPORARY TABLE skola AS SELECT * FROM skola WHERE ICO='60418273'")
+          << s;
     for (const std::string& b : dryCanteen) EXPECT_TRUE(onlyReadsOrSessionTables(b)) << b;
     // Each stage has its files; a preview replaces the statement files of the one before; the import's protocol
     // lands beside them, not in the working folder.
