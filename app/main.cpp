@@ -27,6 +27,7 @@ QDialog* createFinternet2(TForm1& form) {
   auto* dialog = new TFinternet2(
       form.components().ZConnection1, [&form] { return form.schoolIco(); }, &form);
   dialog->setWorkRunner([&form](const std::function<void()>& work) { form.runOnWorker(work); });
+  dialog->setSettingsFile([&form] { return form.settingsFile(); });
   return dialog;
 }
 

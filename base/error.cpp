@@ -37,9 +37,10 @@ AppError AppError::fileOpen(std::string_view fileName, int errnoValue) {
 AppError AppError::listIndex(int index) { return AppError("List index out of bounds (" + std::to_string(index) + ")"); }
 
 AppError AppError::settingsFileMissing(const std::vector<std::string>& places) {
-  if (places.size() == 1) return AppError(cz("Soubor nastavení ") + places.front() + cz(" neexistuje."));
+  // Each path on a line of its own, so that a box never breaks it.
+  if (places.size() == 1) return AppError(cz("Soubor nastavení\n") + pathText(places.front()) + cz("\nneexistuje."));
   std::string message = cz("Soubor nastavení nebyl nalezen na žádném z těchto míst:");
-  for (const std::string& place : places) message += "\n" + place;
+  for (const std::string& place : places) message += "\n" + pathText(place);
   return AppError(message + "\n" + cz("Vytvořte jej na jednom z nich; platí první nalezený."));
 }
 
@@ -50,6 +51,17 @@ AppError AppError::rowTooLong(std::string_view stage, unsigned long long limit) 
 }
 
 AppError AppError::settings(std::string message) { return AppError(std::move(message)); }
+AppError AppError::unknownSchool(std::string_view ico, const std::string& settingsFile) {
+  std::string message = cz("Webová databáze nezná školu s IČO ") + std::string(ico) +
+                        cz(": tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani odesláno.\n");
+  if (settingsFile.empty())
+    message += cz("Zkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení.");
+  else
+    message += cz("Zkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n") + pathText(settingsFile);
+  return AppError(message + "\n" +
+                  cz("Je-li IČO správné, školu do webové databáze zaregistruje provozovatel webové služby: "
+                     "obraťte se na něj."));
+}
 AppError AppError::invalidInput(std::string message) { return AppError(std::move(message)); }
 AppError AppError::runInProgress(std::string_view ico, std::string_view webHost, int webPort,
                                  std::string_view webDatabase) {

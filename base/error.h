@@ -63,8 +63,8 @@ class AppError : public std::exception {
   static AppError fileOpen(std::string_view fileName, int errnoValue);
   /// List index out of bounds (<index>)
   static AppError listIndex(int index);
-  /// No settings file at any of `places` (looked at in that order): the one place, or every place on a line of
-  /// its own, and what to do.
+  /// No settings file at any of `places` (paths as the system gives them, looked at in that order): the one place,
+  /// or every place, on a line of its own in the platform's separators, and what to do.
   static AppError settingsFileMissing(const std::vector<std::string>& places);
   /// Etapa "<stage>": jeden řádek je delší, než webový server přijme v jednom příkazu (max_allowed_packet =
   /// <limit> bajtů). `stage` is the stage's status text (Windows-1250), `limit` the web server's setting.
@@ -91,6 +91,11 @@ class AppError : public std::exception {
   /// changes in dba.kqzmeny: `cause`'s message, then that the changes stay unread for the next import (Czech,
   /// Windows-1250); `cause`'s origin is kept.
   static AppError importNotTaken(const AppError& cause);
+  /// The web database has no `skola` row for the school ICO `ico`: nothing was written, what to check (the key ICO
+  /// of section [LogONms] of the settings file `settingsFile`, the path as the system gives it, shown on a line
+  /// of its own; left out when empty) and who registers a school (the web provider). Czech, Windows-1250; a
+  /// settings error that needs no hint.
+  static AppError unknownSchool(std::string_view ico, const std::string& settingsFile);
   /// A value the operator typed that cannot be written, said in full (Czech, Windows-1250): needs no hint.
   static AppError invalidInput(std::string message);
 

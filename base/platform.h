@@ -21,8 +21,8 @@ extern const char kPathSeparators[];
 std::filesystem::path nativePath(const std::string& path);
 std::string fromNativePath(const std::filesystem::path& path);
 
-/// A path as the program's texts hold it, in Windows-1250: paths come from Linux in UTF-8 and from Windows in its
-/// ANSI code page.
+/// A path as the program's texts hold it, in Windows-1250, with the platform's separators ("\\" on Windows):
+/// paths come from Linux in UTF-8 and from Windows in its ANSI code page.
 std::string pathText(const std::string& path);
 
 /// The directory of the running program's file, ending with the path separator ("/opt/lunvera/").

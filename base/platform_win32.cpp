@@ -10,6 +10,7 @@
 #include <io.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -54,8 +55,11 @@ std::filesystem::path nativePath(const std::string& path) { return std::filesyst
 std::string fromNativePath(const std::filesystem::path& path) { return narrow(path.wstring()); }
 
 std::string pathText(const std::string& path) {
-  if (GetACP() == 1250) return path;
-  const std::wstring text = wide(path);
+  // Shown with Windows' own separator, as its folders are written ("...\Roaming\lunvera\lunvera.ini").
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '/', '\\');
+  if (GetACP() == 1250) return native;
+  const std::wstring text = wide(native);
   if (text.empty()) return {};
   const int n = WideCharToMultiByte(1250, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string result(static_cast<std::size_t>(n), '\0');

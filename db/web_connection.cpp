@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "base/error.h"
 #include "base/number_text.h"
@@ -165,6 +167,7 @@ struct WebConnection::Impl {
   bool limitRead = false;              // whether max_allowed_packet was read on this opening
   unsigned long long packetLimit = 0;  // the server's max_allowed_packet (0: the server gave none)
   size_t requestLimit = 0;
+  unsigned long long rowsMatched = 0;  // by the UPDATEs since takeRowsMatched()
 
   // Raises the client's last error; `waitStart` is when the failing request was sent.
   [[noreturn]] void fail(Clock::time_point waitStart) const {
@@ -269,6 +272,11 @@ ResultSet WebConnection::execute(const std::string& statement) {
       mysql_free_result(res);
     } else if (mysql_field_count(mysql) != 0) {
       impl_->fail(sent);
+    } else if (const char* info = mysql_info(mysql)) {
+      // An UPDATE tells the rows it found apart from those it changed: "Rows matched: 1  Changed: 0  Warnings: 0".
+      static constexpr char matched[] = "Rows matched: ";
+      if (std::strncmp(info, matched, sizeof matched - 1) == 0)
+        impl_->rowsMatched += std::strtoull(info + sizeof matched - 1, nullptr, 10);
     }
     first = false;
     // A CALL ends with a status result of its own; read everything so the connection is ready again.
@@ -357,6 +365,8 @@ void WebConnection::setSettings(WebSettings settings) {
 }
 
 const WebSettings& WebConnection::settings() const { return impl_->settings; }
+
+unsigned long long WebConnection::takeRowsMatched() { return std::exchange(impl_->rowsMatched, 0); }
 
 unsigned long WebConnection::threadId() const { return impl_->mysql ? mysql_thread_id(impl_->mysql) : 0; }
 

@@ -83,6 +83,9 @@ class WebConnection : public Connection {
   /// Closes the connection and takes new settings, used at the next opening.
   void setSettings(WebSettings settings);
   const WebSettings& settings() const;
+  /// The rows the UPDATE statements sent since the last call matched (found, whether or not they changed), summed;
+  /// the count starts again at 0. A statement a dry run held back matched none.
+  unsigned long long takeRowsMatched();
   /// The server's id of this connection (0 while closed): tests find its statements in the server's log.
   unsigned long threadId() const;
   /// The TLS cipher the open connection uses; "" while closed or when it travels in clear.

@@ -19,14 +19,25 @@
 
 namespace {
 
-// Stamps only the school row: the web then counts the school as read up to now.
+// Stamps only the school row: the web then counts the school as read up to now. When the stamp finds no row,
+// the web does not know the school: nothing was written, and the import is refused rather than reported done.
 void stampSchoolOnly(Shell& shell, Components& c, const std::string& ico) {
+  c.ZConnection1.takeRowsMatched();
   startWebScript(c.ZSQLProcessor1.lines(), true);
   c.ZSQLProcessor1.add("UPDATE skola SET precteno=@ted WHERE ICO=" + webText(ico) + ";");
   c.ZSQLProcessor1.add("commit;");
   c.ZSQLProcessor1.execute();
   c.ZSQLProcessor1.clear();
+  if (c.ZConnection1.takeRowsMatched() == 0) throw AppError::unknownSchool(ico, shell.settingsFile());
   shell.messageBox(BoxKind::Information, OperatorMessage::NoChanges);
+}
+
+// Refuses a school the web has no `skola` row for, before the protocol and the changes are written.
+void requireSchoolRow(Shell& shell, Components& c, const std::string& ico) {
+  c.ZQuery1.openSql({"select * from skola WHERE ICO=" + webText(ico) + ";"});
+  const bool known = !c.ZQuery1.eof();
+  c.ZQuery1.close();
+  if (!known) throw AppError::unknownSchool(ico, shell.settingsFile());
 }
 
 // SQL Server takes at most this many rows in one VALUES list (error 10738 beyond).
@@ -189,6 +200,7 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder, co
     return;
   }
 
+  requireSchoolRow(shell, c, ico);
   saveChangeProtocol(ico, c.ZQuery1, c.ZSQLProcessor1, fileFolder);
 
   shell.beginStage("zmeny");

@@ -35,6 +35,9 @@ struct Components;
 /// which the upload's refusal names; an import that passes the check, or finds nothing unread, forgets them. Stages
 /// (Shell::beginStage): "prevzate-zmeny" (when an earlier import's changes are marked, with their count), "protokol"
 /// (the count and the protocol), "zmeny" (the changes, the canteen rows and the stamps, or the school stamp alone).
+/// A school the web has no `skola` row for is refused with AppError::unknownSchool before anything is written:
+/// without unread changes the school's stamp finds no row to stamp; with changes the row is read ("select * from
+/// skola WHERE ICO=...;") before the protocol.
 /// Button1 is disabled and Button3 and Button4 hidden at the start; Button1 is enabled again at a normal end. Throws
 /// AppError from the database or the protocol file; Button1 then stays disabled. The protocol goes into `fileFolder`
 /// ("" the working directory, else a folder ending with "/").

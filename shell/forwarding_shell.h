@@ -12,6 +12,7 @@ class ForwardingShell : public Shell {
   explicit ForwardingShell(Shell& inner) : inner_(inner) {}
 
   std::string schoolIco() const override { return inner_.schoolIco(); }
+  std::string settingsFile() const override { return inner_.settingsFile(); }
   void setButtonEnabled(Button button, bool enabled) override { inner_.setButtonEnabled(button, enabled); }
   void setButtonVisible(Button button, bool visible) override { inner_.setButtonVisible(button, visible); }
   void showStatus(const std::string& text, OperatorMessage message) override { inner_.showStatus(text, message); }

@@ -15,9 +15,13 @@ std::string operatorMessageText(OperatorMessage message) {
     case OperatorMessage::ChangesWritten:
       return cz("Změny zapsány. Zobrazit protokol?");
     case OperatorMessage::UnreadChanges:
-      return cz("Na serveru jsou změny, proveďte příjem dat.");
+      return unreadChangesSentence() +
+             cz(" Nejdřív stiskněte „načíst změny z internetu“ (na příkazové řádce lunvera import), potom data "
+                "odešlete znovu.");
     case OperatorMessage::Transferred:
       return cz("Přeneseno na server.");
   }
   return "";
 }
+
+std::string unreadChangesSentence() { return cz("Na serveru jsou změny, proveďte příjem dat."); }

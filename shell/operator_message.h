@@ -10,9 +10,12 @@ enum class OperatorMessage {
   Done,            ///< "hotovo": the upload ran to its end
   NoChanges,       ///< "Na serveru nejsou změny.": the import found nothing to read
   ChangesWritten,  ///< "Změny zapsány. Zobrazit protokol?": the import's question after it wrote the changes
-  UnreadChanges,   ///< "Na serveru jsou změny, proveďte příjem dat.": the upload refused
-  Transferred,     ///< "Přeneseno na server.": the upload's last box
+  UnreadChanges,  ///< "Na serveru jsou změny, proveďte příjem dat." and which button reads them: the upload refused
+  Transferred,    ///< "Přeneseno na server.": the upload's last box
 };
 
 /// The text of `message` (Windows-1250): for Sending the part that follows the stage's status; "" for Other.
 std::string operatorMessageText(OperatorMessage message);
+
+/// The first sentence of UnreadChanges, "Na serveru jsou změny, proveďte příjem dat." (Windows-1250).
+std::string unreadChangesSentence();

@@ -22,6 +22,9 @@ class Shell {
 
   /// The school ICO: eight digits, from the settings file (default "60418273"), checked before any operation.
   virtual std::string schoolIco() const = 0;
+  /// The settings file the school ICO comes from: its full path as the system gives it; "" when unknown. An
+  /// operation names it when the web does not know the school.
+  virtual std::string settingsFile() const { return ""; }
 
   /// Button1 to Button4. A Shell without buttons ignores them.
   virtual void setButtonEnabled(Button button, bool enabled) {

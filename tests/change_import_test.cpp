@@ -88,6 +88,7 @@ std::vector<std::string> protocolStatements() {
   const std::string offs = " and OBJ_N=\"0\" group by datum,jidlo,skupina order by datum,jidlo,skupina";
   const std::string ons = " and OBJ_P=\"0\" group by datum,jidlo,skupina,obj_n order by datum,jidlo,skupina,obj_n";
   return {"select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418273'",
+          "select * from skola WHERE ICO='60418273'",
           head + offs,
           head + ons,
           "START TRANSACTION",
@@ -307,6 +308,65 @@ TEST_F(ChangeImportTest, ChangesReadElsewhereAfterTheCountEndAsNoChanges) {
             "Button1 disabled\nButton3 hidden\nButton4 hidden\n"
             "box information: Na serveru nejsou změny.\nButton1 enabled\n");
   EXPECT_EQ(web.query("SELECT precteno > '2026-03-01 10:00:00' FROM skola WHERE ICO = '60418273'"), "1\n");
+}
+
+// A school ICO the web has no skola row for (one digit off): refused before anything is written, with unread
+// changes of its own or without.
+struct UnknownSchoolCase {
+  const char* name;
+  const char* changes;                  // the unknown school's unread changes (web SQL), "" for none
+  std::vector<std::string> statements;  // what reaches the web
+};
+
+class UnknownSchoolImportTest : public ChangeImportTest, public ::testing::WithParamInterface<UnknownSchoolCase> {};
+
+TEST_P(UnknownSchoolImportTest, IsRefusedBeforeAnythingIsWritten) {
+  if (*GetParam().changes) web.exec(GetParam().changes);
+  const std::string before = web.query("SELECT * FROM skola ORDER BY ICO") + web.query("SELECT * FROM zmeny");
+  shell.ico = "60418274";
+  shell.settingsPath = "/etc/lunvera/lunvera.ini";
+
+  EXPECT_EQ(runImport(),
+            "Webová databáze nezná školu s IČO 60418274: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
+            "odesláno.\n"
+            "Zkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n"
+            "/etc/lunvera/lunvera.ini\n"
+            "Je-li IČO správné, školu do webové databáze zaregistruje provozovatel webové služby: obraťte se na něj.");
+
+  EXPECT_EQ(joined(webStatements(), "\n"), joined(GetParam().statements, "\n"));
+  EXPECT_EQ(web.query("SELECT * FROM skola ORDER BY ICO") + web.query("SELECT * FROM zmeny"), before);
+  EXPECT_TRUE(tds.batches().empty());
+  EXPECT_FALSE(std::filesystem::exists(kChangeProtocolFile));
+  EXPECT_EQ(shell.eventText(), "Button1 disabled\nButton3 hidden\nButton4 hidden\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, UnknownSchoolImportTest,
+    ::testing::Values(
+        // The school's stamp finds no row: the design's own statements, nothing written.
+        UnknownSchoolCase{
+            "WithoutChanges",
+            "",
+            {"select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418274'", "START TRANSACTION",
+             "SET @ted=NOW()", "UPDATE skola SET precteno=@ted WHERE ICO='60418274'", "commit"}},
+        // The school row is read before the protocol: neither the protocol nor its summary table is made.
+        UnknownSchoolCase{
+            "WithChanges",
+            "INSERT INTO zmeny (ident, ICO, ID, JIDLO, SKUPINA, dentx, OBJ_P, OBJ_N, DATUM, DATCAS, TYP) VALUES"
+            " (1, '60418274', '101', 'oběd', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', "
+            "'2026-03-03 07:10:00', 'M');",
+            {"select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418274'",
+             "select * from skola WHERE ICO='60418274'"}}),
+    [](const ::testing::TestParamInfo<UnknownSchoolCase>& info) { return std::string(info.param.name); });
+
+// The stamp counts the row it found even when it changes nothing (a second import within the same second).
+TEST_F(ChangeImportTest, SecondImportInTheSameSecondIsNotTakenForAnUnknownSchool) {
+  web.exec("UPDATE skola SET precteno = NOW() + INTERVAL 1 DAY WHERE ICO = '60418273'");
+  web.exec("CREATE TRIGGER skola_same BEFORE UPDATE ON skola FOR EACH ROW SET NEW.precteno = OLD.precteno");
+
+  EXPECT_EQ(runImport(), "");
+
+  EXPECT_EQ(shell.boxText(), "box information: Na serveru nejsou změny.\n");
 }
 
 // Many changes of one day and meal: even ones sign off from order 1, odd ones sign on to order 2, in groups

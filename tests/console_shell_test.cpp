@@ -73,7 +73,8 @@ TEST(ConsoleShell, PreviewWordsFixedMessagesByTheirId) {
        "náhled: Změny by se zapsaly do jídelny a na serveru by se označily jako přečtené; protokol je ve složce "
        "náhledu.\n"},
       {"unread changes", OperatorMessage::UnreadChanges,
-       "náhled: Na serveru jsou změny, proveďte příjem dat: odeslání by bylo odmítnuto.\n"},
+       "náhled: Na serveru jsou změny, proveďte příjem dat: odeslání by bylo odmítnuto. Nejdřív stiskněte „načíst "
+       "změny z internetu“ (na příkazové řádce lunvera import), potom data odešlete znovu.\n"},
       {"transferred", OperatorMessage::Transferred, "náhled: Data by se přenesla na server; nic se nepřeneslo.\n"},
   };
   for (const auto& c : cases) {
@@ -103,6 +104,7 @@ TEST(ConsoleShell, PreviewWordsFixedMessagesByTheirId) {
   EXPECT_EQ(
       "náhled: Změny by se zapsaly do jídelny a na serveru by se označily jako přečtené; protokol je ve složce "
       "náhledu.\n"
-      "náhled: Na serveru jsou změny, proveďte příjem dat: odeslání by bylo odmítnuto.\n",
+      "náhled: Na serveru jsou změny, proveďte příjem dat: odeslání by bylo odmítnuto. Nejdřív stiskněte „načíst "
+      "změny z internetu“ (na příkazové řádce lunvera import), potom data odešlete znovu.\n",
       err.str());
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/window/error_box.h"
+#include "base/cp1250.h"
 #include "base/date_time.h"
 #include "support/error_of.h"
 
@@ -99,7 +100,9 @@ TEST_F(DateEditWindow, LeavingTidiesADateAndRefusesOtherText) {
   edit->setFocus(Qt::TabFocusReason);
   QTest::keyClicks(edit, "31.2.2016");
   tabAway();
-  ASSERT_EQ(errorBoxes.shown(), std::vector<std::string>{"'31.2.2016' is not a valid date."});
+  ASSERT_EQ(errorBoxes.shown(),
+            std::vector<std::string>{
+                cz("„31.2.2016“ není platné datum. Zadejte datum jako d.m.rrrr, nebo pole vyprázdněte.")});
   EXPECT_TRUE(edit->hasFocus());
 
   edit->clear();

@@ -53,7 +53,8 @@ TEST(Demo, ImportUploadAndVersionCheckOnTheSampleSchool) {
 
   uploadRun(shell, c);
   EXPECT_EQ(shell.boxText(),
-            "box error: Na serveru jsou změny, proveďte příjem dat.\n"
+            "box error: Na serveru jsou změny, proveďte příjem dat. Nejdřív stiskněte „načíst změny z internetu“ (na "
+            "příkazové řádce lunvera import), potom data odešlete znovu.\n"
             "box confirmation: Změny zapsány. Zobrazit protokol?\n"
             "box information: Přeneseno na server.\n");
   EXPECT_EQ(shell.status, "hotovo");

@@ -131,7 +131,7 @@ TEST_F(UploadTest, DinerNameTooLongForTheWebStopsTheStageBeforeItsFirstWrite) {
         "NULL, '2024-01-10 08:00:00')\n");
 
   EXPECT_EQ(runUpload(),
-            "Etapa \"nový strávníci\": tyto texty ze stravného jsou delší, než pojmou sloupce webové tabulky zaci:\n"
+            "Etapa \"noví strávníci\": tyto texty ze stravného jsou delší, než pojmou sloupce webové tabulky zaci:\n"
             "strávník 126 (Svatopluk Maria Josefína z Lichtenštejnů Ó): sloupec JMENO pojme 40 znaků, hodnota jich "
             "má 42\n"
             "Z této etapy nebylo na web nic odesláno. Texty zkraťte v programu stravného, nebo ať provozovatel webové "

@@ -52,20 +52,20 @@ std::string boxText(const std::function<void()>& action) {
   return "(no error)";
 }
 
-// The box without its middle line, the driver's own text (its wording depends on the library's version).
+// The box without its second line, the driver's own text (its wording depends on the library's version).
 std::string withoutDriverText(const std::string& box) {
-  const std::size_t first = box.find('\n'), last = box.rfind('\n');
-  return box.substr(0, first) + "\n…\n" + box.substr(last + 1);
+  const std::size_t first = box.find('\n'), second = box.find('\n', first + 1);
+  return box.substr(0, first) + "\n…\n" + box.substr(second + 1);
 }
 
 const std::string kWebUnreachableHint =
-    "Zkontrolujte adresu serveru: klíče Host a Port v oddílu [Web] souboru /opt/školní jídelna/lunvera.ini. "
+    "Zkontrolujte adresu serveru: klíče Host a Port v oddílu [Web] souboru nastavení\n/opt/školní jídelna/lunvera.ini\n"
     "Je-li správná, server neběží nebo k němu nevede spojení: zkuste to později, nebo se obraťte na správce "
     "webového serveru (poskytovatele služby).";
 const std::string kWebTimeoutHint =
     "Linka nebo server jsou pomalé nebo nedostupné: zkuste to později. Opakuje-li se to, prodlužte limity klíči "
-    "ConnectTimeout a StatementTimeout v oddílu [Web] souboru /opt/školní jídelna/lunvera.ini, nebo se obraťte na "
-    "správce webového serveru (poskytovatele služby).";
+    "ConnectTimeout a StatementTimeout v oddílu [Web] souboru nastavení\n/opt/školní jídelna/lunvera.ini\nnebo se "
+    "obraťte na správce webového serveru (poskytovatele služby).";
 const std::string kLeftBehind =
     "Co zůstalo: příjem změn předá jídelně všechny změny, nebo žádnou, a na internetu je označí jako přečtené až "
     "potom; odesílání ponechá hotové etapy na internetu a etapu s chybou odešle příště znovu; nastavení se nezapíše. ";
@@ -89,8 +89,8 @@ TEST(ErrorHint, WebDatabaseByCause) {
       {"login refused", [](WebSettings& s) { s.password = "spatne"; }, "select 1",
        "Webová databáze " + where +
            " odmítla přihlášení.\nSQL Error: Access denied for user 'dazedivEZE'@'127.0.0.1' (using password: YES)\n"
-           "Zkontrolujte přihlašovací údaje: klíče User, Password a Database v oddílu [Web] souboru /opt/školní "
-           "jídelna/lunvera.ini."},
+           "Zkontrolujte přihlašovací údaje: klíče User, Password a Database v oddílu [Web] souboru nastavení\n"
+           "/opt/školní jídelna/lunvera.ini"},
       {"nothing listens", [](WebSettings& s) { s.port = static_cast<int>(closedPort()); }, "select 1",
        "Webová databáze „" + db.database() +
            "“ na 127.0.0.1:PORT není dostupná: spojení se nepodařilo navázat "
@@ -107,7 +107,7 @@ TEST(ErrorHint, WebDatabaseByCause) {
            "support it.\nZabezpečené připojení k webové databázi " +
            where +
            " se nezdařilo (server nenabízí TLS nebo jeho certifikát nelze ověřit): zkontrolujte klíče SslMode, SslCa "
-           "a Host v oddílu [Web] souboru /opt/školní jídelna/lunvera.ini."},
+           "a Host v oddílu [Web] souboru nastavení\n/opt/školní jídelna/lunvera.ini"},
       {"never greets",
        [&](WebSettings& s) {
          s.port = silent.port();
@@ -138,8 +138,9 @@ TEST(ErrorHint, CanteenDatabaseByCause) {
   SilentServer silent;
   const std::string where = "„TORAS_RADAZAD_BRELO“ na 127.0.0.1:" + std::to_string(server.port());
   const std::string unreachableHint =
-      "Zkontrolujte adresu serveru: klíče IP a SQLport v oddílu [LogONms] souboru /opt/školní jídelna/lunvera.ini. "
-      "Je-li správná, server neběží nebo k němu nevede spojení: zkuste to později, nebo se obraťte na správce serveru "
+      "Zkontrolujte adresu serveru: klíče IP a SQLport v oddílu [LogONms] souboru nastavení\n/opt/školní jídelna/"
+      "lunvera.ini\nJe-li správná, server neběží nebo k němu nevede spojení: zkuste to později, nebo se obraťte na "
+      "správce serveru "
       "jídelny.";
   struct Case {
     const char* name;
@@ -155,7 +156,7 @@ TEST(ErrorHint, CanteenDatabaseByCause) {
        "Databáze stravného " + where +
            " odmítla přihlášení.\nGeneral SQL Server error: Check messages from the SQL Server  \rAdaptive Server "
            "connection failed (127.0.0.1)  \rLogin failed for user 'sa'. \r\nZkontrolujte přihlašovací údaje: klíče "
-           "User, Password a Database v oddílu [LogONms] souboru /opt/školní jídelna/lunvera.ini."},
+           "User, Password a Database v oddílu [LogONms] souboru nastavení\n/opt/školní jídelna/lunvera.ini"},
       {"nothing listens", [](CanteenSettings& s) { s.port = 1; },
        "Databáze stravného „TORAS_RADAZAD_BRELO“ na 127.0.0.1:1 není dostupná: spojení se nepodařilo navázat nebo "
        "se přerušilo.\nUnable to connect: Adaptive Server is unavailable or does not exist (127.0.0.1) Connection "
@@ -168,8 +169,8 @@ TEST(ErrorHint, CanteenDatabaseByCause) {
        },
        "Databáze stravného „TORAS_RADAZAD_BRELO“ na 127.0.0.1:" + std::to_string(silent.port()) +
            " neodpověděla včas.\n…\nLinka nebo server jsou pomalé nebo nedostupné: zkuste to později. Opakuje-li se "
-           "to, prodlužte limity klíči ConnectTimeout a StatementTimeout v oddílu [LogONms] souboru /opt/školní "
-           "jídelna/lunvera.ini, nebo se obraťte na správce serveru jídelny."},
+           "to, prodlužte limity klíči ConnectTimeout a StatementTimeout v oddílu [LogONms] souboru nastavení\n"
+           "/opt/školní jídelna/lunvera.ini\nnebo se obraťte na správce serveru jídelny."},
   };
   for (const Case& c : cases) {
     CanteenSettings s = server.settings();
@@ -190,12 +191,12 @@ TEST(ErrorHint, Files) {
   std::filesystem::create_directory(dir.file("a1z12.txt"));  // a folder where the trace file should go
   EXPECT_EQ(messageAndHint([] { saveLines({"x"}, "a1z12.txt"); }),
             "Cannot create file \"a1z12.txt\". Is a directory\n"
-            "Složka " +
-                dir.path() + " musí existovat a program do ní musí smět zapisovat.");
+            "Složka\n" +
+                dir.path() + "\nmusí existovat a program do ní musí smět zapisovat.");
   EXPECT_EQ(messageAndHint([] { loadLines("chybi.txt"); }),
             "Cannot open file \"chybi.txt\". No such file or directory\n"
-            "Soubor " +
-                dir.path() + "/chybi.txt nelze číst: zkontrolujte, že existuje a program ho smí číst.");
+            "Soubor\n" +
+                dir.path() + "/chybi.txt\nnelze číst: zkontrolujte, že existuje a program ho smí číst.");
 }
 
 TEST(ErrorHint, NoneWhereTheMessageSaysItAll) {
@@ -211,8 +212,8 @@ TEST(ErrorHint, ErrorBoxShowsTheMessageThenTheHint) {
   guarded(nullptr, [] { saveLines({"x"}, "a.txt"); });
   guarded(nullptr, [] { throw AppError::listIndex(1); });
   EXPECT_EQ(errorBoxes.shown(),
-            (std::vector<std::string>{cz("Cannot create file \"a.txt\". Is a directory.\nSložka ") + dir.path() +
-                                          cz(" musí existovat a program do ní musí smět zapisovat."),
+            (std::vector<std::string>{cz("Cannot create file \"a.txt\". Is a directory.\nSložka\n") + dir.path() +
+                                          cz("\nmusí existovat a program do ní musí smět zapisovat."),
                                       "List index out of bounds (1)"}));
 }
 
@@ -229,20 +230,22 @@ TEST(ErrorHint, SettingsCheckedBeforeAnyConnection) {
       {"complete", "60418273", false, false, true, true, ""},
       {"another school", "12345678", false, false, true, true, ""},
       {"ICO empty", "", false, false, true, true,
-       "V souboru /opt/školní jídelna/lunvera.ini chybí IČO školy: klíč ICO v oddílu [LogONms] je prázdný."},
+       "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nchybí IČO školy: klíč ICO v oddílu [LogONms] je "
+       "prázdný."},
       {"ICO of seven digits", "6041827", false, false, true, true,
-       "IČO školy „6041827“ v souboru /opt/školní jídelna/lunvera.ini (klíč ICO v oddílu [LogONms]) musí být přesně "
-       "osm číslic."},
+       "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nmusí být IČO školy (klíč ICO v oddílu [LogONms]) přesně "
+       "osm číslic, ne „6041827“."},
       {"ICO of nine digits", "604182731", false, false, false, false,
-       "IČO školy „604182731“ v souboru /opt/školní jídelna/lunvera.ini (klíč ICO v oddílu [LogONms]) musí být "
-       "přesně osm číslic."},
+       "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nmusí být IČO školy (klíč ICO v oddílu [LogONms]) přesně "
+       "osm číslic, ne „604182731“."},
       {"ICO with a quote", "6041827'", false, false, true, true,
-       "IČO školy „6041827'“ v souboru /opt/školní jídelna/lunvera.ini (klíč ICO v oddílu [LogONms]) musí být "
-       "přesně osm číslic."},
+       "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nmusí být IČO školy (klíč ICO v oddílu [LogONms]) přesně "
+       "osm číslic, ne „6041827'“."},
       {"web password missing", "60418273", true, false, true, true,
-       "V souboru /opt/školní jídelna/lunvera.ini chybí heslo k webové databázi: klíč Password v oddílu [Web]."},
+       "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nchybí heslo k webové databázi: klíč Password v oddílu "
+       "[Web]."},
       {"canteen password missing", "60418273", false, true, true, true,
-       "V souboru /opt/školní jídelna/lunvera.ini chybí heslo k databázi stravného: klíč Password v oddílu "
+       "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nchybí heslo k databázi stravného: klíč Password v oddílu "
        "[LogONms]."},
       {"canteen password missing, web only", "60418273", false, true, true, false, ""},
   };
@@ -264,8 +267,9 @@ TEST(ErrorHint, SettingsCheckedBeforeAnyConnection) {
   ProgramSettings unknownMode = complete;
   unknownMode.webSslModeInvalid = "VERIFY";
   EXPECT_EQ(messageAndHint([&] { requireSettings(unknownMode, true, false); }),
-            "Klíč SslMode v oddílu [Web] souboru /opt/školní jídelna/lunvera.ini má neznámou hodnotu „VERIFY“: platí "
-            "DISABLED, PREFERRED, REQUIRED, VERIFY_CA nebo VERIFY_IDENTITY.\n");
+            "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nmá klíč SslMode v oddílu [Web] neznámou hodnotu "
+            "„VERIFY“: platí DISABLED, PREFERRED, "
+            "REQUIRED, VERIFY_CA nebo VERIFY_IDENTITY.\n");
   EXPECT_EQ(messageAndHint([&] { requireSettings(unknownMode, false, true); }), "(no error)");
   // Without a file, whatever uses a database is refused naming the file.
   ProgramSettings noFile = complete;

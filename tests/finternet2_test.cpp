@@ -105,7 +105,7 @@ const std::string kStoredFields =
     "suiMaskEdit2: [13:30]\n"
     "DateEdit1: [4.1.2016]\n"
     "DateEdit2: [8.1.2016]\n"
-    "suiCheckBox1: not ticked\n";
+    "suiCheckBox1: ticked\n";
 
 TEST_F(Finternet2Test, EachShowingReadsTheSchoolRow) {
   EXPECT_EQ(dialog.ZQuery2.sql(), std::vector<std::string>{"select * from skola"}) << "the lines at creation";
@@ -120,8 +120,9 @@ TEST_F(Finternet2Test, EachShowingReadsTheSchoolRow) {
   EXPECT_TRUE(errorBoxes.shown().empty());
   EXPECT_FALSE(dialog.ZQuery2.active());
 
-  // The operator ticks the box and types a time, then leaves; the next showing overwrites all but the box.
-  dialog.suiCheckBox1->setChecked(true);
+  // The operator unticks the box and types a time, then leaves; the next showing overwrites everything with what
+  // is stored, the box included (an outage with one day stored counts as an outage).
+  QTest::mouseClick(dialog.suiCheckBox1, Qt::LeftButton);
   typeInto(dialog.suiMaskEdit2, "1400");
   click(dialog.suiButton1);
   ASSERT_FALSE(dialog.isVisible());
@@ -138,9 +139,17 @@ TEST_F(Finternet2Test, EachShowingReadsTheSchoolRow) {
             "DateEdit1: []\n"
             "DateEdit2: [31.3.2017]\n"
             "suiCheckBox1: ticked\n");
+
+  // Ticked by the operator, then no outage stored: unticked.
+  click(dialog.suiButton1);
+  db.exec("UPDATE skola SET VYLUKA_DO=NULL WHERE ICO='60418273'");
+  showDialog();
+  EXPECT_FALSE(dialog.suiCheckBox1->isChecked());
 }
 
-TEST_F(Finternet2Test, NoRowForTheSchool) {
+// A school the web does not know: the refusal names the ICO, the settings file and its key, and the dialog closes
+// again without writing.
+TEST_F(Finternet2Test, NoRowForTheSchoolIsRefused) {
   storeSchoolRow(
       "'2016-01-04 07:05:09','2016-01-05 12:00:00','2016-01-06 23:59:59',' 7:30','13:30',"
       "'2016-01-04','2016-01-08'");
@@ -148,25 +157,83 @@ TEST_F(Finternet2Test, NoRowForTheSchool) {
   click(dialog.suiButton1);
   db.exec("DELETE FROM skola WHERE ICO='60418273'");
   const std::string before = rows();
+  dialog.setSettingsFile([] { return std::string("/home/jídelna/.config/lunvera/lunvera.ini"); });
 
-  showDialog();
-  EXPECT_EQ(fields(),
-            "suiEdit1: 30.12.1899 00:00:00\n"
-            "suiEdit2: 30.12.1899 00:00:00\n"
-            "suiEdit3: 30.12.1899 00:00:00\n"
-            "suiMaskEdit1: [  :  ]\n"
-            "suiMaskEdit2: [  :  ]\n"
-            "DateEdit1: []\n"
-            "DateEdit2: []\n"
-            "suiCheckBox1: not ticked\n");
-
-  click(dialog.suiButton2);
-  EXPECT_TRUE(errorBoxes.shown().empty());
+  dialog.show();
+  QApplication::processEvents();  // the queued close
   EXPECT_FALSE(dialog.isVisible());
-  EXPECT_EQ(traceFile(),
-            "UPDATE skola SET STOP_OD='  :  ',STOP_DO='  :  '\r\n,VYLUKA_OD=NULL,VYLUKA_DO=NULL\r\n"
-            " WHERE ICO='60418273';\r\n");
+  EXPECT_EQ(errorBoxes.shown(),
+            std::vector<std::string>{cz(
+                "Webová databáze nezná školu s IČO 60418273: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
+                "odesláno.\nZkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n"
+                "/home/jídelna/.config/lunvera/lunvera.ini\nJe-li IČO správné, školu do webové databáze "
+                "zaregistruje provozovatel webové služby: obraťte se na něj.")});
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_FALSE(dialog.suiButton2->isEnabled());
+  EXPECT_EQ(traceFile(), "select * from skola WHERE ICO='60418273';\r\n");
   EXPECT_EQ(rows(), before) << "no row changes";
+  for (const std::string& statement : statements()) EXPECT_EQ(statement.find("UPDATE"), std::string::npos);
+}
+
+// The outage as stored: a write of the service window alone keeps it; unticking and "Zapsat" clears it.
+TEST_F(Finternet2Test, AStoredOutageIsKeptUnlessUnticked) {
+  struct Case {
+    const char* name;
+    bool untick;
+    const char* secondLine;
+    const char* outage;  // VYLUKA_OD|VYLUKA_DO afterwards
+  } cases[] = {
+      {"only the service window changed", false, ",VYLUKA_OD='2027-02-01',VYLUKA_DO='2027-02-05'",
+       "2027-02-01|2027-02-05\n"},
+      {"unticked", true, ",VYLUKA_OD=NULL,VYLUKA_DO=NULL", "NULL|NULL\n"},
+  };
+  for (const Case& c : cases) {
+    storeSchoolRow("NULL,NULL,NULL,'07:30','13:30','2027-02-01','2027-02-05'");
+    showDialog();
+    EXPECT_TRUE(dialog.suiCheckBox1->isChecked()) << c.name;
+    typeInto(dialog.suiMaskEdit1, "0800");
+    if (c.untick) QTest::mouseClick(dialog.suiCheckBox1, Qt::LeftButton);
+    click(dialog.suiButton2);
+    EXPECT_FALSE(dialog.isVisible()) << c.name;
+    EXPECT_EQ(traceFile(), "UPDATE skola SET STOP_OD='08:00',STOP_DO='13:30'\r\n" + std::string(c.secondLine) +
+                               "\r\n WHERE ICO='60418273';\r\n")
+        << c.name;
+    EXPECT_EQ(db.query("SELECT VYLUKA_OD,VYLUKA_DO FROM skola WHERE ICO='60418273'"), c.outage) << c.name;
+    EXPECT_TRUE(errorBoxes.shown().empty()) << c.name;
+  }
+}
+
+// A date typed or picked ticks the box, so that it is written; erasing it again leaves the box to the operator.
+TEST_F(Finternet2Test, ATypedOrPickedDateTicksTheBox) {
+  struct Case {
+    const char* name;
+    std::function<void(TFinternet2&)> edit;
+    bool ticked;
+  } cases[] = {
+      {"typed first day", [](TFinternet2& d) { typeInto(d.DateEdit1, "1.2.2027"); }, true},
+      {"typed last day", [](TFinternet2& d) { typeInto(d.DateEdit2, "5.2.2027"); }, true},
+      {"picked",
+       [](TFinternet2& d) {
+         QTest::mouseClick(d.DateEdit1->dropButton(), Qt::LeftButton);
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+       },
+       true},
+      {"typed, then erased: stays ticked",
+       [](TFinternet2& d) {
+         typeInto(d.DateEdit1, "1");
+         QTest::keyClick(d.DateEdit1, Qt::Key_Backspace);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    storeSchoolRow("NULL,NULL,NULL,'07:30','13:30',NULL,NULL");
+    showDialog();
+    ASSERT_FALSE(dialog.suiCheckBox1->isChecked()) << c.name;
+    c.edit(dialog);
+    EXPECT_EQ(dialog.suiCheckBox1->isChecked(), c.ticked) << c.name;
+    dialog.reject();
+  }
+  EXPECT_TRUE(errorBoxes.shown().empty());
 }
 
 TEST_F(Finternet2Test, ZapsatWritesOneUpdate) {
@@ -292,7 +359,7 @@ TEST_F(Finternet2Test, DatabaseErrorsAreShownAndTheDialogStays) {
   EXPECT_EQ(errorBoxes.shown(), std::vector<std::string>{error});
   EXPECT_TRUE(dialog.isVisible()) << "a failed write keeps the dialog open";
   EXPECT_EQ(traceFile(),
-            "UPDATE skola SET STOP_OD=' 7:30',STOP_DO='13:30'\r\n,VYLUKA_OD=NULL,VYLUKA_DO=NULL\r\n"
+            "UPDATE skola SET STOP_OD=' 7:30',STOP_DO='13:30'\r\n,VYLUKA_OD='2016-01-04',VYLUKA_DO='2016-01-08'\r\n"
             " WHERE ICO='60418273';\r\n")
       << "a.txt holds the statement that failed";
   click(dialog.suiButton1);
@@ -382,7 +449,8 @@ TEST_F(Finternet2Test, EnterWritesTheTypedValues) {
   typeInto(dialog.suiMaskEdit2, "1");
   QTest::keyClick(dialog.suiMaskEdit2, Qt::Key_Enter);
   QApplication::processEvents();
-  EXPECT_EQ(errorBoxes.shown(), std::vector<std::string>{"Invalid input value.  Use escape key to abandon changes."});
+  EXPECT_EQ(errorBoxes.shown(),
+            std::vector<std::string>{cz("Neplatný čas. Opravte jej, nebo změnu zrušte klávesou Esc.")});
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_TRUE(dialog.suiMaskEdit2->hasFocus());
   EXPECT_EQ(db.query("SELECT STOP_OD,STOP_DO FROM skola WHERE ICO='60418273'"), "07:30|13:30\n");
@@ -405,7 +473,8 @@ TEST_F(Finternet2Test, ATimeWithADigitMissingIsRefusedAndNothingWritten) {
   showDialog();
   typeInto(dialog.suiMaskEdit1, "7");
   click(dialog.suiButton2);  // the click takes the focus from the field, which refuses it
-  EXPECT_EQ(errorBoxes.shown(), std::vector<std::string>{"Invalid input value.  Use escape key to abandon changes."});
+  EXPECT_EQ(errorBoxes.shown(),
+            std::vector<std::string>{cz("Neplatný čas. Opravte jej, nebo změnu zrušte klávesou Esc.")});
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_TRUE(dialog.suiMaskEdit1->hasFocus());
   EXPECT_EQ(traceFile(), "select * from skola WHERE ICO='60418273';\r\n") << "nothing was written";

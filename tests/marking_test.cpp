@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EditCase{"NewDiner", "",
                  "INSERT INTO dba.kqzaci VALUES (1, 125, 'Nová', '5.A', 'ZS1', 'h1', NULL, '2024-02-01 00:00:00')\n",
-                 "nový strávníci - odesílám data", 1,
+                 "noví strávníci - odesílám data", 1,
                  "UPDATE dba.kqzaci SET jmeno = 'Nová upravená', DATCAS = GETDATE() WHERE ident = 1", "dba.kqzaci", 1,
                  "SELECT ID, JMENO FROM zaci", "125|Nová upravená\n"},
         EditCase{"ChangedDiner", "INSERT INTO zaci VALUES ('60418273', 127, 'Starý', '7.C', 'ZS1', 'old');",

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/window/error_box.h"
+#include "base/cp1250.h"
 #include "support/error_of.h"
 
 namespace {
@@ -134,7 +135,8 @@ TEST_F(MaskEditWindow, LeavingWithARequiredDigitMissingIsRefused) {
   enterFirst();
   QTest::keyClicks(first, "7");
   tabAway();
-  ASSERT_EQ(errorBoxes.shown(), std::vector<std::string>{"Invalid input value.  Use escape key to abandon changes."});
+  ASSERT_EQ(errorBoxes.shown(),
+            std::vector<std::string>{cz("Neplatný čas. Opravte jej, nebo změnu zrušte klávesou Esc.")});
   EXPECT_TRUE(first->hasFocus()) << "the focus stays in the refused field";
   EXPECT_EQ(first->maskedText(), "7 :  ");
 

@@ -34,6 +34,7 @@ std::string ordinaryWeek(const std::string& monday)  // five ordinary days from 
 TEST_F(UploadTest, OrdersWindowAndDeadlines) {
   setClockForTesting(encodeDateTime({2024, 3, 20, 9, 0, 0, 0}));
   start(
+      "INSERT INTO skola (ICO) VALUES ('60418273');"
       "INSERT INTO objed (ICO, ID, DATUM) VALUES ('60418273', 'old', '2024-01-01'), ('11111111', '125', '2024-02-12');",
       ordinaryWeek("2024-02-05") + ordinaryWeek("2024-02-12") +
           "INSERT INTO dba.kqobjed VALUES ('125', '1', '2024-02-02', 'X', '1')\n"      // the bound's day: not sent

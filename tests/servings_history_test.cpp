@@ -26,6 +26,7 @@ std::vector<std::string> stage3Of(const std::vector<std::string>& all) {
 TEST_F(UploadTest, ServingsHistoryWindowAndDayTexts) {
   setClockForTesting(encodeDateTime({2015, 12, 21, 10, 30, 0, 0}));  // bound: 2015-11-30
   start(
+      "INSERT INTO skola (ICO) VALUES ('60418273');"
       "INSERT INTO prehled (ICO, ID, JIDLO, DATUM, JINE, STAV) VALUES "
       "('60418273', 'old', '1', '2015-11-01', '', 'V'), ('11111111', '125', '1', '2015-11-01', '', 'V');",
       "INSERT INTO dba.kqprehled VALUES ('125', '1', '2015-11-30 00:00:00', '', 'V')\n"

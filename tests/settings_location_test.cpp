@@ -93,7 +93,7 @@ TEST(SettingsLocation, MissingFileNamesEveryPlaceLookedAt) {
                 places[2] + "\nVytvořte jej na jednom z nich; platí první nalezený.");
   // A file given on the command line is the only place: no other file stands in for it.
   EXPECT_EQ(toQString(errorOf([&] { findSettingsFile({root + "/skola.ini"}); })).toStdString(),
-            "Soubor nastavení " + root + "/skola.ini neexistuje.");
+            "Soubor nastavení\n" + root + "/skola.ini\nneexistuje.");
 }
 
 }  // namespace

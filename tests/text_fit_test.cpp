@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -15,13 +16,16 @@
 #include <string>
 
 #include "app/window/dotaz.h"
+#include "app/window/error_box.h"
 #include "app/window/finternet2.h"
 #include "app/window/progress_bar.h"
 #include "app/window/protocol_viewer.h"
 #include "app/window/tform1.h"
 #include "app/window/tpracuji.h"
 #include "base/cp1250.h"
+#include "base/error.h"
 #include "db/web_connection.h"
+#include "support/modal.h"
 #include "support/scoped_work_dir.h"
 
 namespace {
@@ -68,10 +72,14 @@ std::string clipped(QWidget* window) {
                std::to_string(widget->height()) + "\n";
     for (QWidget* other : all) {
       if (other == widget || other->parentWidget() != widget->parentWidget() || !other->isVisibleTo(window)) continue;
-      // An empty label paints nothing (the status label shares the band of the small buttons until it is used).
-      if (auto* label = qobject_cast<QLabel*>(other); label && label->text().isEmpty() && label->pixmap().isNull())
-        continue;
-      if (other->geometry().intersects(text))
+      // An empty label paints nothing (the status label shares the band of the small buttons until it is used),
+      // and a one-line label only its text.
+      QRect painted = other->geometry();
+      if (auto* label = qobject_cast<QLabel*>(other)) {
+        if (label->text().isEmpty() && label->pixmap().isNull()) continue;
+        if (!label->wordWrap() && label->pixmap().isNull()) painted = textRect(label);
+      }
+      if (painted.intersects(text))
         found += name.toStdString() + " runs into " + other->metaObject()->className() + " " +
                  other->objectName().toStdString() + " at " + std::to_string(other->x()) + "," +
                  std::to_string(other->y()) + "\n";
@@ -96,6 +104,19 @@ TEST(TextFit, NothingCutOffInAnyWindow) {
   form.suiProgressBar1->show();
   form.Label1->setText(toQString(cz("objednávky, datumy - odesílám data")));
   EXPECT_EQ(clipped(&form), "") << "main window during an upload";
+  for (const std::string& status : {cz("noví strávníci - odesílám data"), retryStatusText()}) {
+    form.Label1->setText(toQString(status));
+    EXPECT_EQ(clipped(&form), "") << "main window during or after an upload: " << utf8FromCp1250(status);
+  }
+  // Before any transfer the small buttons share the band: the status line's texts stay between them.
+  form.suiProgressBar1->hide();
+  form.Button3->show();
+  form.Button4->show();
+  for (const std::string& status : {settingsWrittenText(), retryStatusText()}) {
+    form.Label1->setText(toQString(status));
+    EXPECT_EQ(clipped(&form), "") << "main window with the small buttons: " << utf8FromCp1250(status);
+  }
+  form.Label1->clear();
 
   WebConnection web;
   TFinternet2 settings(web, [] { return std::string("60418273"); });
@@ -117,6 +138,29 @@ TEST(TextFit, NothingCutOffInAnyWindow) {
   ProtocolViewer viewer("izmeny.txt");
   viewer.show();  // laid out
   EXPECT_EQ(clipped(&viewer), "") << "protocol viewer";
+}
+
+// A box that names a path shows it whole on a line of its own: the box is wide enough for the path's line, so its
+// word wrap never breaks the path (Qt breaks a path at its separators).
+TEST(TextFit, PathsInBoxesStayWhole) {
+  const std::string path = "/home/jídelna-základní-školy/.config/lunvera/lunvera.ini";
+  const AppError errors[] = {AppError::unknownSchool("60418274", path),
+                             AppError::settingsFileMissing({path, "/etc/lunvera/lunvera.ini"})};
+  for (const AppError& error : errors) {
+    QWidget* label = nullptr;
+    int width = 0;
+    onNextModal(
+        [&](QWidget* box) {
+          label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+          if (label != nullptr) width = label->contentsRect().width();
+          // Queued: the box closes from its own loop even when this runs before the loop has started.
+          QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+        },
+        [&] { showErrorBox(nullptr, error.message()); });
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(width, QFontMetrics(label->font()).horizontalAdvance(QString::fromStdString(path)))
+        << utf8FromCp1250(error.message());
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -25,6 +26,8 @@
 #include "app/run/first_start.h"
 #include "app/window/dotaz.h"
 #include "app/window/error_box.h"
+#include "app/window/finternet2.h"
+#include "app/window/mask_edit.h"
 #include "app/window/progress_bar.h"
 #include "app/window/tpracuji.h"
 #include "base/cp1250.h"
@@ -192,6 +195,39 @@ TEST(TForm1, ErrorBox) {
   EXPECT_TRUE(form.Button3->isEnabled());
 }
 
+// "nastavení" through the real dialog: after "Zapsat" the status line says the settings were written, after
+// "Zpět" it says nothing; the dialog shows the stored outage ticked, and the write keeps it.
+TEST(TForm1, StatusLineSaysWhenTheSettingsWereWritten) {
+  WebDb web;
+  web.exec("INSERT INTO skola VALUES ('60418273',NULL,NULL,NULL,'07:30','13:30','2027-02-01','2027-02-05')");
+  ScopedWorkDir dir;  // "a.txt"
+  ScopedSettingsFile settings(
+      "[LogONms]\r\nPassword=c\r\n[Web]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(web.port()) +
+      "\r\nUser=" + web.user() + "\r\nPassword=" + web.password() + "\r\nDatabase=" + web.database() + "\r\n");
+  TForm1 form;
+  auto* dialog = new TFinternet2(
+      form.components().ZConnection1, [&form] { return form.schoolIco(); }, &form);
+  form.Finternet2 = dialog;
+  form.show();
+  ErrorBoxRecorder errorBoxes;
+
+  bool ticked = false;
+  onNextModal([&](QWidget*) { dialog->suiButton1->click(); }, [&] { form.Button3->click(); });
+  EXPECT_EQ(form.Label1->text(), q("")) << "nothing was written";
+
+  onNextModal(
+      [&](QWidget*) {
+        ticked = dialog->suiCheckBox1->isChecked();
+        dialog->suiMaskEdit1->setMaskedText(q("08:00"));
+        dialog->suiButton2->click();
+      },
+      [&] { form.Button3->click(); });
+  EXPECT_TRUE(ticked);
+  EXPECT_EQ(form.Label1->text(), q("Nastavení internetu zapsáno."));
+  EXPECT_EQ(web.query("SELECT STOP_OD, VYLUKA_OD, VYLUKA_DO FROM skola"), "08:00|2027-02-01|2027-02-05\n");
+  EXPECT_TRUE(errorBoxes.shown().empty());
+}
+
 TEST(TForm1, FormShowReadsSettingsOnce) {
   ScopedSettingsFile file(
       cz("[LogONms]\r\nIP=10.0.0.7\r\nUser=jídelna\r\nPassword=Kpt#5093\r\nSQLport=$5A0\r\n"
@@ -254,15 +290,16 @@ TEST(TForm1, MissingSettingsAreNamedBeforeAnyConnection) {
       {"canteen password missing",
        file("", "Password=w\r\n"),
        {&TForm1::Button1, &TForm1::Button2},
-       "V souboru " + path + " chybí heslo k databázi stravného: klíč Password v oddílu [LogONms]."},
+       "V souboru nastavení\n" + path + "\nchybí heslo k databázi stravného: klíč Password v oddílu [LogONms]."},
       {"web password missing",
        file("Password=c\r\n", ""),
        {&TForm1::Button1, &TForm1::Button2, &TForm1::Button3},
-       "V souboru " + path + " chybí heslo k webové databázi: klíč Password v oddílu [Web]."},
+       "V souboru nastavení\n" + path + "\nchybí heslo k webové databázi: klíč Password v oddílu [Web]."},
       {"ICO of four digits",
        file("ICO=1234\r\nPassword=c\r\n", "Password=w\r\n"),
        {&TForm1::Button1, &TForm1::Button2, &TForm1::Button3},
-       "IČO školy „1234“ v souboru " + path + " (klíč ICO v oddílu [LogONms]) musí být přesně osm číslic."},
+       "V souboru nastavení\n" + path +
+           "\nmusí být IČO školy (klíč ICO v oddílu [LogONms]) přesně osm číslic, ne „1234“."},
   };
   ErrorBoxRecorder errorBoxes;
   for (const auto& c : cases) {
@@ -460,6 +497,7 @@ TEST(TForm1, OperationRunsOffTheInterfaceThread) {
   TForm1 form;
   form.show();
   form.components().ZConnection1.setSettings(web.settings());
+  web.exec("INSERT INTO skola (ICO) VALUES ('60418273')");
   web.exec("LOCK TABLES zmeny WRITE");
   ErrorBoxRecorder errorBoxes;
 

@@ -62,10 +62,12 @@ struct School {
     web.exec(sample().web);
     writeIni(web.password(), web.port());
   }
-  void writeIni(const std::string& webPassword, unsigned webPort) const {
+  // `ico` empty: the key left out (the default school).
+  void writeIni(const std::string& webPassword, unsigned webPort, const std::string& ico = "") const {
     std::ofstream out(ini, std::ios::binary | std::ios::trunc);
-    out << "[LogONms]\nIP=127.0.0.1\nSQLport=" << canteen.port() << "\nUser=" << canteen.user()
-        << "\nPassword=" << canteen.password() << "\nDatabase=" << canteen.database()
+    out << "[LogONms]\n"
+        << (ico.empty() ? "" : "ICO=" + ico + "\n") << "IP=127.0.0.1\nSQLport=" << canteen.port()
+        << "\nUser=" << canteen.user() << "\nPassword=" << canteen.password() << "\nDatabase=" << canteen.database()
         << "\n[Web]\nHost=127.0.0.1\nPort=" << webPort << "\nUser=" << web.user() << "\nPassword=" << webPassword
         << "\nDatabase=" << web.database() << "\nCompress=no\n";
   }
@@ -270,8 +272,56 @@ TEST_F(Unattended, UploadWithUnreadChangesExits3AndChangesNothing) {
   const std::string before = checksums(school);
   const Outcome upload = run({"upload", "--settings", "lunvera.ini"});
   EXPECT_EQ(3, upload.status);
-  EXPECT_EQ("Na serveru jsou změny, proveďte příjem dat.\n", upload.err);
+  EXPECT_EQ(
+      "Na serveru jsou změny, proveďte příjem dat. Nejdřív stiskněte „načíst změny z internetu“ (na příkazové řádce "
+      "lunvera import), potom data odešlete znovu.\n",
+      upload.err);
   EXPECT_EQ(before, checksums(school));
+}
+
+// An ICO one digit off, which the web has no skola row for: every transfer is refused before anything is written,
+// with the exit status of a settings error, and the journal keeps the whole refusal.
+TEST_F(Unattended, UnknownSchoolIsRefusedByEveryTransferAsASettingsError) {
+  School school(work.file("lunvera.ini"));
+  school.writeIni(school.web.password(), school.web.port(), "60418274");
+  const std::string ini = std::filesystem::absolute(school.ini).lexically_normal().string();
+  const std::string before = checksums(school);
+  const std::string refusal =
+      "Webová databáze nezná školu s IČO 60418274: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
+      "odesláno.\nZkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n" +
+      ini + "\nJe-li IČO správné, školu do webové databáze zaregistruje provozovatel webové služby: obraťte se na něj.";
+  const std::string count = "select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418274'";
+  const std::vector<std::string> stamp = {count, "START TRANSACTION", "SET @ted=NOW()",
+                                          "UPDATE skola SET precteno=@ted WHERE ICO='60418274'", "commit"};
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> web;  // what reaches the web: reads, and the stamp that finds no row
+  } cases[] = {
+      {{"import"}, stamp},
+      {{"upload"}, {"select * from skola WHERE ICO='60418274'"}},
+      {{"sync"}, stamp},
+      {{"import", "--dry-run"}, stamp},
+  };
+  // A settings error's status, for comparison: a file without the web password.
+  const std::string other = work.file("other.ini");
+  std::ofstream(other, std::ios::binary) << "[LogONms]\nPassword=x\n";
+  const int settingsStatus = run({"import", "--settings", other}).status;
+  ASSERT_NE(0, settingsStatus);
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 1, {"--settings", school.ini});
+    school.canteen.clearLog();
+    const Outcome outcome = run(args);
+    EXPECT_EQ(settingsStatus, outcome.status) << c.args[0];
+    EXPECT_NE(std::string::npos, outcome.err.find(refusal + "\n")) << outcome.err;
+    EXPECT_EQ(std::string::npos, outcome.err.find("Přeneseno")) << outcome.err;
+    if (c.args.size() == 1) EXPECT_EQ(c.web, lastRunWebStatements(school.web)) << c.args[0];
+    EXPECT_EQ(std::vector<std::string>{}, runCanteenStatements(school.canteen)) << c.args[0];
+    EXPECT_EQ(before, checksums(school)) << c.args[0];
+  }
+  const std::string journal = readFile(state + "/lunvera/journal.tsv");
+  EXPECT_NE(std::string::npos, journal.find("\tchyba\t" + std::regex_replace(refusal, std::regex("\n"), "\\n") + "\n"))
+      << journal;
 }
 
 TEST_F(Unattended, StoppedWebServerExits1WithTheMessage) {
@@ -284,9 +334,9 @@ TEST_F(Unattended, StoppedWebServerExits1WithTheMessage) {
   EXPECT_EQ("Webová databáze „" + school.web.database() +
                 "“ na 127.0.0.1:1 není dostupná: spojení se nepodařilo navázat nebo se přerušilo.\n"
                 "SQL Error: Can't connect to server on '127.0.0.1' (115)\n"
-                "Zkontrolujte adresu serveru: klíče Host a Port v oddílu [Web] souboru " +
+                "Zkontrolujte adresu serveru: klíče Host a Port v oddílu [Web] souboru nastavení\n" +
                 school.ini +
-                ". Je-li správná, server neběží nebo k němu nevede spojení: zkuste to později, nebo se obraťte na "
+                "\nJe-li správná, server neběží nebo k němu nevede spojení: zkuste to později, nebo se obraťte na "
                 "správce webového serveru (poskytovatele služby).\n",
             import.err);
 }
@@ -430,7 +480,11 @@ TEST_F(Unattended, DryRunWritesWhatTheRealRunSendsAndChangesNothing) {
     const std::vector<std::string> dryWeb = lastRunWebStatements(school.web);
     const std::vector<std::string> dryCanteen = runCanteenStatements(school.canteen);
     EXPECT_EQ(before, checksums(school));
-    for (const std::string& s : dryWeb) EXPECT_TRUE(onlyReadsOrSessionTables(s)) << s;
+    // Besides reads and the summary table, only the session's copy of the school's row was written.
+    for (const std::string& s : dryWeb)
+      EXPECT_TRUE(onlyReadsOrSessionTables(s) || s.rfind("UPDATE skola SET ", 0) == 0 ||
+                  s == "CREATE TEMPORARY TABLE skola AS SELECT * FROM skola WHERE ICO='60418273'")
+          << s;
     for (const std::string& b : dryCanteen) EXPECT_TRUE(onlyReadsOrSessionTables(b)) << b;
     // Each stage has its files; a preview replaces the statement files of the one before; the import's protocol
     // lands beside them, not in the working folder.
@@ -483,7 +537,7 @@ TEST_F(Unattended, SyncDryRunPreviewsTheImportAndTheUploadItLetsThrough) {
   for (const char* preview :
        {"náhled: Změny by se zapsaly do jídelny a na serveru by se označily jako přečtené; protokol je ve složce "
         "náhledu.\n",
-        "náhled: nový strávníci - data by se odeslala\n", "náhled: Data by se přenesla na server; nic se nepřeneslo.\n",
+        "náhled: noví strávníci - data by se odeslala\n", "náhled: Data by se přenesla na server; nic se nepřeneslo.\n",
         "náhled: konec náhledu, nic se nezapsalo\n"})
     EXPECT_NE(std::string::npos, dry.err.find(preview)) << preview << "\n" << dry.err;
   // Besides reads and the summary table, only the session's copy of the school's row was written.

@@ -33,24 +33,39 @@ std::string dayTexts(const std::string& table, const std::string& end) {
 
 // ---- pre-check ----
 
+enum class PreCheck { Passes, Refused, UnknownSchool };
+
 struct PreCheckCase {
   const char* name;
   const char* skola;  // the school's skola row, or "" for none
-  bool refused;
+  PreCheck outcome;
 };
 
 class PreCheckTest : public UploadTest, public ::testing::WithParamInterface<PreCheckCase> {};
 
-TEST_P(PreCheckTest, RefusesOnlyWhileChangesAreUnread) {
+TEST_P(PreCheckTest, RefusesWhileChangesAreUnreadAndForAnUnknownSchool) {
   const PreCheckCase& tc = GetParam();
   start(*tc.skola ? std::string("INSERT INTO skola (ICO, poslzmena, precteno) VALUES ") + tc.skola + ";" : "", "");
+  shell.settingsPath = "/etc/lunvera/lunvera.ini";
 
+  if (tc.outcome == PreCheck::UnknownSchool) {
+    EXPECT_EQ(runUpload(),
+              "Webová databáze nezná školu s IČO 60418273: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
+              "odesláno.\nZkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n"
+              "/etc/lunvera/lunvera.ini\nJe-li IČO správné, školu do webové databáze zaregistruje provozovatel "
+              "webové služby: obraťte se na něj.");
+    // Nothing after the pre-check's read, on either server; the buttons stay as an error leaves them.
+    EXPECT_EQ(joinLines(shell.events), "Button1 disabled\nButton2 disabled\nButton3 hidden\nButton4 hidden\n");
+    EXPECT_EQ(joinLines(webStatements()), "select * from skola WHERE ICO='60418273'\n");
+    EXPECT_EQ(joinLines(canteen->batches()), "");
+    return;
+  }
   EXPECT_EQ(runUpload(), "");
-
-  if (tc.refused) {
+  if (tc.outcome == PreCheck::Refused) {
     EXPECT_EQ(joinLines(shell.events),
               "Button1 disabled\nButton2 disabled\nButton3 hidden\nButton4 hidden\n"
-              "box error: Na serveru jsou změny, proveďte příjem dat.\n"
+              "box error: Na serveru jsou změny, proveďte příjem dat. Nejdřív stiskněte „načíst změny z "
+              "internetu“ (na příkazové řádce lunvera import), potom data odešlete znovu.\n"
               "Button1 enabled\nButton2 enabled\n");
     EXPECT_EQ(joinLines(webStatements()), "select * from skola WHERE ICO='60418273'\n");
     EXPECT_EQ(joinLines(canteen->batches()), "");
@@ -64,20 +79,23 @@ TEST_P(PreCheckTest, RefusesOnlyWhileChangesAreUnread) {
 INSTANTIATE_TEST_SUITE_P(
     Stamps, PreCheckTest,
     ::testing::Values(
-        PreCheckCase{"ReadOneSecondBeforeChange", "('60418273', '2024-01-10 10:00:01', '2024-01-10 10:00:00')", true},
-        PreCheckCase{"ReadAtChange", "('60418273', '2024-01-10 10:00:00', '2024-01-10 10:00:00')", false},
-        PreCheckCase{"ReadAfterChange", "('60418273', '2024-01-10 10:00:00', '2024-01-10 10:00:01')", false},
-        PreCheckCase{"NeverRead", "('60418273', '2024-01-10 10:00:00', NULL)", true},
-        PreCheckCase{"NoChange", "('60418273', NULL, '2024-01-10 10:00:00')", false},
-        PreCheckCase{"OtherSchoolOnly", "('11111111', '2024-01-10 10:00:01', '2024-01-10 10:00:00')", false},
-        PreCheckCase{"NoRow", "", false}),
+        PreCheckCase{"ReadOneSecondBeforeChange", "('60418273', '2024-01-10 10:00:01', '2024-01-10 10:00:00')",
+                     PreCheck::Refused},
+        PreCheckCase{"ReadAtChange", "('60418273', '2024-01-10 10:00:00', '2024-01-10 10:00:00')", PreCheck::Passes},
+        PreCheckCase{"ReadAfterChange", "('60418273', '2024-01-10 10:00:00', '2024-01-10 10:00:01')", PreCheck::Passes},
+        PreCheckCase{"NeverRead", "('60418273', '2024-01-10 10:00:00', NULL)", PreCheck::Refused},
+        PreCheckCase{"NoChange", "('60418273', NULL, '2024-01-10 10:00:00')", PreCheck::Passes},
+        PreCheckCase{"BothStampsNull", "('60418273', NULL, NULL)", PreCheck::Passes},
+        PreCheckCase{"OtherSchoolOnly", "('11111111', '2024-01-10 10:00:01', '2024-01-10 10:00:00')",
+                     PreCheck::UnknownSchool},
+        PreCheckCase{"NoRow", "", PreCheck::UnknownSchool}),
     [](const ::testing::TestParamInfo<PreCheckCase>& info) { return std::string(info.param.name); });
 
 // ---- empty views: every stage runs its frame and sends no INSERT ----
 
 TEST_F(UploadTest, EmptyViewsRunEveryFrame) {
   setClockForTesting(encodeDateTime({2024, 2, 19, 9, 0, 0, 0}));
-  start("", "");
+  start("INSERT INTO skola (ICO) VALUES ('60418273');", "");
 
   EXPECT_EQ(runUpload(), "");
 
@@ -116,7 +134,7 @@ TEST_F(UploadTest, EmptyViewsRunEveryFrame) {
             "select * from dba.kqjidelnicek WHERE PRECTENO<DATCAS\n");
   EXPECT_EQ(joinLines(shell.events),
             "Button1 disabled\nButton2 disabled\nButton3 hidden\nButton4 hidden\n"
-            "status: nový strávníci\nprogress shown\nprogress maximum 0\nstatus: nový strávníci - odesílám data\n"
+            "status: noví strávníci\nprogress shown\nprogress maximum 0\nstatus: noví strávníci - odesílám data\n"
             "status: oprava strávníků\nprogress maximum 0\nstatus: oprava strávníků - odesílám data\n"
             "status: historie výdejů\nprogress maximum 0\nstatus: historie výdejů - odesílám data\n"
             "status: objednávky\nprogress maximum 0\nstatus: objednávky - odesílám data\n"
@@ -124,8 +142,9 @@ TEST_F(UploadTest, EmptyViewsRunEveryFrame) {
             "status: úhrady\nprogress maximum 0\nstatus: úhrady - odesílám data\n"
             "status: jídelníček\nprogress maximum 0\nstatus: jídelníček - odesílám data\n"
             "status: jídelníček\nprogress maximum 0\nstatus: jídelníček - odesílám data\n"
-            "status: hotovo\nbox information: Přeneseno na server.\n");
-  EXPECT_EQ(shell.progressPosition, 0);
+            "progress maximum 100\nstatus: hotovo\nbox information: Přeneseno na server.\n");
+  // The last stage sent no row, yet the bar shows the run finished: 100 of 100, not "0%".
+  EXPECT_EQ(shell.progressPosition, 100);
   EXPECT_EQ(workDirFiles(), std::vector<std::string>{});
 }
 
@@ -253,10 +272,11 @@ TEST_F(UploadTest, WholeUpload) {
             "ident\n1\n2\n");
   EXPECT_EQ(shell.status, "hotovo");
   EXPECT_EQ(shell.boxText(), "box information: Přeneseno na server.\n");
-  // A position per row and per deadline pass, stage 1's 0 before its rows, 0 after each of stages 1 to 6;
-  // stages 7 and 8 leave their last row's number.
-  EXPECT_EQ(shell.progressUpdates, 1 + 12 + 4 + 6);
-  EXPECT_EQ(shell.progressPosition, 1);
+  // A position per row and per deadline pass, stage 1's 0 before its rows, 0 after each of stages 1 to 6, and
+  // the finished run's 100 of 100 at "hotovo".
+  EXPECT_EQ(shell.progressUpdates, 1 + 12 + 4 + 6 + 1);
+  EXPECT_EQ(shell.progressPosition, 100);
+  EXPECT_EQ(shell.progressMaximum, 100);
   EXPECT_EQ(workDirFiles(), std::vector<std::string>{});
 }
 
@@ -324,7 +344,7 @@ TEST_P(UploadFailureTest, EndsTheRunWhereItFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stages, UploadFailureTest,
-    ::testing::Values(FailureCase{"NewDiners", LOCKED("zaci", "INSERT"), "nový strávníci - odesílám data", "a1z12.txt",
+    ::testing::Values(FailureCase{"NewDiners", LOCKED("zaci", "INSERT"), "noví strávníci - odesílám data", "a1z12.txt",
                                   "127:Starý|old|old|old|NULL|2024-01-01 00:00:00", "", ""},
                       FailureCase{"CorrectedDiners", LOCKED("zaci", "UPDATE"), "oprava strávníků - odesílám data", "",
                                   "125:Nová,127:Starý|old|old|old|NULL|2024-01-01 00:00:00", "1\n", ""},

@@ -163,6 +163,7 @@ TEST(Painting, ProgressBarWhileTheUploadWaitsOnASlowServer) {
   web.exec("DO GET_LOCK('stall', 0)");
   // The passwords a transfer requires; the connections are then pointed at the test servers.
   ScopedSettingsFile settings("[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
+  web.exec("INSERT INTO skola (ICO) VALUES ('60418273')");
   TForm1 form;
   const QRect client = showMainWindow(form);
   form.components().ZConnection1.setSettings(web.settings());
@@ -210,6 +211,7 @@ TEST(Painting, MainWindowRepaintsDuringATenSecondStatement) {
   TForm1 form;
   const QRect client = showMainWindow(form);
   form.components().ZConnection1.setSettings(web.settings());
+  web.exec("INSERT INTO skola (ICO) VALUES ('60418273')");
   web.exec("LOCK TABLES zmeny WRITE");
 
   const auto start = Clock::now();
@@ -246,6 +248,7 @@ TEST(Painting, ProtocolViewerShowsTheProtocolAndTheImportWaitsForIt) {
   WebDb web;
   TdsServer tds;
   web.exec(
+      "INSERT INTO skola (ICO) VALUES ('60418273');"
       "INSERT INTO zmeny (ident, ICO, ID, JIDLO, SKUPINA, dentx, OBJ_P, OBJ_N, DATUM, DATCAS, TYP) VALUES"
       " (1, '60418273', '101', 'oběd', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 07:10:00', "
       "'M');");

@@ -2,9 +2,11 @@
 // request, against a golden file.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -17,22 +19,45 @@
 #include "support/tds_server.h"
 #include "support/web_server.h"
 
+namespace {
+
+// The sample school's databases, made by the generator in `dir`.
+struct SampleSchool {
+  explicit SampleSchool(const ScopedWorkDir& dir) {
+    const std::string command = std::string(SAMPLE_SCHOOL) + " --size small --today 2015-12-21 --web " +
+                                dir.file("web.sql") + " --canteen " + dir.file("canteen.sql");
+    EXPECT_EQ(0, std::system(command.c_str())) << command;
+    web.exec(readFile(dir.file("web.sql")));
+    canteen = std::make_unique<TdsServer>(readFile(dir.file("canteen.sql")));
+    canteen->clearLog();
+  }
+  WebDb web;
+  std::unique_ptr<TdsServer> canteen;
+};
+
+// A settings file in `dir` for the sample's servers; `ico` empty: the key left out (the default school).
+std::string writeSettings(const ScopedWorkDir& dir, SampleSchool& s, const std::string& ico = "") {
+  const std::string ini = dir.file("lunvera.ini");
+  std::ofstream(ini, std::ios::binary) << "[LogONms]\r\n"
+                                       << (ico.empty() ? "" : "ICO=" + ico + "\r\n") << "IP=" << s.canteen->host()
+                                       << "\r\nUser=" << s.canteen->user() << "\r\nPassword=" << s.canteen->password()
+                                       << "\r\nSQLport=" << s.canteen->port()
+                                       << "\r\nDatabase=" << s.canteen->database()
+                                       << "\r\n[Web]\r\nHost=" << s.web.host() << "\r\nPort=" << s.web.port()
+                                       << "\r\nUser=" << s.web.settings().user
+                                       << "\r\nPassword=" << s.web.settings().password
+                                       << "\r\nDatabase=" << s.web.database() << "\r\n";
+  return ini;
+}
+
+}  // namespace
+
 TEST(WindowTransfer, ImportAndUploadSendWhatTheGoldenFileHolds) {
   ScopedWorkDir dir;
-  const std::string command = std::string(SAMPLE_SCHOOL) + " --size small --today 2015-12-21 --web " +
-                              dir.file("web.sql") + " --canteen " + dir.file("canteen.sql");
-  ASSERT_EQ(0, std::system(command.c_str())) << command;
-  WebDb web;
-  web.exec(readFile(dir.file("web.sql")));
-  TdsServer canteen(readFile(dir.file("canteen.sql")));
-  canteen.clearLog();
-  const std::string ini = dir.file("lunvera.ini");
-  std::ofstream(ini, std::ios::binary) << "[LogONms]\r\nIP=" << canteen.host() << "\r\nUser=" << canteen.user()
-                                       << "\r\nPassword=" << canteen.password() << "\r\nSQLport=" << canteen.port()
-                                       << "\r\nDatabase=" << canteen.database() << "\r\n[Web]\r\nHost=" << web.host()
-                                       << "\r\nPort=" << web.port() << "\r\nUser=" << web.settings().user
-                                       << "\r\nPassword=" << web.settings().password
-                                       << "\r\nDatabase=" << web.database() << "\r\n";
+  SampleSchool sample(dir);
+  WebDb& web = sample.web;
+  TdsServer& canteen = *sample.canteen;
+  const std::string ini = writeSettings(dir, sample);
   setClockForTesting(encodeDateTime({2015, 12, 21, 10, 0, 0}));
 
   TForm1 form(ini);
@@ -62,4 +87,45 @@ TEST(WindowTransfer, ImportAndUploadSendWhatTheGoldenFileHolds) {
   const std::string actual = std::string(LUNVERA_BINARY_DIR) + "/window_transfer_sent.txt";
   std::ofstream(actual, std::ios::binary) << sent;
   EXPECT_EQ(sent, readFile(golden)) << "what was sent: " << actual;
+}
+
+// The sample school under an ICO one digit off, which the web has no skola row for: both transfers are refused
+// before anything is written, the status line says how to try again, and neither server receives a write.
+TEST(WindowTransfer, AnUnknownSchoolIsRefusedByImportAndUpload) {
+  ScopedWorkDir dir;
+  SampleSchool sample(dir);
+  const std::string ini = writeSettings(dir, sample, "60418274");
+  const std::string before = sample.web.query("SELECT * FROM skola") + sample.web.query("SELECT count(*) FROM zmeny") +
+                             sample.web.query("SELECT count(*) FROM uhrady");
+
+  TForm1 form(ini);
+  form.show();
+  std::string boxes;
+  {
+    BoxAnswerer answerer;
+    form.Button1->click();
+    form.Button2->click();
+    boxes = answerer.seen;
+  }
+  const std::string refusal =
+      "Webová databáze nezná školu s IČO 60418274: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
+      "odesláno.\nZkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n" +
+      ini +
+      "\nJe-li IČO správné, školu do webové databáze zaregistruje provozovatel webové služby: obraťte se na něj.\n";
+  EXPECT_EQ(boxes, refusal + refusal);
+  EXPECT_EQ(form.Label1->text().toStdString(), "Pro nový pokus program zavřete a spusťte znovu.");
+
+  std::string sent;
+  for (const std::string& request : sample.web.statementsOf(form.components().ZConnection1.threadId()))
+    sent += utf8FromCp1250(request) + "\n";
+  EXPECT_EQ(sent,
+            "SET CHARACTER SET cp1250\n"
+            "select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418274'\n"
+            "SELECT @@max_allowed_packet\n"
+            "START TRANSACTION;SET @ted=NOW();UPDATE skola SET precteno=@ted WHERE ICO='60418274';commit\n"
+            "select * from skola WHERE ICO='60418274'\n");
+  EXPECT_EQ(sample.web.query("SELECT * FROM skola") + sample.web.query("SELECT count(*) FROM zmeny") +
+                sample.web.query("SELECT count(*) FROM uhrady"),
+            before);
+  EXPECT_TRUE(sample.canteen->batches().empty());
 }

@@ -27,7 +27,7 @@ StageTexts dinerTexts() {
 }  // namespace
 
 void uploadNewDiners(UploadContext& run) {
-  const std::string status = cz("nový strávníci");
+  const std::string status = cz("noví strávníci");
   showStatus(run, status);
   // Two web scripts: the insert script, sent through the trace file, and the deletion script.
   SqlScript inserts = webScript();

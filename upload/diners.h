@@ -4,7 +4,7 @@
 
 struct UploadContext;
 
-/// Stage 1, "nový strávníci": every never-sent diner. A deletion script (one DELETE per diner, committed first)
+/// Stage 1, "noví strávníci": every never-sent diner. A deletion script (one DELETE per diner, committed first)
 /// makes a resend leave one row; then one multi-row INSERT through the trace file "a1z12.txt".
 void uploadNewDiners(UploadContext& run);
 

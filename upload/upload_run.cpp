@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/error.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
 #include "import/import_record.h"
@@ -17,16 +18,18 @@
 
 namespace {
 
-// Whether the change import has read every change made on the web (precteno not earlier than poslzmena).
+// Whether the change import has read every change made on the web (precteno not earlier than poslzmena). A school
+// the web has no row for is refused: its data would lie on the web under a number the web service does not know.
 bool webChangesRead(Shell& shell, Components& c) {
   Query& query = c.ZQuery1;
-  query.openSql({"select * from skola WHERE ICO=" + webText(shell.schoolIco()) + ";"});
-  // Without a row for the school both stamps read as day 0.
-  DateTime lastChange = 0, lastRead = 0;
-  if (!query.eof()) {
-    lastChange = query.asDateTime("poslzmena");
-    lastRead = query.asDateTime("precteno");
+  const std::string ico = shell.schoolIco();
+  query.openSql({"select * from skola WHERE ICO=" + webText(ico) + ";"});
+  if (query.eof()) {
+    query.close();
+    throw AppError::unknownSchool(ico, shell.settingsFile());
   }
+  const DateTime lastChange = query.asDateTime("poslzmena");
+  const DateTime lastRead = query.asDateTime("precteno");
   query.close();
   return lastRead >= lastChange;
 }
@@ -83,6 +86,9 @@ UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolde
     if (stage.resetProgress) shell.setProgressPosition(0);
   }
 
+  // The bar shows the run finished: the last stage may have left it at "0%" (a stage without rows).
+  shell.setProgressMaximum(100);
+  shell.setProgressPosition(100);
   shell.setStatus(OperatorMessage::Done);
   shell.messageBox(BoxKind::Information, OperatorMessage::Transferred);
   return UploadResult::Sent;

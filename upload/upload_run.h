@@ -11,14 +11,15 @@ struct Components;
 enum class UploadResult { Sent, Refused };
 
 /// Disables Button1 and Button2 and hides Button3 and Button4, then runs the pre-check on skola: the upload
-/// goes on when precteno is not earlier than poslzmena (NULLs and a missing row read as day 0), otherwise an
-/// error box "Na serveru jsou změny, proveďte příjem dat." and Button1 and Button2 are enabled again. Then the
-/// eight stages, the closing script (CALL of jidelnicek_dopln, ZAPSANO=NOW()), the status "hotovo" and the box
-/// "Přeneseno na server.". Each stage, the pre-check ("kontrola") and the closing script ("zaver") are
-/// announced by Shell::beginStage. Errors are not caught: the first one ends the run with the buttons still disabled.
-/// The trace files go into `fileFolder` ("" the working directory, else a folder ending with "/"). Returns
-/// Refused when the pre-check refused the upload, Sent when it ran to its end. When the last import was stopped
-/// by a text too long for the canteen (the ImportRecord at `recordStem`; "" keeps none), the refusal's text goes
-/// on with blockedImportNote: which changes block and who can mend them.
+/// goes on when precteno is not earlier than poslzmena (NULLs read as day 0), otherwise an error box with
+/// OperatorMessage::UnreadChanges (and what blocked the last import) and Button1 and Button2 are enabled again. A
+/// school without a skola row is refused with AppError::unknownSchool (thrown) before anything is sent. Then the eight
+/// stages, the closing script (CALL of jidelnicek_dopln, ZAPSANO=NOW()), the status "hotovo" and the box "Přeneseno na
+/// server.". Each stage, the pre-check ("kontrola") and the closing script ("zaver") are announced by
+/// Shell::beginStage. Errors are not caught: the first one ends the run with the buttons still disabled. The trace
+/// files go into `fileFolder` ("" the working directory, else a folder ending with "/"). Returns Refused when the
+/// pre-check refused the upload, Sent when it ran to its end. When the last import was stopped by a text too long for
+/// the canteen (the ImportRecord at `recordStem`; "" keeps none), the refusal's text goes on with blockedImportNote:
+/// which changes block and who can mend them.
 UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolder = "",
                        const std::string& recordStem = "");

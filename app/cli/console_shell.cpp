@@ -30,7 +30,9 @@ std::string previewText(const std::string& text, OperatorMessage message) {
       return cz(
           "Změny by se zapsaly do jídelny a na serveru by se označily jako přečtené; protokol je ve složce náhledu.");
     case OperatorMessage::UnreadChanges:
-      return cz("Na serveru jsou změny, proveďte příjem dat: odeslání by bylo odmítnuto.");
+      // The refusal's first sentence is worded; what it says to do first (and what blocks) stays.
+      return cz("Na serveru jsou změny, proveďte příjem dat: odeslání by bylo odmítnuto.") +
+             text.substr(std::min(text.size(), unreadChangesSentence().size()));
     case OperatorMessage::Transferred:
       return cz("Data by se přenesla na server; nic se nepřeneslo.");
   }

@@ -28,7 +28,11 @@ class ConsoleShell : public Shell {
   /// Prints the last stage's rows ("<stage>: 5 řádků", "1 řádek", "3 řádky") when it reported any.
   void endStages();
 
+  /// The settings file's full path that settingsFile() gives.
+  std::string settingsPath;
+
   std::string schoolIco() const override { return ico_; }
+  std::string settingsFile() const override { return settingsPath; }
   void showStatus(const std::string& text, OperatorMessage message) override;
   void setProgressMaximum(int maximum) override { maximum_ = maximum; }
   void setProgressPosition(int position) override;

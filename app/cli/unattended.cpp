@@ -72,6 +72,7 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
   }
 
   ConsoleShell console(err, program.schoolIco, standardErrorIsTerminal(), line.dryRun ? "náhled: " : "");
+  console.settingsPath = program.path;
   std::string operation = operationName(line.command);
   if (line.dryRun) operation += " --dry-run";
 
@@ -101,8 +102,9 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
         try {
           // The real sync's upload reads the school's row as its import left it (changes read): a preview's
           // import marks a session copy of that row instead of the real one, so the upload's preview runs as the
-          // real one.
-          if (line.dryRun && line.command == Command::Sync)
+          // real one. The import's stamp then finds the row (or none) as the real one does, so a preview refuses
+          // a school the web does not know as the real import does.
+          if (line.dryRun && line.command != Command::Upload)
             withConnectionOrigin(
                 c.ZConnection1, [&] { c.ZConnection1.standInForDryRun("skola", "ICO=" + webText(program.schoolIco)); });
           if (line.command != Command::Upload) {

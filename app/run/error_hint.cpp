@@ -78,21 +78,21 @@ std::string errorHint(const AppError& error, const std::string& settingsFile) {
       if (origin.tls)
         return fill(
             "Zabezpečené připojení k webové databázi {} se nezdařilo (server nenabízí TLS nebo jeho certifikát nelze "
-            "ověřit): zkontrolujte klíče SslMode, SslCa a Host v oddílu [Web] souboru {}.",
+            "ověřit): zkontrolujte klíče SslMode, SslCa a Host v oddílu [Web] souboru nastavení\n{}",
             {where(origin), settingsPath});
       switch (error.cause()) {
         case ErrorCause::Unreachable:
           return fill(
-              "Zkontrolujte adresu serveru: klíče {} v oddílu {} souboru {}. Je-li správná, server neběží nebo k němu "
-              "nevede spojení: zkuste to později, nebo se obraťte na {}.",
+              "Zkontrolujte adresu serveru: klíče {} v oddílu {} souboru nastavení\n{}\nJe-li správná, server neběží "
+              "nebo k němu nevede spojení: zkuste to později, nebo se obraťte na {}.",
               {cz(w.address), w.section, settingsPath, cz(w.admin)});
         case ErrorCause::LoginRefused:
-          return fill("Zkontrolujte přihlašovací údaje: klíče {} v oddílu {} souboru {}.",
+          return fill("Zkontrolujte přihlašovací údaje: klíče {} v oddílu {} souboru nastavení\n{}",
                       {cz(w.login), w.section, settingsPath});
         case ErrorCause::TimedOut:
           return fill(
               "Linka nebo server jsou pomalé nebo nedostupné: zkuste to později. Opakuje-li se to, prodlužte limity "
-              "klíči ConnectTimeout a StatementTimeout v oddílu {} souboru {}, nebo se obraťte na {}.",
+              "klíči ConnectTimeout a StatementTimeout v oddílu {} souboru nastavení\n{}\nnebo se obraťte na {}.",
               {w.section, settingsPath, cz(w.admin)});
         case ErrorCause::Statement:
           return fill(
@@ -104,16 +104,18 @@ std::string errorHint(const AppError& error, const std::string& settingsFile) {
           break;
       }
       return origin.connecting
-                 ? fill("Připojení se nezdařilo: zkontrolujte klíče {}, {} v oddílu {} souboru {}.",
+                 ? fill("Připojení se nezdařilo: zkontrolujte klíče {}, {} v oddílu {} souboru nastavení\n{}",
                         {cz(w.address), cz(w.login), w.section, settingsPath})
-                 : fill("Zkontrolujte klíče {} v oddílu {} souboru {}.", {cz(w.address), w.section, settingsPath});
+                 : fill("Zkontrolujte klíče {} v oddílu {} souboru nastavení\n{}",
+                        {cz(w.address), w.section, settingsPath});
     }
     case ErrorOrigin::Kind::File: {
       if (!origin.writing)
-        return fill("Soubor {} nelze číst: zkontrolujte, že existuje a program ho smí číst.", {pathText(origin.path)});
+        return fill("Soubor\n{}\nnelze číst: zkontrolujte, že existuje a program ho smí číst.",
+                    {pathText(origin.path)});
       const size_t separator = origin.path.find_last_of(kPathSeparators);
       const std::string folder = pathText(separator == std::string::npos ? "" : origin.path.substr(0, separator));
-      return fill("Složka {} musí existovat a program do ní musí smět zapisovat.", {folder.empty() ? "/" : folder});
+      return fill("Složka\n{}\nmusí existovat a program do ní musí smět zapisovat.", {folder.empty() ? "/" : folder});
     }
     case ErrorOrigin::Kind::Unknown:
       break;

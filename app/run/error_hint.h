@@ -13,7 +13,8 @@
 /// errors, whose message says it (file, list and settings errors).
 std::string errorHeadline(const AppError& error);
 
-/// The hint for `error` in Windows-1250, ending with a full stop; "" for an error without an origin (list errors,
+/// The hint for `error` in Windows-1250; a path in it (the settings file, a file or folder) stands on a line of
+/// its own in the platform's separators, so that a box never breaks it; "" for an error without an origin (list errors,
 /// settings errors, whose message says it all). `settingsFile` is the settings file's full path as the operating
 /// system gives it (UTF-8).
 std::string errorHint(const AppError& error, const std::string& settingsFile);

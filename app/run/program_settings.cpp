@@ -104,24 +104,22 @@ ProgramSettings readProgramSettings(const SettingsFile& file) {
 }
 
 void requireSettings(const ProgramSettings& settings, bool web, bool canteen) {
-  // Messages are Windows-1250, whatever the system's paths are in.
-  const std::string path = pathText(settings.path);
-  if (settings.fileMissing && (web || canteen)) throw AppError::settingsFileMissing({path});
+  // Messages are Windows-1250, whatever the system's paths are in; the path stands on a line of its own, so that a
+  // box never breaks it.
+  const std::string inFile = cz("V souboru nastavení\n") + pathText(settings.path) + "\n";
+  if (settings.fileMissing && (web || canteen)) throw AppError::settingsFileMissing({settings.path});
   const std::string& ico = settings.schoolIco;
-  if (ico.empty())
-    throw AppError::settings(cz("V souboru ") + path + cz(" chybí IČO školy: klíč ICO v oddílu [LogONms] je prázdný."));
+  if (ico.empty()) throw AppError::settings(inFile + cz("chybí IČO školy: klíč ICO v oddílu [LogONms] je prázdný."));
   const bool eightDigits = ico.size() == 8 && ico.find_first_not_of("0123456789") == std::string::npos;
   if (!eightDigits)
-    throw AppError::settings(cz("IČO školy „") + ico + cz("“ v souboru ") + path +
-                             cz(" (klíč ICO v oddílu [LogONms]) musí být přesně osm číslic."));
+    throw AppError::settings(inFile + cz("musí být IČO školy (klíč ICO v oddílu [LogONms]) přesně osm číslic, ne „") +
+                             ico + cz("“."));
   if (web && !settings.webSslModeInvalid.empty())
-    throw AppError::settings(cz("Klíč SslMode v oddílu [Web] souboru ") + path + cz(" má neznámou hodnotu „") +
+    throw AppError::settings(inFile + cz("má klíč SslMode v oddílu [Web] neznámou hodnotu „") +
                              settings.webSslModeInvalid +
                              cz("“: platí DISABLED, PREFERRED, REQUIRED, VERIFY_CA nebo VERIFY_IDENTITY."));
   if (web && settings.webPasswordMissing)
-    throw AppError::settings(cz("V souboru ") + path +
-                             cz(" chybí heslo k webové databázi: klíč Password v oddílu [Web]."));
+    throw AppError::settings(inFile + cz("chybí heslo k webové databázi: klíč Password v oddílu [Web]."));
   if (canteen && settings.canteenPasswordMissing)
-    throw AppError::settings(cz("V souboru ") + path +
-                             cz(" chybí heslo k databázi stravného: klíč Password v oddílu [LogONms]."));
+    throw AppError::settings(inFile + cz("chybí heslo k databázi stravného: klíč Password v oddílu [LogONms]."));
 }

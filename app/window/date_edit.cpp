@@ -44,6 +44,7 @@ DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent) {
   layout->addWidget(calendar_);
   connect(calendar_, &QCalendarWidget::clicked, this, &DateEdit::pick);
   connect(calendar_, &QCalendarWidget::activated, this, &DateEdit::pick);
+  connect(this, &QLineEdit::textEdited, this, &DateEdit::dateEdited);
 }
 
 DateTime DateEdit::date() const {
@@ -76,6 +77,7 @@ void DateEdit::pick() {
   popup_->hide();
   setText(calendar_->selectedDate().toString(kFormat));
   setModified(true);
+  emit dateEdited();
   setFocus(Qt::PopupFocusReason);
 }
 
@@ -108,7 +110,7 @@ void DateEdit::focusOutEvent(QFocusEvent* event) {
 void DateEdit::refuse() {
   if (!isVisible() || acceptable()) return;
   QPointer<DateEdit> self(this);
-  showErrorBox(window(), fromQString(QString::fromLatin1(kInvalidDate).arg(text())));
+  showErrorBox(window(), fromQString(QString::fromUtf8(kInvalidDate).arg(text())));
   if (!self) return;
   setFocus(Qt::OtherFocusReason);
   selectAll();

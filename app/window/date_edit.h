@@ -14,8 +14,10 @@ class DateEdit : public QLineEdit {
   Q_OBJECT
 
  public:
-  /// The refusal shown (in the error box) when the field is left holding text that is no date; %1 is the text.
-  static constexpr const char* kInvalidDate = "'%1' is not a valid date";
+  /// The refusal shown (in the error box) when the field is left holding text that is no date; %1 is the text
+  /// (UTF-8).
+  static constexpr const char* kInvalidDate =
+      "„%1“ není platné datum. Zadejte datum jako d.m.rrrr, nebo pole vyprázdněte.";
 
   explicit DateEdit(QWidget* parent = nullptr);
 
@@ -32,6 +34,10 @@ class DateEdit : public QLineEdit {
   void showCalendar();
   QCalendarWidget* calendar() const { return calendar_; }
   QToolButton* dropButton() const { return button_; }
+
+ signals:
+  /// The operator typed into the field or picked a date from the calendar (never sent by setDate).
+  void dateEdited();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

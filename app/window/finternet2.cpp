@@ -140,6 +140,13 @@ TFinternet2::TFinternet2(WebConnection& connection, std::function<std::string()>
   // Nothing to write until a showing has read the school's stored values.
   suiButton2->setEnabled(false);
 
+  // A date typed or picked is an outage to write: the box follows the operator's intent (clearing a date does not
+  // untick it, unticking stays the operator's choice).
+  for (DateEdit* field : {DateEdit1, DateEdit2})
+    connect(field, &DateEdit::dateEdited, this, [this, field] {
+      if (!field->text().trimmed().isEmpty()) suiCheckBox1->setChecked(true);
+    });
+
   // A click that moved the focus out of a field that refuses to be left does nothing: the refusal follows.
   connect(suiButton1, &QPushButton::clicked, this, [this] {
     if (fieldsMayBeLeft()) suiButton1Click();
@@ -158,12 +165,15 @@ void TFinternet2::FormShow() {
   const std::string select = "select * from skola WHERE ICO=" + webText(schoolIco_()) + ";";
   DateTime stamps[3] = {}, outage[2] = {};
   std::string times[2];
+  bool outageStored = false, found = false;
   runWork_([&] {
     ZQuery2.close();
     ZQuery2.clearSql();
     ZQuery2.addSql(select);
     ZQuery2.saveSql("a.txt");
     ZQuery2.open();
+    found = !ZQuery2.eof();
+    outageStored = !ZQuery2.isNull("VYLUKA_OD") || !ZQuery2.isNull("VYLUKA_DO");
     stamps[0] = ZQuery2.asDateTime("POSLZMENA");
     stamps[1] = ZQuery2.asDateTime("PRECTENO");
     stamps[2] = ZQuery2.asDateTime("ZAPSANO");
@@ -173,6 +183,9 @@ void TFinternet2::FormShow() {
     outage[1] = ZQuery2.asDateTime("VYLUKA_DO");
     ZQuery2.close();
   });
+  // A school the web does not know has no settings to edit: nothing would be stored.
+  unknownSchool_ = !found;
+  if (!found) throw AppError::unknownSchool(schoolIco_(), settingsFile_());
   suiEdit1->setText(toQString(displayDateTime(stamps[0])));
   suiEdit2->setText(toQString(displayDateTime(stamps[1])));
   suiEdit3->setText(toQString(displayDateTime(stamps[2])));
@@ -180,6 +193,8 @@ void TFinternet2::FormShow() {
   suiMaskEdit2->setMaskedText(toQString(times[1]));
   DateEdit1->setDate(outage[0]);
   DateEdit2->setDate(outage[1]);
+  // What is stored: writing only the service window keeps a stored outage.
+  suiCheckBox1->setChecked(outageStored);
   suiButton2->setEnabled(true);
 }
 
@@ -241,7 +256,10 @@ void TFinternet2::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
   if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+  unknownSchool_ = false;
   guarded(this, [this] { FormShow(); });
+  // Closed once the refusal has been shown: queued, so that a modal showing has its loop to end.
+  if (unknownSchool_) QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
 // Escape is "Zpět" (a time field with changes takes the first Escape to abandon them). Enter writes as "Zapsat"

@@ -59,8 +59,9 @@ class TFinternet2 : public QDialog {
   /// Reads the school's row into the fields (runs on every showing; an error it throws is shown in the error
   /// box and the dialog is shown with the fields as they were, "Zapsat" disabled: values that were not read are
   /// never written over the stored ones). Saves the select as "a.txt" before sending it.
-  /// No row: the stamps show 30.12.1899 00:00:00 and the time and date fields are emptied. The check box keeps
-  /// its state.
+  /// The check box shows the stored outage: ticked when the row holds either outage date, unticked when neither.
+  /// No row: AppError::unknownSchool (thrown) and nothing in the dialog changes; showing the dialog then closes
+  /// it again.
   void FormShow();
   /// "Zpět": closes the dialog; nothing is written.
   void suiButton1Click();
@@ -77,6 +78,8 @@ class TFinternet2 : public QDialog {
   /// runs it on its operation thread so that the windows stay live. Without one it runs in place.
   using WorkRunner = std::function<void(const std::function<void()>& work)>;
   void setWorkRunner(WorkRunner runner) { runWork_ = std::move(runner); }
+  /// The settings file an unknown school's refusal names (its full path as the system gives it); none by default.
+  void setSettingsFile(std::function<std::string()> settingsFile) { settingsFile_ = std::move(settingsFile); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -87,6 +90,8 @@ class TFinternet2 : public QDialog {
   bool fieldsMayBeLeft() const;
 
   std::function<std::string()> schoolIco_;
+  std::function<std::string()> settingsFile_ = [] { return std::string(); };
+  bool unknownSchool_ = false;  // the last showing found no row for the school
   WorkRunner runWork_ = [](const std::function<void()>& work) { work(); };
   bool working_ = false;  // a write runs: further clicks on "Zapsat" do nothing
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/window/error_box.h"
+#include "base/cp1250.h"
 
 namespace {
 
@@ -292,7 +293,7 @@ void MaskEdit::refuse() {
     return;
   }
   QPointer<MaskEdit> self(this);
-  showErrorBox(window(), kInvalidInput);
+  showErrorBox(window(), cz(kInvalidInput));
   if (!self) return;
   setFocus(Qt::OtherFocusReason);
   setCursorPosition(std::max(firstIncompletePlace(), 0));

@@ -11,8 +11,8 @@ class MaskEdit : public QLineEdit {
   Q_OBJECT
 
  public:
-  /// The refusal shown (in the error box) when a required place is left unfilled on leaving the field.
-  static constexpr const char* kInvalidInput = "Invalid input value.  Use escape key to abandon changes";
+  /// The refusal shown (in the error box) when a required place is left unfilled on leaving the field (UTF-8).
+  static constexpr const char* kInvalidInput = "Neplatný čas. Opravte jej, nebo změnu zrušte klávesou Esc.";
 
   /// `mask`: the places, then optionally ";" and "1" (literals are part of the text; the only form supported),
   /// then optionally ";" and the character shown for unfilled places while the field has focus ('_' by default).

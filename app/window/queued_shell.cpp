@@ -26,6 +26,12 @@ std::string QueuedShell::schoolIco() const {
   return ico;
 }
 
+std::string QueuedShell::settingsFile() const {
+  std::string path;
+  ask([&] { path = target_.settingsFile(); });
+  return path;
+}
+
 void QueuedShell::setButtonEnabled(Button button, bool enabled) {
   post([this, button, enabled] { inner().setButtonEnabled(button, enabled); });
 }

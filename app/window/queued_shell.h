@@ -16,6 +16,7 @@ class QueuedShell : public ForwardingShell {
   QueuedShell(Shell& target, QObject* targetObject) : ForwardingShell(target), object_(targetObject) {}
 
   std::string schoolIco() const override;
+  std::string settingsFile() const override;
   void setButtonEnabled(Button button, bool enabled) override;
   void setButtonVisible(Button button, bool visible) override;
   void showStatus(const std::string& text, OperatorMessage message) override;

@@ -46,6 +46,10 @@ QPushButton* makeButton(QWidget* parent, const std::string& caption, int left, i
 
 }  // namespace
 
+std::string settingsWrittenText() { return cz("Nastavení internetu zapsáno."); }
+
+std::string retryStatusText() { return cz("Pro nový pokus program zavřete a spusťte znovu."); }
+
 TForm1::TForm1(std::string settingsPath)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
@@ -74,6 +78,8 @@ TForm1::TForm1(std::string settingsPath)
   Label1->setFixedSize(470, 16);
   Label1->setFont(tahomaFont(13));
   Label1->setAlignment(Qt::AlignCenter);
+  // The label lies over the lower part of Button3 and Button4: clicks there belong to the buttons.
+  Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   setTabOrder(Button1, Button2);
   setTabOrder(Button2, Button3);
@@ -194,7 +200,11 @@ void TForm1::transfer(const char* operation, const std::function<TransferOutcome
     });
     // The transfer's outcome is what the operator sees; a journal that cannot be written is only reported here.
     if (!end.journalError.empty()) std::fprintf(stderr, "lunvera: %s\n", end.journalError.c_str());
-    if (!end.error.empty()) showErrorBox(this, end.error, end.hint, end.headline);
+    if (!end.error.empty()) {
+      // The buttons stay as the failed operation left them: a further try needs a new start of the program.
+      setStatus(retryStatusText());
+      showErrorBox(this, end.error, end.hint, end.headline);
+    }
   });
 }
 
@@ -220,7 +230,7 @@ void TForm1::Button3Click(QObject*) {
   exclusive([this] {
     if (Finternet2 == nullptr) return;
     requireSettings(settings_, true, false);
-    Finternet2->exec();
+    if (Finternet2->exec() == QDialog::Accepted) setStatus(settingsWrittenText());
   });
 }
 

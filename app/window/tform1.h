@@ -22,6 +22,11 @@ class Dotaz;
 class ProgressBar;
 class Tpracuji;
 
+/// The status line after "nastavení" wrote the settings (Windows-1250).
+std::string settingsWrittenText();
+/// The status line after an error ended a transfer: how to try again (Windows-1250).
+std::string retryStatusText();
+
 class TForm1 : public QWidget, public Shell {
   Q_OBJECT
  public:
@@ -62,7 +67,7 @@ class TForm1 : public QWidget, public Shell {
 
   void Button1Click(QObject* Sender);  // change import
   void Button2Click(QObject* Sender);  // upload
-  void Button3Click(QObject* Sender);  // web service settings
+  void Button3Click(QObject* Sender);  // web service settings; the status line says when they were written
   void Button4Click(QObject* Sender);  // version check
 
   /// Runs database or network work of the interface (the settings dialog's read and write) on the operation
@@ -74,6 +79,7 @@ class TForm1 : public QWidget, public Shell {
 
   // Shell
   std::string schoolIco() const override { return schoolIco_; }
+  std::string settingsFile() const override { return settings_.path; }
   void setButtonEnabled(Button button, bool enabled) override;
   void setButtonVisible(Button button, bool visible) override;
   void showStatus(const std::string& text, OperatorMessage message) override;

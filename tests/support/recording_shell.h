@@ -15,6 +15,7 @@ class RecordingShell : public Shell {
   RecordingShell() = default;
 
   std::string ico = "60418273";
+  std::string settingsPath;                                // what settingsFile() gives
   bool buttonEnabled[5] = {true, true, true, true, true};  // index 1..4
   bool buttonVisible[5] = {true, true, true, true, true};
   std::string status;  // Windows-1250
@@ -44,6 +45,7 @@ class RecordingShell : public Shell {
   std::string boxText() const;
 
   std::string schoolIco() const override { return ico; }
+  std::string settingsFile() const override { return settingsPath; }
   void setButtonEnabled(Button button, bool enabled) override;
   void setButtonVisible(Button button, bool visible) override;
   void showStatus(const std::string& text, OperatorMessage message) override;
