@@ -832,7 +832,8 @@ TEST_F(ChangeImportTest, UploadRefusalNamesTheChangeThatBlocksTheImport) {
   EXPECT_EQ(uploadRun(upload, *c, "", recordStem), UploadResult::Refused);
   EXPECT_EQ(upload.eventText(),
             "Button1 disabled\nButton2 disabled\nButton3 hidden\nButton4 hidden\n"
-            "box error: Na serveru jsou změny, proveďte příjem dat.\n"
+            "box error: Na serveru jsou změny, proveďte příjem dat. Nejdřív stiskněte „načíst změny z internetu“ (na "
+            "příkazové řádce lunvera import), potom data odešlete znovu.\n"
             "Poslední příjem dat ale zastavily změny na webu s textem delším, než pojme databáze stravného:\n"
             "změna 4 (den 5.3.2026, skupina 3.A, jídlo svíčková 12): sloupec JIDLO pojme 10 znaků, hodnota jich má 11\n"
             "Dokud je provozovatel webové služby neopraví (nebo dodavatel programu stravného nerozšíří sloupce), "

@@ -279,7 +279,7 @@ TEST(ErrorHint, SettingsCheckedBeforeAnyConnection) {
       requireSettings(noFile, web, canteen);
       ADD_FAILURE() << "no error without a file";
     } catch (const AppError& e) {
-      EXPECT_EQ(utf8FromCp1250(e.message()), "Soubor nastavení /opt/školní jídelna/lunvera.ini neexistuje.");
+      EXPECT_EQ(utf8FromCp1250(e.message()), "Soubor nastavení\n/opt/školní jídelna/lunvera.ini\nneexistuje.");
     }
   }
 }

@@ -118,12 +118,25 @@ TEST(WindowTransfer, AnUnknownSchoolIsRefusedByImportAndUpload) {
   std::string sent;
   for (const std::string& request : sample.web.statementsOf(form.components().ZConnection1.threadId()))
     sent += utf8FromCp1250(request) + "\n";
+  // Each run holds the school's lock on the web server while it runs.
+  const std::string lock = "('lunvera." + form.components().ZConnection1.settings().database + ".60418274'";
   EXPECT_EQ(sent,
             "SET CHARACTER SET cp1250\n"
-            "select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418274'\n"
-            "SELECT @@max_allowed_packet\n"
-            "START TRANSACTION;SET @ted=NOW();UPDATE skola SET precteno=@ted WHERE ICO='60418274';commit\n"
-            "select * from skola WHERE ICO='60418274'\n");
+            "SELECT GET_LOCK" +
+                lock +
+                ",0)\n"
+                "select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418274'\n"
+                "SELECT @@max_allowed_packet\n"
+                "START TRANSACTION;SET @ted=NOW();UPDATE skola SET precteno=@ted WHERE ICO='60418274';commit\n"
+                "SELECT RELEASE_LOCK" +
+                lock +
+                ")\n"
+                "SELECT GET_LOCK" +
+                lock +
+                ",0)\n"
+                "select * from skola WHERE ICO='60418274'\n"
+                "SELECT RELEASE_LOCK" +
+                lock + ")\n");
   EXPECT_EQ(sample.web.query("SELECT * FROM skola") + sample.web.query("SELECT count(*) FROM zmeny") +
                 sample.web.query("SELECT count(*) FROM uhrady"),
             before);

@@ -28,7 +28,7 @@ std::string QueuedShell::schoolIco() const {
 
 std::string QueuedShell::settingsFile() const {
   std::string path;
-  ask([&] { path = target_.settingsFile(); });
+  ask([&] { path = inner().settingsFile(); });
   return path;
 }
 
