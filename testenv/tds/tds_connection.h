@@ -1,5 +1,7 @@
 #pragma once
 
+#include <openssl/ssl.h>
+
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -15,6 +17,10 @@ struct ServerConfig {
   Language language{"us_english", "mdy"};
   /// The server's "user options" with ANSI_WARNINGS: every session starts with it on (default off, as SQL Server).
   bool ansiWarnings = false;
+  /// What the PRELOGIN answer says of encryption: not supported, offered (a client asking for nothing gets its
+  /// login encrypted, one asking for it the whole session) or required (the whole session, or no service).
+  enum class Encryption { NotSupported, Offer, Require } encryption = Encryption::NotSupported;
+  SSL_CTX* tls = nullptr;  ///< the server's certificate and key; set unless encryption is not supported
 };
 
 /// The batch log: every SQL batch received, as UTF-8, each preceded by the line
@@ -32,6 +38,7 @@ class BatchLog {
   long counter_ = 0;
 };
 
-/// Serves one client socket with TDS 7.1 to 7.4 as SQL Server does toward FreeTDS: PRELOGIN (no encryption),
-/// LOGIN7, SQL batches, attention. Returns when the client disconnects or breaks the protocol.
+/// Serves one client socket with TDS 7.1 to 7.4 as SQL Server does toward FreeTDS: PRELOGIN (with the TLS
+/// handshake carried in PRELOGIN packets when encryption is agreed), LOGIN7, SQL batches, attention. Returns when the
+/// client disconnects or breaks the protocol.
 void serveConnection(int fd, int id, Database& db, const ServerConfig& config, BatchLog& log);
