@@ -19,6 +19,7 @@ struct ProgramSettings {
   bool canteenPasswordMissing = false;        // no "Password" key in section "LogONms"
   bool webPasswordMissing = false;            // no "Password" key in section "Web"
   std::string webSslModeInvalid;              // "SslMode" in section "Web" when it names no mode, as written
+  std::string canteenSslModeInvalid;          // "SslMode" in section "LogONms" when it names no mode, as written
 };
 
 /// Both connections' settings, the school ICO and which passwords the file lacks.

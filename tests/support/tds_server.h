@@ -31,6 +31,9 @@ struct TdsSession {
   std::string language = "us_english";
   /// ANSI_WARNINGS on from the start (--ansi-warnings on): a too long text fails with 8152 instead of being cut.
   bool ansiWarnings = false;
+  /// --encryption: "not-supported", "offer" or "require"; the latter two with certFile and keyFile (PEM).
+  std::string encryption = "not-supported";
+  std::string certFile, keyFile;
 };
 
 class TdsServer {
