@@ -4,15 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "db/canteen_connection.h"
+#include "db/components.h"
+#include "import/change_import.h"
 #include "link_relay.h"
 #include "support/files.h"
 #include "support/https_server.h"
+#include "support/recording_shell.h"
+#include "support/scoped_work_dir.h"
 #include "support/tds_server.h"
+#include "support/web_server.h"
+#include "upload/upload_run.h"
 
 namespace {
 
@@ -138,6 +147,91 @@ TEST(CanteenTls, EachModeAgainstServersWithAndWithoutEncryption) {
       EXPECT_TRUE(server.batches().empty()) << c.name;  // refused before any statement
     }
     EXPECT_EQ(c.outcome, outcome) << c.name;
+  }
+}
+
+// ---- the sample school end to end ----
+
+struct SampleFiles {
+  std::string web, canteen;
+};
+
+SampleFiles sampleSchool() {
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString();
+  const std::string command =
+      std::string(SAMPLE_SCHOOL) + " --size small --web " + base + "/web.sql --canteen " + base + "/canteen.sql";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("sample-school failed");
+  return {readFile(base + "/web.sql"), readFile(base + "/canteen.sql")};
+}
+
+std::string sortedRows(const std::string& rows) {
+  std::vector<std::string> lines;
+  std::istringstream in(rows);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+struct RunResult {
+  std::string endState;
+  std::string wire;  // the byte log of the canteen link
+  std::string boxes;
+};
+
+// Imports and uploads the sample school with the canteen server started with `session`, reached over the link
+// simulator with the given mode.
+RunResult importAndUpload(const SampleFiles& sample, TdsSession session, SslMode mode, const std::string& ca) {
+  ScopedWorkDir work;
+  WebDb db;
+  db.exec(sample.web);
+  TdsServer canteen(sample.canteen, "sa", "Kpt#5093", "TORAS_RADAZAD_BRELO", session);
+  const std::string log = work.file("link.log");
+  RunResult result;
+  {
+    LinkRelay relay({"127.0.0.1", canteen.port(), 0, 0, 0, log});
+    CanteenSettings settings = canteen.settings();
+    settings.port = relay.port();
+    settings.sslMode = mode;
+    settings.sslCa = ca;
+    Components c(db.settings(), settings);
+    RecordingShell shell;
+    shell.answers.push_back(BoxAnswer::No);  // no protocol shown after the import
+    changeImport(shell, c);
+    uploadRun(shell, c);
+    result.boxes = shell.boxText();
+    c.ZConnection1.close();
+    c.ZConnection22.close();
+  }
+  result.wire = readFile(log);
+  const std::string ico = "'60418273'";
+  for (const char* table : {"zaci", "prehled", "objed", "uhrady", "jidelnicek"})
+    result.endState +=
+        std::string(table) + ":\n" + sortedRows(db.query(std::string("SELECT * FROM ") + table + " WHERE ICO=" + ico));
+  result.endState += "canteen:\n" + sortedRows(canteen.query("select * from dba.kqzmeny")) +
+                     canteen.query("select count(*) as due from dba.kqzaci where PRECTENO = null or PRECTENO < DATCAS");
+  return result;
+}
+
+TEST(CanteenTls, SampleSchoolEncryptedLeavesNoStatementOnTheWireAndTheSameEndState) {
+  const SampleFiles sample = sampleSchool();
+  TestCa ca;
+  const char* const success =
+      "box confirmation: Změny zapsány. Zobrazit protokol?\nbox information: Přeneseno na server.\n";
+  // Statement texts of the import and the upload as they cross the canteen link.
+  const std::vector<std::string> texts = {ucs2("dba.kqzmeny"), ucs2("dba.kqzaci"), ucs2("sa")};
+
+  const RunResult reference = importAndUpload(sample, {}, SslMode::Disabled, "");
+  ASSERT_EQ(success, reference.boxes);
+  for (const std::string& text : texts) EXPECT_NE(std::string::npos, reference.wire.find(text));
+
+  for (const char* server : {"offer", "require"}) {
+    const RunResult run = importAndUpload(sample, encrypting(server, ca), SslMode::VerifyIdentity, ca.caFile());
+    EXPECT_EQ(success, run.boxes) << server;
+    for (const std::string& text : texts) EXPECT_EQ(std::string::npos, run.wire.find(text)) << server;
+    EXPECT_EQ(reference.endState, run.endState) << server;
   }
 }
 
