@@ -568,4 +568,21 @@ TEST_F(TdsServerTest, TsqlNegotiatesEncryptionInPrelogin) {
   }
 }
 
+// nvarchar and nchar travel as SQL Server sends them: UCS-2, so a UTF-8 client reads characters that
+// Windows-1250 lacks, and an nchar is padded to its length in characters.
+TEST_F(TdsServerTest, UnicodeColumnsTravelAsUcs2) {
+  TdsServer server(
+      "CREATE TABLE dba.unicode (a nvarchar(10) NULL, b nchar(4) NULL, c varchar(10) NULL)\nGO\n"
+      "INSERT INTO dba.unicode VALUES (N'Řízek ☺', N'ab', N'Řízek ☺')\nGO\n");
+  const std::string command = "printf 'select a, b, c from dba.unicode\\ngo\\nexit\\n' | TDSVER=7.4 tsql -S " +
+                              server.address() + " -U sa -P '" + server.password() + "' 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  ASSERT_TRUE(pipe);
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
+  // The varchar column holds what Windows-1250 can: the smiley is lost there, as on SQL Server.
+  EXPECT_NE(out.find("Řízek ☺\tab  \tŘízek ?\n"), std::string::npos) << out;
+}
+
 }  // namespace

@@ -564,9 +564,10 @@ class Connection {
     for (size_t c = 0; c < r.columns.size(); ++c) {
       SqlType& t = r.columns[c].type;
       if (t.base != SqlType::VarChar) continue;
+      const size_t most = t.national ? 4000 : 8000;
       for (const auto& row : r.rows)
         if (row[c].kind != Value::Null)
-          t.length = std::max<int>(t.length, int(std::min<size_t>(8000, textCodec::charCount(valueText(row[c])))));
+          t.length = std::max<int>(t.length, int(std::min<size_t>(most, textCodec::charCount(valueText(row[c])))));
     }
     wire_.u8(0x81);
     wire_.u16(uint16_t(r.columns.size()));
@@ -636,8 +637,14 @@ class Connection {
           break;
         case SqlType::VarChar:
         case SqlType::Char:
-          wire_.u8(t.base == SqlType::Char ? 0xAF : 0xA7);
-          wire_.u16(uint16_t(std::max(1, t.length)));
+          // nvarchar/nchar: 0xE7/0xEF with the length in bytes, two a character, as SQL Server reports them.
+          if (t.national) {
+            wire_.u8(t.base == SqlType::Char ? 0xEF : 0xE7);
+            wire_.u16(uint16_t(2 * std::clamp(t.length, 1, 4000)));
+          } else {
+            wire_.u8(t.base == SqlType::Char ? 0xAF : 0xA7);
+            wire_.u16(uint16_t(std::max(1, t.length)));
+          }
           wire_.bytes(kCollation, 5);
           break;
       }
@@ -717,6 +724,15 @@ class Connection {
       case SqlType::Char: {
         if (null) {
           wire_.u16(0xFFFF);
+          return;
+        }
+        if (t.national) {
+          std::string text = valueText(v);
+          const size_t chars = textCodec::charCount(text);
+          if (t.base == SqlType::Char && chars < size_t(t.length)) text.append(size_t(t.length) - chars, ' ');
+          const std::string ucs2 = textCodec::utf8ToUtf16(text);
+          wire_.u16(uint16_t(ucs2.size()));
+          wire_.out += ucs2;
           return;
         }
         std::string bytes = textCodec::utf8ToCp1250(valueText(v));
