@@ -2,8 +2,12 @@
 
 #include <sybdb.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "base/date_time.h"
 #include "base/error.h"
@@ -19,6 +23,7 @@ struct Collected {
   std::string serverMessages;              // "<text> \r" each, severity above 1 only
   bool serverError = false;                // a server message of error severity (above 10)
   bool syntaxError = false;                // severity 15: the server refused the batch before running any of it
+  bool noLink = false;                     // the server was not reached at all (or did not answer in time)
   ErrorCause cause = ErrorCause::Unknown;  // the weightiest cause reported so far
 
   void clear() {
@@ -26,6 +31,7 @@ struct Collected {
     serverMessages.clear();
     serverError = false;
     syntaxError = false;
+    noLink = false;
     cause = ErrorCause::Unknown;
   }
   // A refused login outweighs the timeout or lost connection it brings along, and those outweigh a statement's
@@ -94,9 +100,77 @@ std::string libraryText(const char* text) {
   return result;
 }
 
+// DB-Library has no login option for TLS: a connection that must set it reads a configuration file of its own,
+// owner-only, named through FREETDSCONF while dbopen runs and removed after it.
+class PrivateConfig {
+ public:
+  static constexpr const char* server = "lunvera_canteen";
+
+  explicit PrivateConfig(const CanteenSettings& s) {
+    // One value a line: a line break in a setting must not add lines of its own.
+    if (s.host.find_first_of("\r\n") != std::string::npos)
+      throw AppError::cannotConnect().withCause(ErrorCause::Unreachable);
+    const bool verify = s.sslMode == SslMode::VerifyCa || s.sslMode == SslMode::VerifyIdentity;
+    if (verify && !s.sslCa.empty()) {
+      errno = 0;
+      std::FILE* ca = s.sslCa.find_first_of("\r\n") == std::string::npos ? std::fopen(s.sslCa.c_str(), "rb") : nullptr;
+      if (!ca) throw AppError::fileOpen(s.sslCa, errno ? errno : ENOENT);
+      std::fclose(ca);
+    }
+    static std::atomic<int> counter{0};
+    const std::string folder = userStateDirectory() + "lunvera/";
+    makeOwnerOnlyFolder(folder);
+    path_ = folder + "freetds-" + std::to_string(processId()) + "-" + std::to_string(++counter) + ".conf";
+    std::string text = std::string("[") + server + "]\n\thost = " + s.host + "\n\tport = " + std::to_string(s.port) +
+                       "\n\ttds version = 7.4\n\tencryption = " +
+                       (s.sslMode == SslMode::Disabled    ? "off"
+                        : s.sslMode == SslMode::Preferred ? "request"
+                                                          : "require") +
+                       "\n";
+    // FreeTDS checks the certificate only when given a CA file ("system": the system's trust store).
+    if (verify)
+      text += "\tca file = " + (s.sslCa.empty() ? std::string("system") : s.sslCa) +
+              "\n\tcheck certificate hostname = " + (s.sslMode == SslMode::VerifyIdentity ? "yes" : "no") + "\n";
+    std::FILE* f = createOwnerOnlyFile(path_);
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written) {
+      remove();
+      throw AppError::fileCreate(path_, errno);
+    }
+    if (const char* before = std::getenv("FREETDSCONF")) before_ = before, hadBefore_ = true;
+    setVariable(path_.c_str());
+  }
+  ~PrivateConfig() {
+    setVariable(hadBefore_ ? before_.c_str() : nullptr);
+    remove();
+  }
+  PrivateConfig(const PrivateConfig&) = delete;
+  PrivateConfig& operator=(const PrivateConfig&) = delete;
+
+ private:
+  std::string path_, before_;
+  bool hadBefore_ = false;
+
+  void remove() {
+    std::error_code ignored;
+    std::filesystem::remove(nativePath(path_), ignored);
+  }
+  static void setVariable(const char* value) {
+#ifdef _WIN32
+    _putenv_s("FREETDSCONF", value ? value : "");
+#else
+    if (value)
+      setenv("FREETDSCONF", value, 1);
+    else
+      unsetenv("FREETDSCONF");
+#endif
+  }
+};
+
 int onError(DBPROCESS*, int, int dberr, int oserr, char* dberrstr, char* oserrstr) {
   if (current) {
     current->note(libraryCause(dberr));
+    if (dberr == SYBECONN || dberr == SYBEUHST || dberr == SYBETIME) current->noLink = true;
     current->libraryErrors += libraryText(dberrstr);
     current->libraryErrors += ' ';
     // Without an operating-system error (0 or DBNOERR) FreeTDS still hands over strerror(0): leave it out.
@@ -339,11 +413,37 @@ void CanteenConnection::open() {
     DBSETLCHARSET(login, "CP1250");
     // FreeTDS's "auto" would probe other protocol versions; the server speaks TDS 7.4.
     dbsetlversion(login, DBVERSION_74);
-    const std::string server = s.host + ":" + std::to_string(s.port);
-    proc = dbopen(login, server.c_str());
+    // PREFERRED is FreeTDS's own default; the other modes go through a configuration of this connection's own.
+    std::unique_ptr<PrivateConfig> config;
+    if (s.sslMode != SslMode::Preferred) {
+      try {
+        config = std::make_unique<PrivateConfig>(s);
+      } catch (...) {
+        dbloginfree(login);
+        throw;
+      }
+    }
+    const std::string address = s.host + ":" + std::to_string(s.port);
+    proc = dbopen(login, config ? PrivateConfig::server : address.c_str());
     dbloginfree(login);
     if (!proc) {
-      if (impl_->collected.message().empty()) throw AppError::cannotConnect().withCause(ErrorCause::Unreachable);
+      Collected& c = impl_->collected;
+      // The library names the server as dbopen was given it: the operator reads the address.
+      const std::string ownName = std::string("(") + PrivateConfig::server + ")";
+      for (size_t at = c.libraryErrors.find(ownName); config && at != std::string::npos;
+           at = c.libraryErrors.find(ownName, at))
+        c.libraryErrors.replace(at, ownName.size(), "(" + address + ")");
+      if (c.message().empty()) throw AppError::cannotConnect().withCause(ErrorCause::Unreachable);
+      // The server was reached and dropped the login without a word of its own: the TLS negotiation failed
+      // (no encryption where it must be, a certificate that fails, or a server requiring what DISABLED refuses).
+      if (config && !c.noLink && !c.serverError) {
+        AppError error = AppError::canteen(c.message());
+        ErrorOrigin origin = errorOrigin();
+        origin.connecting = true;
+        origin.tls = true;
+        error.setOrigin(std::move(origin));
+        throw error;
+      }
       impl_->check(false);
     }
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/connection.h"
+#include "db/ssl_mode.h"
 
 /// Where the canteen database is and how to log in (settings section "LogONms").
 struct CanteenSettings {
@@ -16,6 +17,13 @@ struct CanteenSettings {
   std::string database = "TORAS_RADAZAD_BRELO";
   int connectTimeout = 15;     // seconds to reach the server and log in; 0 waits without limit
   int statementTimeout = 600;  // seconds a statement may wait for the server's answer; 0: no limit
+  /// Key "SslMode". Preferred encrypts what the server's offer covers (the login against a server that offers
+  /// encryption, the whole session against one that requires it) without checking the certificate; Required
+  /// and the verifying modes encrypt the whole session or refuse.
+  SslMode sslMode = SslMode::Preferred;
+  /// Key "SslCa": a PEM file of the CA certificates that VerifyCa and VerifyIdentity trust; empty: the system's
+  /// trust store. Not used by the other modes.
+  std::string sslCa;
 };
 
 /// The most statements one canteen batch carries (a marking script has one per sent row).
@@ -30,10 +38,14 @@ inline constexpr size_t canteenBatchStatements = 1000;
 /// (the os text empty when there is none), then each server message of severity above 1 as "<text> \r"; informational
 /// messages are dropped and never raise an error by themselves. Only what the failing step reported is in the message
 /// (earlier steps' reports are forgotten). When the library reports nothing at all: "Cannot connect to SQL server" for
-/// a failed login, "SQL Error: statement failed \r" for a failed statement. Timeouts (CanteenSettings): the connect
-/// timeout covers reaching the server and the login; the statement timeout each wait for the server's answer. A
-/// statement that times out fails with the library's timeout error and leaves the connection dead (it still counts as
-/// open and every later statement fails); the server is told to cancel it.
+/// a failed login, "SQL Error: statement failed \r" for a failed statement.
+/// TLS (CanteenSettings::sslMode): a server without encryption, or a certificate the verifying modes cannot
+/// verify, is refused during the login, before any statement, with the origin marked `tls` and `connecting`.
+/// An SslCa file the verifying modes cannot read is AppError::fileOpen, before anything is sent.
+/// Timeouts (CanteenSettings): the connect timeout covers reaching the server and the login; the statement
+/// timeout each wait for the server's answer. A statement that times out fails with the library's timeout
+/// error and leaves the connection dead (it still counts as open and every later statement fails); the server
+/// is told to cancel it.
 class CanteenConnection : public Connection {
  public:
   explicit CanteenConnection(CanteenSettings settings = {});

@@ -80,8 +80,6 @@ void readResult(MYSQL_RES* res, ResultSet& out) {
 // refusal where the library itself falls back to clear text.
 const char* const noTlsText = "TLS/SSL error: SSL is required, but the server does not support it";
 
-bool mustEncrypt(SslMode mode) { return mode != SslMode::Disabled && mode != SslMode::Preferred; }
-
 // Sets the client's TLS options for `s.sslMode`. The library encrypts whenever asked to use TLS and the server
 // offers it; it checks the chain when a CA file or folder is given, the chain and the host name with
 // VERIFY_SERVER_CERT, and refuses a server without TLS before the login only with VERIFY_SERVER_CERT.

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libqt6test6 libgl-dev
   libmariadb-dev mariadb-server mariadb-client
   freetds-dev freetds-bin
-  libcurl4-openssl-dev libsodium-dev
+  libcurl4-openssl-dev libsodium-dev libssl-dev
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils openbox imagemagick fonts-dejavu-core fonts-dejavu-extra

@@ -847,4 +847,46 @@ TEST_F(ChangeImportTest, UploadRefusalNamesTheChangeThatBlocksTheImport) {
   EXPECT_EQ(uploadRun(again, *c, "", recordStem), UploadResult::Sent);
 }
 
+// A canteen view with Unicode columns (nvarchar, nchar): their widths count characters, not the two bytes each
+// takes on the wire, so 10 characters fit nvarchar(10) and 11 stop the import naming the change.
+TEST_F(ChangeImportTest, UnicodeViewColumnsAreMeasuredInCharacters) {
+  const char* const unicodeView =
+      "DROP TABLE dba.kqzmeny\nGO\n"
+      "CREATE TABLE dba.kqzmeny (ICO nvarchar(8) NULL, ID nvarchar(10) NULL, DATUM datetime NULL, SKUPINA "
+      "nvarchar(10) NULL, JIDLO nvarchar(10) NULL, OBJ_P nvarchar(1) NULL, OBJ_N nvarchar(1) NULL, DATCAS datetime "
+      "NULL, TYP nchar(1) NULL)\nGO\n";
+  for (const bool ansiWarnings : {false, true}) {
+    SCOPED_TRACE(ansiWarnings ? "ANSI_WARNINGS ON" : "ANSI_WARNINGS OFF");
+    WebDb web2;
+    web2.exec(std::string(kSchools) + kChanges + "UPDATE zmeny SET JIDLO = 'svíčková 12' WHERE ident = 4;");
+    TdsSession session;
+    session.ansiWarnings = ansiWarnings;
+    TdsServer canteen(unicodeView, "sa", "Kpt#5093", "TORAS_RADAZAD_BRELO", session);
+    ScopedWorkDir work;
+    RecordingShell shell2;
+    Components c2(web2.settings(), canteen.settings());
+    std::string error;
+    try {
+      changeImport(shell2, c2);
+    } catch (const AppError& e) {
+      error = utf8FromCp1250(e.message());
+    }
+    EXPECT_NE(error.find("změna 4 (den 5.3.2026, skupina 3.A, jídlo svíčková 12): sloupec JIDLO pojme 10 znaků, "
+                         "hodnota jich má 11\n"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n0\n");
+
+    web2.exec("UPDATE zmeny SET JIDLO = 'svíčková 1' WHERE ident = 4");
+    try {
+      changeImport(shell2, c2);
+    } catch (const AppError& e) {
+      ADD_FAILURE() << utf8FromCp1250(e.message());
+    }
+    EXPECT_EQ(canteen.query("SELECT count(*) AS n, max(ID) AS id FROM dba.kqzmeny WHERE JIDLO = 'svíčková 1'"),
+              "n|id\n1|104\n");
+    EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n16\n");
+  }
+}
+
 }  // namespace

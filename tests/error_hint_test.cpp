@@ -171,6 +171,12 @@ TEST(ErrorHint, CanteenDatabaseByCause) {
            " neodpověděla včas.\n…\nLinka nebo server jsou pomalé nebo nedostupné: zkuste to později. Opakuje-li se "
            "to, prodlužte limity klíči ConnectTimeout a StatementTimeout v oddílu [LogONms] souboru nastavení\n"
            "/opt/školní jídelna/lunvera.ini\nnebo se obraťte na správce serveru jídelny."},
+      {"server without encryption where it is required", [](CanteenSettings& s) { s.sslMode = SslMode::Required; },
+       "Databáze stravného " + where +
+           " odmítla zabezpečené připojení.\nAdaptive Server connection failed (127.0.0.1:" +
+           std::to_string(server.port()) + ")  \r\nZabezpečené připojení k databázi stravného " + where +
+           " se nezdařilo (server nenabízí šifrování nebo jeho certifikát nelze ověřit): zkontrolujte klíče SslMode, "
+           "SslCa a IP v oddílu [LogONms] souboru nastavení\n/opt/školní jídelna/lunvera.ini"},
   };
   for (const Case& c : cases) {
     CanteenSettings s = server.settings();
@@ -281,6 +287,36 @@ TEST(ErrorHint, SettingsCheckedBeforeAnyConnection) {
     } catch (const AppError& e) {
       EXPECT_EQ(utf8FromCp1250(e.message()), "Soubor nastavení\n/opt/školní jídelna/lunvera.ini\nneexistuje.");
     }
+  }
+  // The canteen's mode likewise stops only what uses the canteen database.
+  ProgramSettings unknownCanteenMode = complete;
+  unknownCanteenMode.canteenSslModeInvalid = "ON";
+  EXPECT_EQ(messageAndHint([&] { requireSettings(unknownCanteenMode, false, true); }),
+            "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nmá klíč SslMode v oddílu [LogONms] neznámou "
+            "hodnotu „ON“: platí DISABLED, PREFERRED, REQUIRED, VERIFY_CA nebo VERIFY_IDENTITY.\n");
+  EXPECT_EQ(messageAndHint([&] { requireSettings(unknownCanteenMode, true, false); }), "(no error)");
+}
+
+// The canteen's TLS keys as the file holds them; an unknown mode takes the strictest until refused.
+TEST(ErrorHint, CanteenTlsKeysReadFromTheFile) {
+  ScopedWorkDir dir;
+  const struct {
+    const char* content;
+    const char* rendered;  // SslMode|SslCa|SslMode as written if unknown
+  } cases[] = {
+      {"", "PREFERRED||"},
+      {"[LogONms]\nSslMode= verify_ca \nSslCa=/etc/lunvera/jidelna-ca.pem\n", "VERIFY_CA|/etc/lunvera/jidelna-ca.pem|"},
+      {"[LogONms]\nSslMode=disabled\n[Web]\nSslMode=REQUIRED\n", "DISABLED||"},
+      {"[LogONms]\nSslMode=ON\n", "VERIFY_IDENTITY||ON"},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    const std::string path = dir.file("tls" + std::to_string(k++) + ".ini");
+    std::ofstream(path, std::ios::binary) << c.content;
+    const ProgramSettings s = readProgramSettings(SettingsFile(path));
+    EXPECT_EQ(std::string(sslModeText(s.canteen.sslMode)) + "|" + s.canteen.sslCa + "|" + s.canteenSslModeInvalid,
+              c.rendered)
+        << c.content;
   }
 }
 

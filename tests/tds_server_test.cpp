@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/cp1250.h"
+#include "support/https_server.h"
 
 namespace {
 
@@ -537,6 +538,62 @@ TEST_F(TdsServerTest, CommandLineClientsAreServed) {
   EXPECT_EQ(out.find("Msg"), std::string::npos) << out;
   ASSERT_EQ(server.batches().size(), 1u) << server.log();
   EXPECT_EQ(server.batches()[0], "select ident, jidlo from dba.kqjidelnicek where PRECTENO=null\n");
+}
+
+// tsql against a server not supporting, offering and requiring encryption, with each of FreeTDS's own levels
+// ("off" asks for none, "request" takes what is offered, "require" insists on the whole session).
+TEST_F(TdsServerTest, TsqlNegotiatesEncryptionInPrelogin) {
+  TestCa ca;
+  const struct {
+    const char* server;
+    const char* client;
+    bool served;
+  } cases[] = {
+      {"not-supported", "off", true}, {"not-supported", "request", true}, {"not-supported", "require", false},
+      {"offer", "off", true},         {"offer", "request", true},         {"offer", "require", true},
+      {"require", "off", false},      {"require", "request", true},       {"require", "require", true},
+  };
+  const std::string conf = ::testing::TempDir() + "/tds_server_test." + std::to_string(getpid()) + ".conf";
+  struct Remove {
+    std::string path;
+    ~Remove() { std::remove(path.c_str()); }
+  } removeConf{conf};
+  for (const auto& c : cases) {
+    TdsSession session;
+    session.encryption = c.server;
+    session.certFile = ca.certFile();
+    session.keyFile = ca.keyFile();
+    TdsServer server("", "sa", "Kpt#5093", "TORAS_RADAZAD_BRELO", session);
+    std::ofstream(conf) << "[zkouska]\n\thost = 127.0.0.1\n\tport = " << server.port()
+                        << "\n\ttds version = 7.4\n\tencryption = " << c.client << "\n";
+    const std::string command =
+        "printf 'select 40+2 as x\\ngo\\nexit\\n' | FREETDSCONF=" + conf + " tsql -S zkouska -U sa -P 'Kpt#5093' 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    std::string out;
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
+    const std::string what = std::string(c.server) + " / " + c.client + ":\n" + out;
+    EXPECT_EQ(c.served, out.find("\n42\n") != std::string::npos) << what;
+    EXPECT_EQ(c.served ? 1u : 0u, server.batches().size()) << what;
+  }
+}
+
+// nvarchar and nchar travel as SQL Server sends them: UCS-2, so a UTF-8 client reads characters that
+// Windows-1250 lacks, and an nchar is padded to its length in characters.
+TEST_F(TdsServerTest, UnicodeColumnsTravelAsUcs2) {
+  TdsServer server(
+      "CREATE TABLE dba.unicode (a nvarchar(10) NULL, b nchar(4) NULL, c varchar(10) NULL)\nGO\n"
+      "INSERT INTO dba.unicode VALUES (N'Řízek ☺', N'ab', N'Řízek ☺')\nGO\n");
+  const std::string command = "printf 'select a, b, c from dba.unicode\\ngo\\nexit\\n' | TDSVER=7.4 tsql -S " +
+                              server.address() + " -U sa -P '" + server.password() + "' 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  ASSERT_TRUE(pipe);
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
+  // The varchar column holds what Windows-1250 can: the smiley is lost there, as on SQL Server.
+  EXPECT_NE(out.find("Řízek ☺\tab  \tŘízek ?\n"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -75,10 +75,15 @@ std::string errorHint(const AppError& error, const std::string& settingsFile) {
     case ErrorOrigin::Kind::WebDatabase:
     case ErrorOrigin::Kind::CanteenDatabase: {
       const DatabaseWords& w = origin.kind == ErrorOrigin::Kind::WebDatabase ? webWords : canteenWords;
-      if (origin.tls)
+      if (origin.tls && origin.kind == ErrorOrigin::Kind::WebDatabase)
         return fill(
             "Zabezpečené připojení k webové databázi {} se nezdařilo (server nenabízí TLS nebo jeho certifikát nelze "
             "ověřit): zkontrolujte klíče SslMode, SslCa a Host v oddílu [Web] souboru nastavení\n{}",
+            {where(origin), settingsPath});
+      if (origin.tls)
+        return fill(
+            "Zabezpečené připojení k databázi stravného {} se nezdařilo (server nenabízí šifrování nebo jeho "
+            "certifikát nelze ověřit): zkontrolujte klíče SslMode, SslCa a IP v oddílu [LogONms] souboru nastavení\n{}",
             {where(origin), settingsPath});
       switch (error.cause()) {
         case ErrorCause::Unreachable:

@@ -26,6 +26,10 @@ CanteenSettings readCanteenSettings(const SettingsFile& file) {
   s.database = file.readString(section, "Database", defaults.database);
   s.connectTimeout = readTimeout(file, section, "ConnectTimeout", defaults.connectTimeout);
   s.statementTimeout = readTimeout(file, section, "StatementTimeout", defaults.statementTimeout);
+  // A mode the program does not know is refused by requireSettings; until then it takes the strictest.
+  s.sslMode = sslModeFromText(file.readString(section, "SslMode", sslModeText(defaults.sslMode)))
+                  .value_or(SslMode::VerifyIdentity);
+  s.sslCa = file.readString(section, "SslCa", defaults.sslCa);
   return s;
 }
 
@@ -100,6 +104,8 @@ ProgramSettings readProgramSettings(const SettingsFile& file) {
   s.webPasswordMissing = passwordMissing("Web");
   const std::string sslMode = file.readString("Web", "SslMode", sslModeText(s.web.sslMode));
   if (!sslModeFromText(sslMode)) s.webSslModeInvalid = sslMode;
+  const std::string canteenSslMode = file.readString("LogONms", "SslMode", sslModeText(s.canteen.sslMode));
+  if (!sslModeFromText(canteenSslMode)) s.canteenSslModeInvalid = canteenSslMode;
   return s;
 }
 
@@ -117,6 +123,10 @@ void requireSettings(const ProgramSettings& settings, bool web, bool canteen) {
   if (web && !settings.webSslModeInvalid.empty())
     throw AppError::settings(inFile + cz("má klíč SslMode v oddílu [Web] neznámou hodnotu „") +
                              settings.webSslModeInvalid +
+                             cz("“: platí DISABLED, PREFERRED, REQUIRED, VERIFY_CA nebo VERIFY_IDENTITY."));
+  if (canteen && !settings.canteenSslModeInvalid.empty())
+    throw AppError::settings(inFile + cz("má klíč SslMode v oddílu [LogONms] neznámou hodnotu „") +
+                             settings.canteenSslModeInvalid +
                              cz("“: platí DISABLED, PREFERRED, REQUIRED, VERIFY_CA nebo VERIFY_IDENTITY."));
   if (web && settings.webPasswordMissing)
     throw AppError::settings(inFile + cz("chybí heslo k webové databázi: klíč Password v oddílu [Web]."));

@@ -24,6 +24,7 @@ struct ProgramSettings {
   bool canteenPasswordMissing = false;        // no "Password" in section "LogONms", or still kPasswordPlaceholder
   bool webPasswordMissing = false;            // no "Password" in section "Web", or still kPasswordPlaceholder
   std::string webSslModeInvalid;              // "SslMode" in section "Web" when it names no mode, as written
+  std::string canteenSslModeInvalid;          // "SslMode" in section "LogONms" when it names no mode, as written
 };
 
 /// Both connections' settings, the school ICO and which passwords the file lacks.

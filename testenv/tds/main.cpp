@@ -3,6 +3,7 @@
 //
 //   tds-test-server --port N --db FILE [--database NAME] [--user U --password P] [--language L]
 //                   [--ansi-warnings on|off] [--user-options N] [--log FILE] [--init FILE]
+//                   [--encryption not-supported|offer|require --cert FILE --key FILE]
 //
 // --port 0 picks a free port; "listening on 127.0.0.1:PORT" is printed once connections are accepted.
 // --database names the one database served (default TORAS_RADAZAD_BRELO). Without --user and --password
@@ -10,12 +11,17 @@
 // dmy). --ansi-warnings on starts every session with ANSI_WARNINGS on (the server's "user options"; default off).
 // --user-options N gives every session the options of the bit mask N, as sp_configure 'user options' does:
 // 8 ANSI_WARNINGS, 32 ANSI_NULLS (other bits are refused).
+// --encryption is what the PRELOGIN answer says (default not-supported): offer encrypts the login of a client
+// that asks for nothing and the whole session of one that asks; require encrypts every session and turns away
+// clients without TLS. --cert and --key (PEM) are the server's certificate and key, TLS 1.2 as for TDS 7.x.
 // --log appends every SQL batch received (see BatchLog). --init runs a file of
 // T-SQL batches separated by lines holding only GO before listening. SIGTERM or SIGINT ends the server.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -48,7 +54,8 @@ void onSignal(int) {
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "tds-test-server: " << problem << "\n"
             << "usage: tds-test-server --port N --db FILE [--database NAME] [--user U --password P] "
-               "[--language us_english|czech] [--ansi-warnings on|off] [--user-options N] [--log FILE] [--init FILE]\n";
+               "[--language us_english|czech] [--ansi-warnings on|off] [--user-options N] [--log FILE] [--init FILE] "
+               "[--encryption not-supported|offer|require --cert FILE --key FILE]\n";
   std::exit(2);
 }
 
@@ -60,7 +67,7 @@ std::set<int> g_clients;
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string portText, dbPath, database = "TORAS_RADAZAD_BRELO", logPath, initPath;
+  std::string portText, dbPath, database = "TORAS_RADAZAD_BRELO", logPath, initPath, certPath, keyPath;
   ServerConfig config;
   bool haveUser = false, havePassword = false;
   for (int k = 1; k < argc; ++k) {
@@ -96,6 +103,20 @@ int main(int argc, char** argv) {
       logPath = v;
     else if (a == "--init")
       initPath = v;
+    else if (a == "--encryption") {
+      using E = ServerConfig::Encryption;
+      if (v == "not-supported")
+        config.encryption = E::NotSupported;
+      else if (v == "offer")
+        config.encryption = E::Offer;
+      else if (v == "require")
+        config.encryption = E::Require;
+      else
+        usage("--encryption is not-supported, offer or require");
+    } else if (a == "--cert")
+      certPath = v;
+    else if (a == "--key")
+      keyPath = v;
     else
       usage("unknown option " + a);
   }
@@ -103,6 +124,17 @@ int main(int argc, char** argv) {
   if (haveUser != havePassword) usage("--user and --password go together");
   config.checkLogin = haveUser;
   config.database = database;
+  if (config.encryption != ServerConfig::Encryption::NotSupported) {
+    if (certPath.empty() || keyPath.empty()) usage("--encryption offer|require needs --cert and --key");
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    // TDS 7.x carries TLS 1.2 at most; the handshake ends with the server's last flight, no tickets after it.
+    SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET);
+    if (SSL_CTX_use_certificate_chain_file(ctx, certPath.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, keyPath.c_str(), SSL_FILETYPE_PEM) != 1 || SSL_CTX_check_private_key(ctx) != 1)
+      usage("cannot load the certificate " + certPath + " with the key " + keyPath);
+    config.tls = ctx;
+  }
   if (!config.checkLogin) std::cerr << "tds-test-server: no --user/--password given, accepting any login\n";
 
   std::signal(SIGPIPE, SIG_IGN);

@@ -36,9 +36,9 @@ std::string SqlType::name() const {
     case Bit:
       return "bit";
     case VarChar:
-      return "varchar(" + std::to_string(length) + ")";
+      return (national ? "nvarchar(" : "varchar(") + std::to_string(length) + ")";
     case Char:
-      return "char(" + std::to_string(length) + ")";
+      return (national ? "nchar(" : "char(") + std::to_string(length) + ")";
     case DateTime:
       return "datetime";
     case Decimal:
@@ -71,9 +71,11 @@ SqlType SqlType::parse(const std::string& declared) {
   else if (base == "varchar" || base == "nvarchar") {
     t.base = VarChar;
     t.length = hasArgs ? a : 1;
+    t.national = base[0] == 'n';
   } else if (base == "char" || base == "nchar") {
     t.base = Char;
     t.length = hasArgs ? a : 1;
+    t.national = base[0] == 'n';
   } else if (base == "datetime")
     t.base = DateTime;
   else if (base == "decimal" || base == "numeric") {

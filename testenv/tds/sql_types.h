@@ -21,9 +21,10 @@ SqlError keywordSyntaxError(const std::string& word);  ///< 156 Incorrect syntax
 struct SqlType {
   enum Base { Null, Int, BigInt, SmallInt, TinyInt, Bit, VarChar, Char, DateTime, Decimal, Float };
   Base base = Null;
-  int length = 0;     ///< VarChar and Char: the declared length in characters (= Windows-1250 bytes)
-  int precision = 0;  ///< Decimal
-  int scale = 0;      ///< Decimal
+  int length = 0;         ///< VarChar and Char: the declared length in characters (= Windows-1250 bytes)
+  bool national = false;  ///< VarChar and Char: nvarchar/nchar, sent as UCS-2 (2 bytes a character)
+  int precision = 0;      ///< Decimal
+  int scale = 0;          ///< Decimal
 
   bool isText() const { return base == VarChar || base == Char; }
   bool isInteger() const { return base == Int || base == BigInt || base == SmallInt || base == TinyInt || base == Bit; }

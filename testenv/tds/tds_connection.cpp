@@ -1,5 +1,6 @@
 #include "tds_connection.h"
 
+#include <openssl/err.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -58,9 +59,17 @@ class Wire {
  public:
   Wire(int fd, int spid) : fd_(fd), spid_(spid) {}
 
+  ~Wire() { endTls(); }
+
   bool readExact(uint8_t* buf, size_t n) {
     size_t got = 0;
     while (got < n) {
+      if (tlsOn_) {
+        int r = SSL_read(ssl_, buf + got, int(n - got));
+        if (r <= 0) return false;
+        got += size_t(r);
+        continue;
+      }
       ssize_t r = ::recv(fd_, buf + got, n - got, 0);
       if (r <= 0) {
         if (r < 0 && errno == EINTR) continue;
@@ -93,10 +102,9 @@ class Wire {
 
   /// True when the client has sent an attention packet (consumed then).
   bool attentionPending() {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return false;
+    if (!readable()) return false;
     uint8_t h[8];
-    ssize_t n = ::recv(fd_, h, 8, MSG_PEEK);
+    ssize_t n = tlsOn_ ? SSL_peek(ssl_, h, 8) : ::recv(fd_, h, 8, MSG_PEEK);
     if (n < 8 || h[0] != Attention) return false;
     read();
     return true;
@@ -105,9 +113,50 @@ class Wire {
   /// True when the client has closed its end of the connection.
   bool clientGone() {
     pollfd p{fd_, POLLIN, 0};
+    if (tlsOn_ && SSL_pending(ssl_) > 0) return false;
     if (poll(&p, 1, 0) <= 0) return false;
     uint8_t h[1];
+    if (tlsOn_) return SSL_peek(ssl_, h, 1) <= 0;
     return ::recv(fd_, h, 1, MSG_PEEK) == 0 || (p.revents & (POLLHUP | POLLERR));
+  }
+
+  /// The TLS handshake as TDS 7.x carries it: each flight in PRELOGIN packets. Afterwards every byte goes
+  /// through TLS until endTls(). False when the handshake fails.
+  bool startTls(SSL_CTX* ctx) {
+    ssl_ = SSL_new(ctx);
+    if (!ssl_) return false;
+    BIO* in = BIO_new(BIO_s_mem());
+    BIO* out = BIO_new(BIO_s_mem());
+    SSL_set_bio(ssl_, in, out);
+    SSL_set_accept_state(ssl_);
+    while (true) {
+      const int r = SSL_do_handshake(ssl_);
+      char* pending = nullptr;
+      const long n = BIO_get_mem_data(out, &pending);
+      if (n > 0) {
+        sendMessage(PreLoginPacket, pending, size_t(n));
+        (void)BIO_reset(out);
+      }
+      if (r == 1) break;
+      if (SSL_get_error(ssl_, r) != SSL_ERROR_WANT_READ) {
+        ERR_clear_error();
+        return false;
+      }
+      ClientMessage m = read();
+      if (m.type != PreLoginPacket) return false;
+      BIO_write(in, m.data.data(), int(m.data.size()));
+    }
+    BIO* socket = BIO_new_socket(fd_, BIO_NOCLOSE);
+    SSL_set_bio(ssl_, socket, socket);
+    tlsOn_ = true;
+    return true;
+  }
+
+  /// Back to the bare socket (after a login-only encryption); the client drops TLS without a closing alert.
+  void endTls() {
+    tlsOn_ = false;
+    if (ssl_) SSL_free(ssl_);
+    ssl_ = nullptr;
   }
 
   size_t packetSize = 4096;
@@ -155,14 +204,34 @@ class Wire {
   }
 
  private:
+  static constexpr uint8_t PreLoginPacket = 18;
   int fd_;
   int spid_;
   uint8_t packetId_ = 1;
+  SSL* ssl_ = nullptr;
+  bool tlsOn_ = false;
 
-  void sendPacket(const char* data, size_t n, bool last) {
+  bool readable() {
+    if (tlsOn_ && SSL_pending(ssl_) > 0) return true;
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
+
+  /// Sends data as one message of the given packet type, split into packets of packetSize.
+  void sendMessage(uint8_t type, const char* data, size_t n) {
+    const size_t payload = packetSize - 8;
+    size_t sent = 0;
+    do {
+      const size_t part = std::min(payload, n - sent);
+      sendPacket(data + sent, part, sent + part == n, type);
+      sent += part;
+    } while (sent < n);
+  }
+
+  void sendPacket(const char* data, size_t n, bool last, uint8_t type = Reply) {
     std::string p;
     p.reserve(n + 8);
-    p += char(Reply);
+    p += char(type);
     p += char(last ? 0x01 : 0x00);
     p += char(((n + 8) >> 8) & 0xFF);
     p += char((n + 8) & 0xFF);
@@ -171,6 +240,10 @@ class Wire {
     p += char(packetId_++);
     p += char(0);
     p.append(data, n);
+    if (tlsOn_) {
+      if (SSL_write(ssl_, p.data(), int(p.size())) != int(p.size())) throw Disconnected();
+      return;
+    }
     size_t done = 0;
     while (done < p.size()) {
       ssize_t w = ::send(fd_, p.data() + done, p.size() - done, MSG_NOSIGNAL);
@@ -192,10 +265,15 @@ class Connection {
 
   void serve() {
     ClientMessage m = wire_.read();
+    Agreed agreed = Agreed::None;
     if (m.type == PreLogin) {
-      answerPreLogin(m);
+      agreed = answerPreLogin(m);
+      if (agreed == Agreed::Refused) return;
+      if (agreed != Agreed::None && !wire_.startTls(config_.tls)) return;
       m = wire_.read();
     }
+    // Login-only encryption: the client drops TLS once its LOGIN7 packet is through.
+    if (agreed == Agreed::LoginOnly) wire_.endTls();
     if (m.type != Login7 || !login(m)) return;
     while (true) {
       m = wire_.read();
@@ -233,14 +311,38 @@ class Connection {
 
   bool at72() const { return version_ >= 0x72000000; }
 
-  void answerPreLogin(const ClientMessage&) {
-    // VERSION, ENCRYPTION (not supported), INSTOPT, THREADID, MARS, terminator.
+  enum class Agreed { None, LoginOnly, Session, Refused };
+
+  /// The client's ENCRYPTION option: 0 off, 1 on, 2 not supported, 3 required (2 when it sent none).
+  static uint8_t clientEncryption(const std::string& d) {
+    for (size_t at = 0; at + 5 <= d.size() && uint8_t(d[at]) != 0xFF; at += 5) {
+      if (d[at] != 0x01) continue;
+      const size_t off = (size_t(uint8_t(d[at + 1])) << 8) | uint8_t(d[at + 2]);
+      if (off < d.size()) return uint8_t(d[off]);
+    }
+    return 2;
+  }
+
+  Agreed answerPreLogin(const ClientMessage& m) {
+    using E = ServerConfig::Encryption;
+    const uint8_t wanted = clientEncryption(m.data);
+    uint8_t answer = 2;
+    Agreed agreed = Agreed::None;
+    if (config_.encryption == E::Offer && wanted != 2) {
+      answer = wanted == 0 ? 0 : 1;
+      agreed = wanted == 0 ? Agreed::LoginOnly : Agreed::Session;
+    } else if (config_.encryption == E::Require) {
+      answer = wanted == 1 ? 1 : 3;
+      agreed = wanted == 2 ? Agreed::Refused : Agreed::Session;
+    }
+    // VERSION, ENCRYPTION, INSTOPT, THREADID, MARS, terminator.
     const uint8_t options[] = {0x00, 0, 26,   0, 6,  0x01, 0, 32,   0, 1,  0x02, 0, 33,
                                0,    1, 0x03, 0, 34, 0,    0, 0x04, 0, 34, 0,    1, 0xFF};
     wire_.bytes(options, sizeof options);
-    const uint8_t data[] = {15, 0, 0x07, 0xD0, 0, 0, /*encryption*/ 2, /*instopt*/ 0, /*mars*/ 0};
+    const uint8_t data[] = {15, 0, 0x07, 0xD0, 0, 0, /*encryption*/ answer, /*instopt*/ 0, /*mars*/ 0};
     wire_.bytes(data, sizeof data);
     wire_.finish();
+    return agreed;
   }
 
   static std::string loginText(const std::string& d, size_t at, bool password = false) {
@@ -463,9 +565,10 @@ class Connection {
     for (size_t c = 0; c < r.columns.size(); ++c) {
       SqlType& t = r.columns[c].type;
       if (t.base != SqlType::VarChar) continue;
+      const size_t most = t.national ? 4000 : 8000;
       for (const auto& row : r.rows)
         if (row[c].kind != Value::Null)
-          t.length = std::max<int>(t.length, int(std::min<size_t>(8000, textCodec::charCount(valueText(row[c])))));
+          t.length = std::max<int>(t.length, int(std::min<size_t>(most, textCodec::charCount(valueText(row[c])))));
     }
     wire_.u8(0x81);
     wire_.u16(uint16_t(r.columns.size()));
@@ -535,8 +638,14 @@ class Connection {
           break;
         case SqlType::VarChar:
         case SqlType::Char:
-          wire_.u8(t.base == SqlType::Char ? 0xAF : 0xA7);
-          wire_.u16(uint16_t(std::max(1, t.length)));
+          // nvarchar/nchar: 0xE7/0xEF with the length in bytes, two a character, as SQL Server reports them.
+          if (t.national) {
+            wire_.u8(t.base == SqlType::Char ? 0xEF : 0xE7);
+            wire_.u16(uint16_t(2 * std::clamp(t.length, 1, 4000)));
+          } else {
+            wire_.u8(t.base == SqlType::Char ? 0xAF : 0xA7);
+            wire_.u16(uint16_t(std::max(1, t.length)));
+          }
           wire_.bytes(kCollation, 5);
           break;
       }
@@ -616,6 +725,15 @@ class Connection {
       case SqlType::Char: {
         if (null) {
           wire_.u16(0xFFFF);
+          return;
+        }
+        if (t.national) {
+          std::string text = valueText(v);
+          const size_t chars = textCodec::charCount(text);
+          if (t.base == SqlType::Char && chars < size_t(t.length)) text.append(size_t(t.length) - chars, ' ');
+          const std::string ucs2 = textCodec::utf8ToUtf16(text);
+          wire_.u16(uint16_t(ucs2.size()));
+          wire_.out += ucs2;
           return;
         }
         std::string bytes = textCodec::utf8ToCp1250(valueText(v));

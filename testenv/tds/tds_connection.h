@@ -1,5 +1,7 @@
 #pragma once
 
+#include <openssl/ssl.h>
+
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -17,6 +19,10 @@ struct ServerConfig {
   bool ansiWarnings = false;
   /// The server's "user options" with ANSI_NULLS: every session starts with "= NULL" matching nothing.
   bool ansiNulls = false;
+  /// What the PRELOGIN answer says of encryption: not supported, offered (a client asking for nothing gets its
+  /// login encrypted, one asking for it the whole session) or required (the whole session, or no service).
+  enum class Encryption { NotSupported, Offer, Require } encryption = Encryption::NotSupported;
+  SSL_CTX* tls = nullptr;  ///< the server's certificate and key; set unless encryption is not supported
 };
 
 /// The bits of SQL Server's "user options" that the server models.
@@ -38,6 +44,7 @@ class BatchLog {
   long counter_ = 0;
 };
 
-/// Serves one client socket with TDS 7.1 to 7.4 as SQL Server does toward FreeTDS: PRELOGIN (no encryption),
-/// LOGIN7, SQL batches, attention. Returns when the client disconnects or breaks the protocol.
+/// Serves one client socket with TDS 7.1 to 7.4 as SQL Server does toward FreeTDS: PRELOGIN (with the TLS
+/// handshake carried in PRELOGIN packets when encryption is agreed), LOGIN7, SQL batches, attention. Returns when the
+/// client disconnects or breaks the protocol.
 void serveConnection(int fd, int id, Database& db, const ServerConfig& config, BatchLog& log);

@@ -33,6 +33,9 @@ struct TdsSession {
   bool ansiWarnings = false;
   /// The server's "user options" (--user-options): 8 ANSI_WARNINGS, 32 ANSI_NULLS on at every login.
   int userOptions = 0;
+  /// --encryption: "not-supported", "offer" or "require"; the latter two with certFile and keyFile (PEM).
+  std::string encryption = "not-supported";
+  std::string certFile, keyFile;
 };
 
 class TdsServer {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "support/files.h"
 #include "tds_server.h"
@@ -33,10 +34,33 @@ TdsServer::TdsServer(const std::string& initSql, std::string user, std::string p
     if (err >= 0) dup2(err, 2);
     close(out[0]);
     const std::string db = dir_ + "/canteen.sqlite";
-    execl(TDS_TEST_SERVER, TDS_TEST_SERVER, "--port", "0", "--db", db.c_str(), "--database", database_.c_str(),
-          "--user", user_.c_str(), "--password", password_.c_str(), "--language", session.language.c_str(),
-          "--ansi-warnings", session.ansiWarnings ? "on" : "off", "--user-options", userOptions.c_str(), "--log",
-          logPath_.c_str(), "--init", initPath.c_str(), static_cast<char*>(nullptr));
+    std::vector<const char*> args = {TDS_TEST_SERVER,
+                                     "--port",
+                                     "0",
+                                     "--db",
+                                     db.c_str(),
+                                     "--database",
+                                     database_.c_str(),
+                                     "--user",
+                                     user_.c_str(),
+                                     "--password",
+                                     password_.c_str(),
+                                     "--language",
+                                     session.language.c_str(),
+                                     "--ansi-warnings",
+                                     session.ansiWarnings ? "on" : "off",
+                                     "--user-options",
+                                     userOptions.c_str(),
+                                     "--log",
+                                     logPath_.c_str(),
+                                     "--init",
+                                     initPath.c_str(),
+                                     "--encryption",
+                                     session.encryption.c_str()};
+    if (!session.certFile.empty())
+      for (const char* a : {"--cert", session.certFile.c_str(), "--key", session.keyFile.c_str()}) args.push_back(a);
+    args.push_back(nullptr);
+    execv(TDS_TEST_SERVER, const_cast<char* const*>(args.data()));
     _exit(127);
   }
   close(out[1]);

@@ -50,14 +50,18 @@ TdsServer::TdsServer(const std::string& initSql, std::string user, std::string p
   logPath_ = dir_ + "/batches.log";
   writeInitFile(dir_ + "/init.sql", initSql);
   // Every argument is a folder name of ours or a test's user, password or database, in single quotes.
-  for (const std::string* value : {&user_, &password_, &database_, &session.language})
+  for (const std::string* value :
+       {&user_, &password_, &database_, &session.language, &session.encryption, &session.certFile, &session.keyFile})
     if (value->find_first_of("'\"") != std::string::npos) throw std::runtime_error("a quote in " + *value);
-  const std::string script = "echo $$ > " + unixDir + "/pid; exec " TDS_TEST_SERVER " --port 0 --db " + unixDir +
-                             "/canteen.sqlite --database '" + database_ + "' --user '" + user_ + "' --password '" +
-                             password_ + "' --language '" + session.language + "' --ansi-warnings " +
-                             (session.ansiWarnings ? "on" : "off") + " --user-options " +
-                             std::to_string(session.userOptions) + " --log " + unixDir + "/batches.log --init " +
-                             unixDir + "/init.sql > " + unixDir + "/server.out 2> " + unixDir + "/server.err";
+  const std::string script =
+      "echo $$ > " + unixDir + "/pid; exec " TDS_TEST_SERVER " --port 0 --db " + unixDir +
+      "/canteen.sqlite --database '" + database_ + "' --user '" + user_ + "' --password '" + password_ +
+      "' --language '" + session.language + "' --ansi-warnings " + (session.ansiWarnings ? "on" : "off") +
+      " --user-options " + std::to_string(session.userOptions) + " --encryption '" + session.encryption + "'" +
+      (session.certFile.empty() ? std::string()
+                                : " --cert '" + session.certFile + "' --key '" + session.keyFile + "'") +
+      " --log " + unixDir + "/batches.log --init " + unixDir + "/init.sql > " + unixDir + "/server.out 2> " + unixDir +
+      "/server.err";
   if (!runUnix(script, false)) throw std::runtime_error("cannot start /bin/sh under Wine");
   const std::string prefix = "listening on 127.0.0.1:";
   std::string banner;
