@@ -347,10 +347,17 @@ script -qfec "env LOCPATH=$locales LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8 /usr/lib/
 for text in "Použití: lunvera" "načte změny z internetu do jídelny" "číslo verze programu"; do
   grep -aqF "$text" "$work/console.txt" || fail "console: \"$text\" does not read back (see $work/console.txt)"
 done
+# A whole sync of the sample school of 2. in the pseudo-terminal: its status lines and last box read back too.
+script -qfec "cd '$windows/work' && env LOCPATH=$locales LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8 /usr/lib/wine/wine64 '$installed/lunvera.com' sync --settings 'Z:$windows/bin/lunvera.ini'" \
+  "$work/console-sync.txt" >/dev/null 2>&1 || true
+for text in "noví strávníci" "Přeneseno na server."; do
+  grep -aqF "$text" "$work/console-sync.txt" || fail "console: \"$text\" of a sync does not read back (see $work/console-sync.txt)"
+done
 /usr/lib/wine/wineserver -k || true
 sleep 1
-# A settings file without the passwords: the window says so at start, and the box is pictured.
-printf '[LogONms]\r\nICO=12345678\r\n' >"$installed/lunvera.ini"
+# The settings file as the release ships it (passwords still to be filled in): the window says so at start, and
+# the box is pictured.
+cp "$work/unzipped/lunvera/lunvera.ini" "$installed/lunvera.ini"
 (cd "$work" && wine "$installed/lunvera.exe" >/dev/null 2>&1 &)
 if box=$(windowNamed "^lunvera$"); then
   sleep 2
@@ -359,7 +366,7 @@ if box=$(windowNamed "^lunvera$"); then
   windowGone "$box" || fail "first start: the box did not close on Escape"
   say "first start: $build/windows-not-set-up.png"
 else
-  fail "first start: no box for a settings file without passwords"
+  fail "first start: no box for the settings file as shipped"
 fi
 /usr/lib/wine/wineserver -k || true
 sleep 1
