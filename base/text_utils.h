@@ -39,3 +39,7 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view needle, std
 /// A short name for a text that is the same on every run, build and system: its 64-bit FNV-1a hash as 16
 /// lower-case hexadecimal digits.
 std::string textHash(std::string_view text);
+
+/// `field` as one field of a tab-separated line: a backslash, tab, line feed and carriage return become the two
+/// characters \\, \t, \n and \r; every other byte stays.
+std::string tabFieldEscaped(std::string_view field);

@@ -9,35 +9,13 @@
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/platform.h"
+#include "base/text_utils.h"
 
 namespace {
 
 // The first and the last line of a batch file: a file without both was cut short while it was written.
 const char* const kBatchHead = "lunvera-import-batch 1";
 const char* const kBatchEnd = "end";
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 // The fields of one line cut at tabs and unescaped; false when an escape is unknown.
 bool splitFields(const std::string& line, std::vector<std::string>& fields) {
@@ -139,7 +117,7 @@ void ImportRecord::recordSending(const std::vector<RecordedChange>& changes) con
   std::string text = std::string(kBatchHead) + "\n";
   for (const RecordedChange& change : changes) {
     text += change.ident;
-    for (const std::string& value : change.values) text += "\t" + escaped(value);
+    for (const std::string& value : change.values) text += "\t" + tabFieldEscaped(value);
     text += "\n";
   }
   text += std::string(kBatchEnd) + "\n";

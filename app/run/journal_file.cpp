@@ -3,34 +3,11 @@
 #include <fstream>
 
 #include "base/platform.h"
+#include "base/text_utils.h"
 
 namespace {
 
 const char* const kHeader = "run\tstart\tend\tico\toperation\tstage\trows\tresult\terror";
-
-std::string escaped(const std::string& field) {
-  std::string out;
-  out.reserve(field.size());
-  for (char c : field) {
-    switch (c) {
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string unescaped(const std::string& field) {
   std::string out;
@@ -62,7 +39,7 @@ void appendJournal(const std::string& path, const JournalRecord& r) {
   const std::string fields[] = {r.run,    r.start, r.end, r.ico, r.operation, r.stage, std::to_string(r.rows),
                                 r.result, r.error};
   std::string text;
-  for (size_t i = 0; i < std::size(fields); ++i) text += (i ? "\t" : "") + escaped(fields[i]);
+  for (size_t i = 0; i < std::size(fields); ++i) text += (i ? "\t" : "") + tabFieldEscaped(fields[i]);
   text += "\n";
   appendToOwnerOnlyFile(path, std::string(kHeader) + "\n", text);
 }
