@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/https_server.h"
 #include "support/recording_shell.h"
+#include "support/sample_files.h"
 #include "support/scoped_work_dir.h"
 #include "support/tds_server.h"
 #include "support/web_server.h"
@@ -151,29 +152,6 @@ TEST(CanteenTls, EachModeAgainstServersWithAndWithoutEncryption) {
 }
 
 // ---- the sample school end to end ----
-
-struct SampleFiles {
-  std::string web, canteen;
-};
-
-SampleFiles sampleSchool() {
-  QTemporaryDir dir;
-  const std::string base = dir.path().toStdString();
-  const std::string command =
-      std::string(SAMPLE_SCHOOL) + " --size small --web " + base + "/web.sql --canteen " + base + "/canteen.sql";
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("sample-school failed");
-  return {readFile(base + "/web.sql"), readFile(base + "/canteen.sql")};
-}
-
-std::string sortedRows(const std::string& rows) {
-  std::vector<std::string> lines;
-  std::istringstream in(rows);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  std::string out;
-  for (const std::string& line : lines) out += line + "\n";
-  return out;
-}
 
 struct RunResult {
   std::string endState;

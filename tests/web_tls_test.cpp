@@ -19,6 +19,7 @@
 #include "support/files.h"
 #include "support/https_server.h"
 #include "support/recording_shell.h"
+#include "support/sample_files.h"
 #include "support/scoped_mariadb.h"
 #include "support/scoped_work_dir.h"
 #include "support/tds_server.h"
@@ -149,31 +150,6 @@ TEST(WebTls, ModeNamesReadInAnyCase) {
 }
 
 // ---- the sample school end to end ----
-
-struct SampleFiles {
-  std::string web, canteen;
-};
-
-SampleFiles sampleSchool() {
-  QTemporaryDir dir;
-  const std::string base = dir.path().toStdString();
-  const std::string command =
-      std::string(SAMPLE_SCHOOL) + " --size small --web " + base + "/web.sql --canteen " + base + "/canteen.sql";
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("sample-school failed");
-  return {readFile(base + "/web.sql"), readFile(base + "/canteen.sql")};
-}
-
-// Every row of the queries' results, each query's rows sorted: what a run leaves behind, without the times
-// that the run itself stamps.
-std::string sortedRows(const std::string& rows) {
-  std::vector<std::string> lines;
-  std::istringstream in(rows);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  std::string out;
-  for (const std::string& line : lines) out += line + "\n";
-  return out;
-}
 
 struct RunResult {
   std::string endState;
