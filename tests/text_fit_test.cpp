@@ -25,7 +25,6 @@
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "db/web_connection.h"
-#include "support/modal.h"
 #include "support/scoped_work_dir.h"
 
 namespace {
@@ -147,18 +146,14 @@ TEST(TextFit, PathsInBoxesStayWhole) {
   const AppError errors[] = {AppError::unknownSchool("60418274", path),
                              AppError::settingsFileMissing({path, "/etc/lunvera/lunvera.ini"})};
   for (const AppError& error : errors) {
-    QWidget* label = nullptr;
-    int width = 0;
-    onNextModal(
-        [&](QWidget* box) {
-          label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-          if (label != nullptr) width = label->contentsRect().width();
-          // Queued: the box closes from its own loop even when this runs before the loop has started.
-          QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
-        },
-        [&] { showErrorBox(nullptr, error.message()); });
+    // The box as the error box shows it, shown without its modal loop so that it is measured once laid out.
+    const std::unique_ptr<QMessageBox> box = makeErrorBox(nullptr, error.message());
+    box->show();
+    QApplication::processEvents();
+    const QLabel* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     ASSERT_NE(label, nullptr);
-    EXPECT_GE(width, QFontMetrics(label->font()).horizontalAdvance(QString::fromStdString(path)))
+    EXPECT_GE(label->contentsRect().width(),
+              QFontMetrics(label->font()).horizontalAdvance(QString::fromStdString(path)))
         << utf8FromCp1250(error.message());
   }
 }

@@ -13,16 +13,20 @@ void (*errorBoxHandler)(const std::string& shownText) = nullptr;
 std::string hintSettingsFile;  // empty: settingsFilePath()
 }  // namespace
 
+std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const std::string& message, const std::string& hint,
+                                          const std::string& headline) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, toQString(applicationTitle(programFileName())),
+                                           toQString(errorBoxText(message, hint, headline)), QMessageBox::Ok, parent);
+  box->setTextFormat(Qt::PlainText);  // a server's text is shown as it came, never read as markup
+  return box;
+}
+
 void showErrorBox(QWidget* parent, const std::string& message, const std::string& hint, const std::string& headline) {
-  const std::string text = errorBoxText(message, hint, headline);
   if (errorBoxHandler != nullptr) {
-    errorBoxHandler(text);
+    errorBoxHandler(errorBoxText(message, hint, headline));
     return;
   }
-  QMessageBox box(QMessageBox::Critical, toQString(applicationTitle(programFileName())), toQString(text),
-                  QMessageBox::Ok, parent);
-  box.setTextFormat(Qt::PlainText);  // a server's text is shown as it came, never read as markup
-  box.exec();
+  makeErrorBox(parent, message, hint, headline)->exec();
 }
 
 void showError(QWidget* parent, const AppError& error) {

@@ -2,15 +2,22 @@
 // The error box that shows any error an operation does not handle, and the guard every click handler runs in.
 
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "app/run/error_text.h"
 #include "base/error.h"
 
+class QMessageBox;
 class QWidget;
 
-/// Shows the error box: errorBoxText(message, hint, headline); stop icon, one OK button, title
-/// applicationTitle(programFileName()). Tests can take the box's place with setErrorBoxHandler.
+/// The box showErrorBox shows, built but neither shown nor run: errorBoxText(message, hint, headline) as plain
+/// text, stop icon, one OK button, title applicationTitle(programFileName()).
+std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const std::string& message, const std::string& hint = "",
+                                          const std::string& headline = "");
+
+/// Shows makeErrorBox(parent, message, hint, headline) modally. Tests can take the box's place with
+/// setErrorBoxHandler.
 void showErrorBox(QWidget* parent, const std::string& message, const std::string& hint = "",
                   const std::string& headline = "");
 
