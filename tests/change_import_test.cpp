@@ -19,6 +19,7 @@
 #include "base/cp1250.h"
 #include "base/date_time.h"
 #include "base/error.h"
+#include "base/platform.h"
 #include "db/busy.h"
 #include "db/components.h"
 #include "import/change_protocol.h"
@@ -326,12 +327,14 @@ TEST_P(UnknownSchoolImportTest, IsRefusedBeforeAnythingIsWritten) {
   shell.ico = "60418274";
   shell.settingsPath = "/etc/lunvera/lunvera.ini";
 
-  EXPECT_EQ(runImport(),
-            "Webová databáze nezná školu s IČO 60418274: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
-            "odesláno.\n"
-            "Zkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n"
-            "/etc/lunvera/lunvera.ini\n"
-            "Je-li IČO správné, školu do webové databáze zaregistruje provozovatel webové služby: obraťte se na něj.");
+  EXPECT_EQ(
+      runImport(),
+      "Webová databáze nezná školu s IČO 60418274: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
+      "odesláno.\n"
+      "Zkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n" +
+          pathText("/etc/lunvera/lunvera.ini") +
+          "\n"
+          "Je-li IČO správné, školu do webové databáze zaregistruje provozovatel webové služby: obraťte se na něj.");
 
   EXPECT_EQ(joined(webStatements(), "\n"), joined(GetParam().statements, "\n"));
   EXPECT_EQ(web.query("SELECT * FROM skola ORDER BY ICO") + web.query("SELECT * FROM zmeny"), before);

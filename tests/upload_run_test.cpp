@@ -12,6 +12,7 @@
 #include "app/run/program_settings.h"
 #include "base/cp1250.h"
 #include "base/date_time.h"
+#include "base/platform.h"
 #include "import/change_import.h"
 #include "support/requests.h"
 #include "support/upload_fixture.h"
@@ -51,9 +52,10 @@ TEST_P(PreCheckTest, RefusesWhileChangesAreUnreadAndForAnUnknownSchool) {
   if (tc.outcome == PreCheck::UnknownSchool) {
     EXPECT_EQ(runUpload(),
               "Webová databáze nezná školu s IČO 60418273: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
-              "odesláno.\nZkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n"
-              "/etc/lunvera/lunvera.ini\nJe-li IČO správné, školu do webové databáze zaregistruje provozovatel "
-              "webové služby: obraťte se na něj.");
+              "odesláno.\nZkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n" +
+                  pathText("/etc/lunvera/lunvera.ini") +
+                  "\nJe-li IČO správné, školu do webové databáze zaregistruje provozovatel "
+                  "webové služby: obraťte se na něj.");
     // Nothing after the pre-check's read, on either server; the buttons stay as an error leaves them.
     EXPECT_EQ(joinLines(shell.events), "Button1 disabled\nButton2 disabled\nButton3 hidden\nButton4 hidden\n");
     EXPECT_EQ(joinLines(webStatements()), "select * from skola WHERE ICO='60418273'\n");
