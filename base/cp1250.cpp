@@ -39,43 +39,50 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+// Decodes the UTF-8 character at `utf8[i]`: its code point and byte count, or 0 bytes when the bytes there are
+// malformed (a stray continuation byte, a cut sequence).
+std::size_t decodeUtf8(std::string_view utf8, std::size_t i, char32_t& cp) {
+  const auto c = static_cast<unsigned char>(utf8[i]);
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  }
+  const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+  if (extra < 0 || i + extra >= utf8.size()) return 0;
+  cp = c & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    const auto cc = static_cast<unsigned char>(utf8[i + k]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  return static_cast<std::size_t>(extra) + 1;
+}
+
 }  // namespace
 
 std::string cp1250FromUtf8(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (extra < 0 || i + extra >= utf8.size()) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    char32_t cp = c & (0x3F >> extra);
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      const auto cc = static_cast<unsigned char>(utf8[i + k]);
-      if ((cc & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!ok) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    out += byteForCodePoint(cp);
-    i += extra + 1;
+    char32_t cp = 0;
+    const std::size_t length = decodeUtf8(utf8, i, cp);
+    out += length == 0 ? '?' : byteForCodePoint(cp);
+    i += length == 0 ? 1 : length;
   }
   return out;
+}
+
+ForeignCharacter firstOutsideCp1250(std::string_view utf8) {
+  std::size_t place = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    ++place;
+    char32_t cp = 0;
+    const std::size_t length = decodeUtf8(utf8, i, cp);
+    if (length == 0) return {place, 0xFFFD};
+    if (cp != '?' && byteForCodePoint(cp) == '?') return {place, cp};
+    i += length;
+  }
+  return {};
 }
 
 std::string utf8FromCp1250(std::string_view cp1250) {

@@ -1,5 +1,6 @@
 #include "base/error.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/cp1250.h"
@@ -78,13 +79,32 @@ std::string misfitLines(const std::vector<Misfit>& misfits) {
   return lines;
 }
 
-AppError AppError::changesDoNotFit(std::string_view view, const std::vector<Misfit>& misfits) {
-  return AppError(cz("Změny z internetu nelze zapsat do databáze stravného: tyto texty jsou delší, než pojmou "
-                     "sloupce pohledu ") +
-                  std::string(view) + ":" + misfitLines(misfits) + "\n" +
-                  cz("Nic nebylo zapsáno a všechny změny zůstávají na webu nepřečtené. Texty změn opraví "
-                     "provozovatel webové služby, šířku sloupců dodavatel programu stravného; potom spusťte "
-                     "import znovu."));
+std::string lostCharacterLines(const std::vector<LostCharacter>& lost) {
+  std::string lines;
+  for (const LostCharacter& l : lost) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(l.codePoint));
+    lines += "\n" + l.row + cz(": sloupec ") + l.column + ", " + std::to_string(l.place) + cz(". znak (") + code + ")";
+  }
+  return lines;
+}
+
+AppError AppError::changesDoNotFit(std::string_view view, const std::vector<Misfit>& misfits,
+                                   const std::vector<LostCharacter>& lost) {
+  const std::string lostSentence =
+      cz("obsahují znak, který v kódování Windows-1250, v němž program zapisuje do databáze stravného, není; "
+         "databáze by místo něj dostala „?“:");
+  std::string text = cz("Změny z internetu nelze zapsat do databáze stravného: tyto texty ");
+  if (!misfits.empty()) {
+    text += cz("jsou delší, než pojmou sloupce pohledu ") + std::string(view) + ":" + misfitLines(misfits);
+    if (!lost.empty()) text += "\n" + cz("Tyto texty ") + lostSentence + lostCharacterLines(lost);
+  } else {
+    text += lostSentence + lostCharacterLines(lost);
+  }
+  text += "\n" + cz("Nic nebylo zapsáno a všechny změny zůstávají na webu nepřečtené. Texty změn opraví "
+                    "provozovatel webové služby");
+  text += misfits.empty() ? "" : cz(", šířku sloupců dodavatel programu stravného");
+  return AppError(text + cz("; potom spusťte import znovu."));
 }
 
 AppError AppError::stageDoesNotFit(std::string_view stage, std::string_view table, const std::vector<Misfit>& misfits) {

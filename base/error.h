@@ -37,6 +37,19 @@ struct Misfit {
 /// <length>" (Czech, Windows-1250).
 std::string misfitLines(const std::vector<Misfit>& misfits);
 
+/// A character of a text value that Windows-1250, in which the program writes to the canteen, has no form for:
+/// the canteen would get "?" in its place. Texts are Windows-1250.
+struct LostCharacter {
+  std::string row;         ///< the row as the operator finds it, as for Misfit
+  std::string column;      ///< the column's name
+  size_t place = 0;        ///< the character's place in the value, 1 for the first
+  char32_t codePoint = 0;  ///< the character
+};
+
+/// One line per lost character, each after a line feed: "<row>: sloupec <column>, <place>. znak (U+XXXX)" (Czech,
+/// Windows-1250).
+std::string lostCharacterLines(const std::vector<LostCharacter>& lost);
+
 /// What went wrong on a database, as the client library and the server told it: it decides which advice the
 /// operator gets beside the message.
 enum class ErrorCause {
@@ -74,9 +87,11 @@ class AppError : public std::exception {
   /// Another transfer of the school to the same web database is running; Czech, in Windows-1250.
   static AppError runInProgress(std::string_view ico, std::string_view webHost, int webPort,
                                 std::string_view webDatabase);
-  /// Web changes with texts longer than the columns of the canteen view `view`: every misfit on a line of its
-  /// own, that nothing was written, and who can mend it (Czech, Windows-1250). REQUIRES: misfits not empty.
-  static AppError changesDoNotFit(std::string_view view, const std::vector<Misfit>& misfits);
+  /// Web changes with texts longer than the columns of the canteen view `view`, or with characters that
+  /// Windows-1250 lacks: every misfit and lost character on a line of its own, that nothing was written, and who
+  /// can mend it (Czech, Windows-1250). REQUIRES: misfits or lost not empty.
+  static AppError changesDoNotFit(std::string_view view, const std::vector<Misfit>& misfits,
+                                  const std::vector<LostCharacter>& lost = {});
   /// Canteen rows of the upload stage `stage` (its status text) with texts longer than the columns of the web
   /// table `table`: every misfit on a line of its own, that the stage sent nothing, and who can mend it (Czech,
   /// Windows-1250). REQUIRES: misfits not empty.

@@ -43,3 +43,7 @@ std::string textHash(std::string_view text);
 /// `field` as one field of a tab-separated line: a backslash, tab, line feed and carriage return become the two
 /// characters \\, \t, \n and \r; every other byte stays.
 std::string tabFieldEscaped(std::string_view field);
+
+/// The bytes that `hex` spells as pairs of hexadecimal digits (either case), as MySQL's HEX() writes them; "" when
+/// `hex` is not such pairs.
+std::string bytesFromHex(std::string_view hex);

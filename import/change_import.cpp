@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "base/cp1250.h"
 #include "base/date_time.h"
 #include "base/error.h"
+#include "base/text_utils.h"
 #include "db/column_widths.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
@@ -166,14 +168,53 @@ void settleRecord(Shell& shell, Components& c, const ImportRecord& record, const
   shell.messageBox(BoxKind::Information, acceptedEarlierText(changes.size()));
 }
 
-// Notes every text of the current change that is longer than its column of the canteen view.
-void checkChangeFits(FitCheck& fit, const std::string& ico, const Query& row) {
-  auto name = [&row] {
-    return cz("změna ") + row.asString("ident") + cz(" (den ") + displayDate(row.asDateTime("DATUM")) +
-           cz(", skupina ") + row.asString("SKUPINA") + cz(", jídlo ") + row.asString("JIDLO") + ")";
-  };
-  fit.check("ICO", ico, name);
-  for (const char* column : {"ID", "SKUPINA", "JIDLO", "OBJ_P", "OBJ_N"}) fit.check(column, row.asString(column), name);
+// A change as the operator finds it among the web's changes: "změna 17 (den 5.3.2026, skupina 3.A, jídlo oběd)".
+std::string changeName(const RecordedChange& change) {
+  return cz("změna ") + change.ident + cz(" (den ") + displayDate(parseDateTimeLiteral(change.values[2])) +
+         cz(", skupina ") + change.values[3] + cz(", jídlo ") + change.values[4] + ")";
+}
+
+// The text columns of a change with their places among the INSERT's values.
+constexpr std::array<std::pair<const char*, size_t>, 6> kTextColumns = {
+    {{"ICO", 0}, {"ID", 1}, {"SKUPINA", 3}, {"JIDLO", 4}, {"OBJ_P", 5}, {"OBJ_N", 6}}};
+
+// Notes every text of `change` that is longer than its column of the canteen view.
+void checkChangeFits(FitCheck& fit, const RecordedChange& change) {
+  for (const auto& [column, value] : kTextColumns)
+    fit.check(column, change.values[value], [&change] { return changeName(change); });
+}
+
+// The unread changes' characters that Windows-1250 lacks. The web link hands such a character over as "?", so the
+// web is asked for the changes whose texts gain a "?" in Windows-1250, with those texts in UTF-8 spelt as hex, and
+// each text is searched for a character without a Windows-1250 form (a real "?" is not one). Only changes of
+// `batch` count: one that came after the batch was read waits for the next import.
+std::vector<LostCharacter> findLostCharacters(Components& c, const std::string& webIco,
+                                              const std::vector<RecordedChange>& batch) {
+  std::string select = "select ident";
+  std::string where;
+  for (const auto& [column, value] : kTextColumns) {
+    if (value == 0) continue;  // the ICO is the settings' own, not the web's
+    select += std::string(",HEX(CONVERT(") + column + " USING utf8mb4)) as " + column;
+    where += std::string(where.empty() ? " and (" : " or ") + "CONVERT(" + column + " USING cp1250) like '%?%'";
+  }
+  c.ZQuery1.openSql({select + " from zmeny WHERE precteno is null and ICO=" + webIco + where + ");"});
+  std::map<std::string, std::vector<std::pair<const char*, ForeignCharacter>>> found;
+  for (c.ZQuery1.first(); !c.ZQuery1.eof(); c.ZQuery1.next())
+    for (const auto& [column, value] : kTextColumns) {
+      if (value == 0) continue;
+      const ForeignCharacter foreign = firstOutsideCp1250(bytesFromHex(c.ZQuery1.asString(column)));
+      if (foreign.place != 0) found[c.ZQuery1.asString("ident")].emplace_back(column, foreign);
+    }
+  c.ZQuery1.close();
+  std::vector<LostCharacter> lost;
+  if (found.empty()) return lost;
+  for (const RecordedChange& change : batch) {
+    const auto entry = found.find(change.ident);
+    if (entry == found.end()) continue;
+    for (const auto& [column, foreign] : entry->second)
+      lost.push_back({changeName(change), column, foreign.place, foreign.codePoint});
+  }
+  return lost;
 }
 
 }  // namespace
@@ -244,19 +285,20 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder, co
       appendInsertHeader(insert);
     else
       insert.push_back(",");
-    checkChangeFits(fit, ico, c.ZQuery1);
     batch.push_back(changeOf(ico, c.ZQuery1));
+    checkChangeFits(fit, batch.back());
     appendCanteenRow(insert, batch.back());
     readMark.push_back(readMarkLine(batch.back().ident));
   }
   c.ZQuery1.close();
-  if (!fit.misfits().empty()) {
+  const std::vector<LostCharacter> lost = findLostCharacters(c, webIco, batch);
+  if (!fit.misfits().empty() || !lost.empty()) {
     insert.clear();
     readMark.clear();
-    const AppError error = AppError::changesDoNotFit("dba.kqzmeny", fit.misfits());
+    const AppError error = AppError::changesDoNotFit("dba.kqzmeny", fit.misfits(), lost);
     appendToChangeProtocol(error.message(), fileFolder);
     // The upload's refusal names what blocks the import until the web rows are mended.
-    record.recordBlocked(misfitLines(fit.misfits()).substr(1));
+    record.recordBlocked((misfitLines(fit.misfits()) + lostCharacterLines(lost)).substr(1));
     throw error;
   }
   record.clearBlocked();

@@ -18,8 +18,10 @@ struct Components;
 /// select) only the school row is stamped and "Na serveru nejsou změny." is shown.
 /// After the protocol and its summary table tmp<ICO>, before anything reaches the canteen or is stamped, every text
 /// of every change is checked against the widths of the canteen view's
-/// columns (read with "select top 0 * from dba.kqzmeny"): a text too long for its column ends the import with
-/// AppError::changesDoNotFit, also appended to the protocol, with nothing sent to the canteen and nothing stamped.
+/// columns (read with "select top 0 * from dba.kqzmeny"), and the web is asked for the changes whose texts hold a
+/// character that Windows-1250 lacks (it would reach the canteen as "?"): a text too long for its column or such a
+/// character ends the import with AppError::changesDoNotFit, also appended to the protocol, with nothing sent to
+/// the canteen and nothing stamped.
 /// The local record (ImportRecord at `recordStem`; "" keeps none): the changes are recorded before the web stamps
 /// start, the canteen's acceptance once it answered, and the record is cleared once the stamps are committed (or
 /// the canteen refused the INSERT). An import first settles what an earlier one left on record: accepted changes,

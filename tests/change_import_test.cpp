@@ -106,6 +106,17 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
+// The protocol's statements and, once the changes are read, the search for characters Windows-1250 lacks.
+std::vector<std::string> readStatements() {
+  return concat(protocolStatements(),
+                {"select ident,HEX(CONVERT(ID USING utf8mb4)) as ID,HEX(CONVERT(SKUPINA USING utf8mb4)) as SKUPINA,"
+                 "HEX(CONVERT(JIDLO USING utf8mb4)) as JIDLO,HEX(CONVERT(OBJ_P USING utf8mb4)) as OBJ_P,"
+                 "HEX(CONVERT(OBJ_N USING utf8mb4)) as OBJ_N from zmeny WHERE precteno is null and ICO='60418273' and "
+                 "(CONVERT(ID USING cp1250) like '%?%' or CONVERT(SKUPINA USING cp1250) like '%?%' or CONVERT(JIDLO "
+                 "USING cp1250) like '%?%' or CONVERT(OBJ_P USING cp1250) like '%?%' or CONVERT(OBJ_N USING cp1250) "
+                 "like '%?%')"});
+}
+
 class ChangeImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -188,7 +199,7 @@ TEST_F(ChangeImportTest, ImportsEveryUnreadChangeWritesTheProtocolAndStampsWithO
     readMark.push_back("UPDATE zmeny SET precteno=@ted WHERE ident=" + std::to_string(ident));
   readMark.push_back("UPDATE skola SET precteno=@ted WHERE ICO='60418273'");
   readMark.push_back("commit");
-  EXPECT_EQ(joined(webStatements(), "\n"), joined(concat(protocolStatements(), readMark), "\n"));
+  EXPECT_EQ(joined(webStatements(), "\n"), joined(concat(readStatements(), readMark), "\n"));
 
   // Every imported change and the school row carry the same new stamp; the rest is untouched.
   EXPECT_EQ(web.query("SELECT count(*), count(DISTINCT z.precteno) FROM zmeny z JOIN skola s ON s.ICO = z.ICO"
@@ -233,7 +244,7 @@ TEST_F(ChangeImportTest, RejectedInsertStampsNothingAndKeepsTheProtocol) {
   EXPECT_EQ(sent[0].find("\r\n,\r\n"), std::string::npos);
 
   EXPECT_EQ(joined(webStatements(), "\n"),
-            joined(concat(protocolStatements(),
+            joined(concat(readStatements(),
                           {"START TRANSACTION", "SET @ted=NOW()", "UPDATE zmeny SET precteno=@ted WHERE ident=1",
                            "UPDATE skola SET precteno=@ted WHERE ICO='60418273'", "ROLLBACK"}),
                    "\n"));
@@ -256,7 +267,7 @@ TEST_F(ChangeImportTest, FailingReadMarkRollsBackAndSendsNothingToTheCanteen) {
   std::vector<std::string> sent = webStatements();  // the server logs the trigger's statement too
   std::erase_if(sent, [](const std::string& s) { return s.rfind("SIGNAL", 0) == 0; });
   EXPECT_EQ(joined(sent, "\n"),
-            joined(concat(protocolStatements(),
+            joined(concat(readStatements(),
                           {"START TRANSACTION", "SET @ted=NOW()", "UPDATE zmeny SET precteno=@ted WHERE ident=1",
                            "UPDATE skola SET precteno=@ted WHERE ICO='60418273'", "ROLLBACK"}),
                    "\n"));
@@ -610,7 +621,7 @@ TEST_F(ChangeImportTest, CanteenStatementTimeoutLeavesEveryChangeUnread) {
   EXPECT_LT(seconds, 60.0);
   EXPECT_EQ(tds.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n0\n") << "the cancelled INSERT never ran";
   EXPECT_EQ(joined(webStatements(), "\n"),
-            joined(concat(protocolStatements(),
+            joined(concat(readStatements(),
                           {"START TRANSACTION", "SET @ted=NOW()", "UPDATE zmeny SET precteno=@ted WHERE ident=1",
                            "UPDATE skola SET precteno=@ted WHERE ICO='60418273'", "ROLLBACK"}),
                    "\n"));
@@ -837,7 +848,7 @@ TEST_F(ChangeImportTest, UploadRefusalNamesTheChangeThatBlocksTheImport) {
             "Button1 disabled\nButton2 disabled\nButton3 hidden\nButton4 hidden\n"
             "box error: Na serveru jsou změny, proveďte příjem dat. Nejdřív stiskněte „načíst změny z internetu“ (na "
             "příkazové řádce lunvera import), potom data odešlete znovu.\n"
-            "Poslední příjem dat ale zastavily změny na webu s textem delším, než pojme databáze stravného:\n"
+            "Poslední příjem dat ale zastavily změny na webu s textem, který databáze stravného nepojme:\n"
             "změna 4 (den 5.3.2026, skupina 3.A, jídlo svíčková 12): sloupec JIDLO pojme 10 znaků, hodnota jich má 11\n"
             "Dokud je provozovatel webové služby neopraví (nebo dodavatel programu stravného nerozšíří sloupce), "
             "příjem dat ani odeslání neproběhne.\n"
@@ -888,6 +899,67 @@ TEST_F(ChangeImportTest, UnicodeViewColumnsAreMeasuredInCharacters) {
     }
     EXPECT_EQ(canteen.query("SELECT count(*) AS n, max(ID) AS id FROM dba.kqzmeny WHERE JIDLO = 'svíčková 1'"),
               "n|id\n1|104\n");
+    EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n16\n");
+  }
+}
+
+// A web text with a character Windows-1250 lacks (the web keeps utf8mb4) would reach the canteen as "?": the import
+// stops before any write, naming the change, the column and the character, whatever the canteen's columns and
+// session; a real "?" and Czech letters pass.
+TEST_F(ChangeImportTest, CharacterOutsideWindows1250StopsTheImportNamingIt) {
+  const char* const unicodeView =
+      "DROP TABLE dba.kqzmeny\nGO\n"
+      "CREATE TABLE dba.kqzmeny (ICO nvarchar(8) NULL, ID nvarchar(10) NULL, DATUM datetime NULL, SKUPINA "
+      "nvarchar(10) NULL, JIDLO nvarchar(10) NULL, OBJ_P nvarchar(1) NULL, OBJ_N nvarchar(1) NULL, DATCAS datetime "
+      "NULL, TYP nchar(1) NULL)\nGO\n";
+  const struct {
+    const char* view;
+    bool ansiWarnings;
+  } cases[] = {{"", false}, {"", true}, {unicodeView, false}, {unicodeView, true}};
+  for (const auto& [view, ansiWarnings] : cases) {
+    SCOPED_TRACE(std::string(view[0] != 0 ? "nvarchar" : "varchar") +
+                 (ansiWarnings ? ", ANSI_WARNINGS ON" : ", ANSI_WARNINGS OFF"));
+    WebDb web2;
+    web2.exec(std::string(kSchools) + kChanges +
+              "UPDATE zmeny SET JIDLO = 'oběd \U0001F600' WHERE ident = 4;"
+              "UPDATE zmeny SET SKUPINA = '3.\u0436' WHERE ident = 9;"
+              "UPDATE zmeny SET JIDLO = 'oběd?', SKUPINA = 'Ťř' WHERE ident = 5;");
+    TdsSession session;
+    session.ansiWarnings = ansiWarnings;
+    TdsServer canteen(view, "sa", "Kpt#5093", "TORAS_RADAZAD_BRELO", session);
+    ScopedWorkDir work;
+    RecordingShell shell2;
+    Components c2(web2.settings(), canteen.settings());
+    std::string error;
+    try {
+      changeImport(shell2, c2);
+    } catch (const AppError& e) {
+      error = utf8FromCp1250(e.message());
+    }
+
+    const std::string expected =
+        "Změny z internetu nelze zapsat do databáze stravného: tyto texty obsahují znak, který v kódování "
+        "Windows-1250, v němž program zapisuje do databáze stravného, není; databáze by místo něj dostala „?“:\n"
+        "změna 4 (den 5.3.2026, skupina 3.A, jídlo oběd ?): sloupec JIDLO, 6. znak (U+1F600)\n"
+        "změna 9 (den 5.3.2026, skupina 3.?, jídlo svačina): sloupec SKUPINA, 3. znak (U+0436)\n"
+        "Nic nebylo zapsáno a všechny změny zůstávají na webu nepřečtené. Texty změn opraví provozovatel webové "
+        "služby; potom spusťte import znovu.";
+    EXPECT_EQ(error, expected);
+    EXPECT_NE(utf8FromCp1250(readFile(kChangeProtocolFile))
+                  .find(std::regex_replace(expected, std::regex("\n"), "\r\n") + "\r\n"),
+              std::string::npos);
+    for (const std::string& batch : canteen.batches())
+      EXPECT_EQ(batch.find("INSERT"), std::string::npos) << "nothing was written to the canteen: " << batch;
+    EXPECT_EQ(web2.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "16\n");
+    EXPECT_EQ(web2.query("SELECT precteno FROM skola WHERE ICO = '60418273'"), "2026-03-01 10:00:00\n");
+
+    web2.exec("UPDATE zmeny SET JIDLO = 'oběd' WHERE ident = 4; UPDATE zmeny SET SKUPINA = '3.a' WHERE ident = 9;");
+    try {
+      changeImport(shell2, c2);
+    } catch (const AppError& e) {
+      ADD_FAILURE() << utf8FromCp1250(e.message());
+    }
+    EXPECT_EQ(canteen.query("SELECT JIDLO, SKUPINA FROM dba.kqzmeny WHERE ID = '105'"), "JIDLO|SKUPINA\noběd?|Ťř\n");
     EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n16\n");
   }
 }
