@@ -117,6 +117,16 @@ std::vector<std::string> readStatements() {
                  "like '%?%')"});
 }
 
+// Runs one import on `c`; the message it ended with (UTF-8), "" when it ended normally.
+std::string importError(Shell& shell, Components& c) {
+  try {
+    changeImport(shell, c);
+  } catch (const AppError& e) {
+    return utf8FromCp1250(e.message());
+  }
+  return "";
+}
+
 class ChangeImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -797,12 +807,7 @@ TEST_F(ChangeImportTest, ChangeTooLongForTheCanteenStopsTheImportBeforeAnyWrite)
     ScopedWorkDir work;
     RecordingShell shell2;
     Components c2(web2.settings(), canteen.settings());
-    std::string error;
-    try {
-      changeImport(shell2, c2);
-    } catch (const AppError& e) {
-      error = utf8FromCp1250(e.message());
-    }
+    const std::string error = importError(shell2, c2);
 
     const std::string expected =
         "Změny z internetu nelze zapsat do databáze stravného: tyto texty jsou delší, než pojmou sloupce pohledu "
@@ -823,11 +828,7 @@ TEST_F(ChangeImportTest, ChangeTooLongForTheCanteenStopsTheImportBeforeAnyWrite)
 
     // Once the web rows are mended, the next import takes every change.
     web2.exec("UPDATE zmeny SET JIDLO = 'svíčková' WHERE ident IN (4, 9)");
-    try {
-      changeImport(shell2, c2);
-    } catch (const AppError& e) {
-      ADD_FAILURE() << utf8FromCp1250(e.message());
-    }
+    EXPECT_EQ(importError(shell2, c2), "");
     EXPECT_EQ(canteen.query("SELECT count(*) AS n, max(JIDLO) AS j, min(DATUM) AS d FROM dba.kqzmeny WHERE ID = '104'"),
               "n|j|d\n1|svíčková|2026-03-05 00:00:00.000\n");
     EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n16\n");
@@ -879,12 +880,7 @@ TEST_F(ChangeImportTest, UnicodeViewColumnsAreMeasuredInCharacters) {
     ScopedWorkDir work;
     RecordingShell shell2;
     Components c2(web2.settings(), canteen.settings());
-    std::string error;
-    try {
-      changeImport(shell2, c2);
-    } catch (const AppError& e) {
-      error = utf8FromCp1250(e.message());
-    }
+    const std::string error = importError(shell2, c2);
     EXPECT_NE(error.find("změna 4 (den 5.3.2026, skupina 3.A, jídlo svíčková 12): sloupec JIDLO pojme 10 znaků, "
                          "hodnota jich má 11\n"),
               std::string::npos)
@@ -892,11 +888,7 @@ TEST_F(ChangeImportTest, UnicodeViewColumnsAreMeasuredInCharacters) {
     EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n0\n");
 
     web2.exec("UPDATE zmeny SET JIDLO = 'svíčková 1' WHERE ident = 4");
-    try {
-      changeImport(shell2, c2);
-    } catch (const AppError& e) {
-      ADD_FAILURE() << utf8FromCp1250(e.message());
-    }
+    EXPECT_EQ(importError(shell2, c2), "");
     EXPECT_EQ(canteen.query("SELECT count(*) AS n, max(ID) AS id FROM dba.kqzmeny WHERE JIDLO = 'svíčková 1'"),
               "n|id\n1|104\n");
     EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n16\n");
@@ -930,12 +922,7 @@ TEST_F(ChangeImportTest, CharacterOutsideWindows1250StopsTheImportNamingIt) {
     ScopedWorkDir work;
     RecordingShell shell2;
     Components c2(web2.settings(), canteen.settings());
-    std::string error;
-    try {
-      changeImport(shell2, c2);
-    } catch (const AppError& e) {
-      error = utf8FromCp1250(e.message());
-    }
+    const std::string error = importError(shell2, c2);
 
     const std::string expected =
         "Změny z internetu nelze zapsat do databáze stravného: tyto texty obsahují znak, který v kódování "
@@ -954,11 +941,7 @@ TEST_F(ChangeImportTest, CharacterOutsideWindows1250StopsTheImportNamingIt) {
     EXPECT_EQ(web2.query("SELECT precteno FROM skola WHERE ICO = '60418273'"), "2026-03-01 10:00:00\n");
 
     web2.exec("UPDATE zmeny SET JIDLO = 'oběd' WHERE ident = 4; UPDATE zmeny SET SKUPINA = '3.a' WHERE ident = 9;");
-    try {
-      changeImport(shell2, c2);
-    } catch (const AppError& e) {
-      ADD_FAILURE() << utf8FromCp1250(e.message());
-    }
+    EXPECT_EQ(importError(shell2, c2), "");
     EXPECT_EQ(canteen.query("SELECT JIDLO, SKUPINA FROM dba.kqzmeny WHERE ID = '105'"), "JIDLO|SKUPINA\noběd?|Ťř\n");
     EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n16\n");
   }
