@@ -1,0 +1,15 @@
+#pragma once
+// The Linux programs the Windows tests start (Wine runs a Unix program given to CreateProcess as a Unix process).
+
+#include <string>
+
+/// The Unix folder for the tests' temporary files: LUNVERA_WINE_TMP (set by scripts/windows/test.sh), else /tmp.
+std::string unixTempRoot();
+
+/// Runs a Unix command line through /bin/sh -c, waiting for it when `wait`; false when it did not start. Wine splits
+/// the line as Windows does, so the script is one double-quoted word and holds no double quote itself.
+bool runUnix(const std::string& script, bool wait);
+
+/// The Unix path of a Windows path (drive Z: is the root, drive C: is inside the Wine prefix), as Wine maps it;
+/// the file itself need not exist yet. Empty when Wine cannot map it.
+std::string unixPathOf(const std::string& windowsPath);
