@@ -6,8 +6,9 @@
 /// The Unix folder for the tests' temporary files: LUNVERA_WINE_TMP (set by scripts/windows/test.sh), else /tmp.
 std::string unixTempRoot();
 
-/// Runs a Unix command line through /bin/sh -c, waiting for it when `wait`; false when it did not start. Wine splits
-/// the line as Windows does, so the script is one double-quoted word and holds no double quote itself.
+/// Runs a Unix command line through /bin/sh -c; false when it did not start. With `wait`, returns once it has
+/// ended (at most two minutes), telling whether it exited with 0. Wine splits the line as Windows does, so the
+/// script is one double-quoted word and holds no double quote itself.
 bool runUnix(const std::string& script, bool wait);
 
 /// The Unix path of a Windows path (drive Z: is the root, drive C: is inside the Wine prefix), as Wine maps it;
