@@ -17,7 +17,7 @@ LinkRelay::LinkRelay(LinkSettings settings) {
   std::string log;
   if (!settings.logPath.empty()) {
     // Made here, so that Wine maps a file that exists.
-    std::fclose(std::fopen(settings.logPath.c_str(), "wb"));
+    if (std::FILE* made = std::fopen(settings.logPath.c_str(), "wb")) std::fclose(made);
     log = unixPathOf(settings.logPath);
     if (log.empty() || log.find_first_of("'\"") != std::string::npos)
       throw std::runtime_error("no Unix path for " + settings.logPath);
