@@ -15,7 +15,7 @@ TestCa::TestCa(const std::string& names) {
   caFile_ = pattern + "/ca.pem";
   std::replace(caFile_.begin(), caFile_.end(), '/', '\\');
   if (names.find_first_of("'\"") != std::string::npos) throw std::runtime_error("a quote in " + names);
-  runUnix("cd '" + dir_ + "' && (" + testCaCommands(names) + ") >openssl.log 2>&1", true);
+  runUnixToEnd("cd '" + dir_ + "' && (" + testCaCommands(names) + ") >openssl.log 2>&1");
   if (readFile(pattern + "/server.pem").empty() || readFile(caFile_).empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(pattern, ignored);

@@ -10,7 +10,7 @@ SampleFiles sampleSchool() {
   std::string pattern = "Z:" + unixTempRoot() + "/sample-school-XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
   const std::string base = pattern.substr(2);
-  runUnix(SAMPLE_SCHOOL " --size small --web " + base + "/web.sql --canteen " + base + "/canteen.sql", true);
+  runUnixToEnd(SAMPLE_SCHOOL " --size small --web " + base + "/web.sql --canteen " + base + "/canteen.sql");
   SampleFiles files{readFile(pattern + "/web.sql"), readFile(pattern + "/canteen.sql")};
   std::error_code ignored;
   std::filesystem::remove_all(pattern, ignored);

@@ -9,9 +9,12 @@
 #include "support/files.h"
 #include "unix_process.h"
 
-namespace {
+std::string unixTempRoot() {
+  const char* root = std::getenv("LUNVERA_WINE_TMP");
+  return root != nullptr && root[0] == '/' ? root : "/tmp";
+}
 
-bool start(const std::string& script) {
+bool runUnix(const std::string& script, bool wait) {
   std::string line = "/bin/sh -c \"" + script + "\"";
   std::wstring wide(line.begin(), line.end());
   STARTUPINFOW startup{};
@@ -19,31 +22,25 @@ bool start(const std::string& script) {
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     return false;
+  if (wait) WaitForSingleObject(process.hProcess, INFINITE);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return true;
 }
 
-}  // namespace
-
-std::string unixTempRoot() {
-  const char* root = std::getenv("LUNVERA_WINE_TMP");
-  return root != nullptr && root[0] == '/' ? root : "/tmp";
-}
-
-bool runUnix(const std::string& script, bool wait) {
-  if (!wait) return start(script);
-  // Waiting for the process handle returns at once under Wine: the script's end is marked in a file.
+bool runUnixToEnd(const std::string& script) {
+  // The script's end is marked in a file: waiting for the process handle returns before it under Wine.
   static std::atomic<int> counter{0};
   const std::string marker =
       unixTempRoot() + "/.unix-done-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
-  if (!start("(" + script + "); echo $? > " + marker + ".part && mv " + marker + ".part " + marker)) return false;
+  if (!runUnix("(" + script + "); echo $? > " + marker + ".part && mv " + marker + ".part " + marker, false))
+    return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   std::string status;
   while ((status = readFile("Z:" + marker)).empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::remove(("Z:" + marker).c_str());
-  return std::atoi(status.c_str()) == 0 && !status.empty();
+  return !status.empty() && std::atoi(status.c_str()) == 0;
 }
 
 std::string unixPathOf(const std::string& windowsPath) {
