@@ -134,7 +134,7 @@ unpackAll() {
 
 step "unpack and patch"
 rm -rf qtbase-everywhere-src-6.4.2 libsodium-1.0.18 curl-7.88.1 mariadb-10.11.* freetds-1.5.5 openssl-3.0.* deb*
-[ -n "$layerOf" ] || unpackAll
+if [ -z "$layerOf" ]; then unpackAll; fi
 tar xf "$freetdsOrig"
 # OpenSSL: all of Debian's patches but its Linux packaging ones (build targets, manual sections, symbol
 # versions, c_rehash, kTLS, the configuration file's provider section): the fixes and security patches.
