@@ -8,12 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "base/date_time.h"
 #include "base/error.h"
 #include "base/number_text.h"
 #include "base/platform.h"
 #include "db/busy.h"
+#include "db/canteen_connection_system.h"
 
 namespace {
 
@@ -100,8 +104,21 @@ std::string libraryText(const char* text) {
   return result;
 }
 
+// FreeTDS's configuration parser ends a value at ';' or '#', folds runs of blanks into one and reads lines of
+// at most 255 characters: whether `value` comes through it unchanged on a line "\tca file = <value>".
+bool carriedAsIs(const std::string& value) {
+  static constexpr size_t lineRoom = 255 - std::char_traits<char>::length("\tca file = \n");
+  if (value.empty() || value.size() > lineRoom || value.find_first_of(";#\r\n") != std::string::npos) return false;
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+  if (blank(value.front()) || blank(value.back())) return false;
+  for (size_t i = 1; i < value.size(); ++i)
+    if (blank(value[i]) && (value[i] != ' ' || blank(value[i - 1]))) return false;
+  return true;
+}
+
 // DB-Library has no login option for TLS: a connection that must set it reads a configuration file of its own,
-// owner-only, named through FREETDSCONF while dbopen runs and removed after it.
+// owner-only, named through FREETDSCONF while dbopen runs and removed after it, with the CA file it names when
+// that is one of ours.
 class PrivateConfig {
  public:
   static constexpr const char* server = "lunvera_canteen";
@@ -111,59 +128,77 @@ class PrivateConfig {
     if (s.host.find_first_of("\r\n") != std::string::npos)
       throw AppError::cannotConnect().withCause(ErrorCause::Unreachable);
     const bool verify = s.sslMode == SslMode::VerifyCa || s.sslMode == SslMode::VerifyIdentity;
+    std::string caText;
     if (verify && !s.sslCa.empty()) {
       errno = 0;
-      std::FILE* ca = s.sslCa.find_first_of("\r\n") == std::string::npos ? std::fopen(s.sslCa.c_str(), "rb") : nullptr;
-      if (!ca) throw AppError::fileOpen(s.sslCa, errno ? errno : ENOENT);
-      std::fclose(ca);
+      std::ifstream ca(nativePath(s.sslCa), std::ios::binary);
+      if (!ca || s.sslCa.find_first_of("\r\n") != std::string::npos)
+        throw AppError::fileOpen(s.sslCa, errno ? errno : ENOENT);
+      caText.assign(std::istreambuf_iterator<char>(ca), std::istreambuf_iterator<char>());
     }
     static std::atomic<int> counter{0};
     const std::string folder = userStateDirectory() + "lunvera/";
     makeOwnerOnlyFolder(folder);
-    path_ = folder + "freetds-" + std::to_string(processId()) + "-" + std::to_string(++counter) + ".conf";
+    const std::string base = folder + "freetds-" + std::to_string(processId()) + "-" + std::to_string(++counter);
+    path_ = base + ".conf";
     std::string text = std::string("[") + server + "]\n\thost = " + s.host + "\n\tport = " + std::to_string(s.port) +
                        "\n\ttds version = 7.4\n\tencryption = " +
                        (s.sslMode == SslMode::Disabled    ? "off"
                         : s.sslMode == SslMode::Preferred ? "request"
                                                           : "require") +
                        "\n";
-    // FreeTDS checks the certificate only when given a CA file ("system": the system's trust store).
-    if (verify)
-      text += "\tca file = " + (s.sslCa.empty() ? std::string("system") : s.sslCa) +
+    // FreeTDS checks the certificate only when given a CA file. A path its parser would cut or fold travels as a
+    // copy in this folder; the system's trust store is what systemTrustStoreFile makes of it.
+    if (verify) {
+      std::string caFile;
+      if (s.sslCa.empty()) {
+        caFile = systemTrustStoreFile(base + ".pem");
+        if (caFile != "system") caPath_ = caFile, caFile = tlsLibraryPath(caFile);
+      } else if (!carriedAsIs(caFile = tlsLibraryPath(s.sslCa))) {
+        caPath_ = base + ".pem";
+        writeFile(caPath_, caText);
+        caFile = tlsLibraryPath(caPath_);
+      }
+      if (!carriedAsIs(caFile)) {
+        remove();
+        throw AppError::fileCreate(caPath_, EINVAL);
+      }
+      text += "\tca file = " + caFile +
               "\n\tcheck certificate hostname = " + (s.sslMode == SslMode::VerifyIdentity ? "yes" : "no") + "\n";
-    std::FILE* f = createOwnerOnlyFile(path_);
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !written) {
-      remove();
-      throw AppError::fileCreate(path_, errno);
     }
-    if (const char* before = std::getenv("FREETDSCONF")) before_ = before, hadBefore_ = true;
-    setVariable(path_.c_str());
+    writeFile(path_, text);
+    before_ = swapFreeTdsConfigVariable(path_);
   }
   ~PrivateConfig() {
-    setVariable(hadBefore_ ? before_.c_str() : nullptr);
+    swapFreeTdsConfigVariable(before_);
     remove();
   }
   PrivateConfig(const PrivateConfig&) = delete;
   PrivateConfig& operator=(const PrivateConfig&) = delete;
 
  private:
-  std::string path_, before_;
-  bool hadBefore_ = false;
+  std::string path_, caPath_;
+  std::optional<std::string> before_;
 
+  void writeFile(const std::string& path, const std::string& text) {
+    std::FILE* f = nullptr;
+    try {
+      f = createOwnerOnlyFile(path);
+    } catch (...) {
+      remove();
+      throw;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written) {
+      const int error = errno;
+      remove();
+      throw AppError::fileCreate(path, error);
+    }
+  }
   void remove() {
     std::error_code ignored;
-    std::filesystem::remove(nativePath(path_), ignored);
-  }
-  static void setVariable(const char* value) {
-#ifdef _WIN32
-    _putenv_s("FREETDSCONF", value ? value : "");
-#else
-    if (value)
-      setenv("FREETDSCONF", value, 1);
-    else
-      unsetenv("FREETDSCONF");
-#endif
+    for (const std::string* path : {&path_, &caPath_})
+      if (!path->empty()) std::filesystem::remove(nativePath(*path), ignored);
   }
 };
 

@@ -6,11 +6,13 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
+#include "base/platform.h"
 #include "db/canteen_connection.h"
 #include "db/components.h"
 #include "import/change_import.h"
@@ -20,6 +22,7 @@
 #include "support/recording_shell.h"
 #include "support/sample_files.h"
 #include "support/scoped_work_dir.h"
+#include "support/system_trust.h"
 #include "support/tds_server.h"
 #include "support/web_server.h"
 #include "upload/upload_run.h"
@@ -70,7 +73,7 @@ struct ModeCase {
   const char* name;
   SslMode mode;
   enum Server { Plain, Offer, Require, OtherName } server;
-  enum Ca { None, TestCa, OtherCa, Missing } ca;
+  enum Ca { None, TestCa, OtherCa, Missing, AwkwardPath } ca;
   const char* outcome;  // "clear", "login encrypted", "encrypted", or the refusal's message
 };
 
@@ -100,8 +103,14 @@ TEST(CanteenTls, EachModeAgainstServersWithAndWithoutEncryption) {
       {"verify identity, another CA", SslMode::VerifyIdentity, ModeCase::Offer, ModeCase::OtherCa, refused},
       {"verify identity, CA file missing", SslMode::VerifyIdentity, ModeCase::Offer, ModeCase::Missing,
        "Cannot open file \"/nonexistent/ca.pem\". No such file or directory"},
+      // FreeTDS's configuration would end the path at ';' or '#' and fold the double space.
+      {"verify identity, CA path with ';', '#' and two spaces", SslMode::VerifyIdentity, ModeCase::Require,
+       ModeCase::AwkwardPath, "encrypted"},
   };
   QTemporaryDir logs;
+  const std::string awkwardCa = logs.path().toStdString() + "/CA; #1  kopie/ca.pem";
+  std::filesystem::create_directory(nativePath(logs.path().toStdString() + "/CA; #1  kopie"));
+  std::filesystem::copy_file(nativePath(s.ca.caFile()), nativePath(awkwardCa));
   int k = 0;
   for (const ModeCase& c : cases) {
     TdsServer& server = c.server == ModeCase::Plain     ? s.plain
@@ -114,10 +123,11 @@ TEST(CanteenTls, EachModeAgainstServersWithAndWithoutEncryption) {
     CanteenSettings settings = server.settings();
     settings.port = relay.port();
     settings.sslMode = c.mode;
-    settings.sslCa = c.ca == ModeCase::TestCa    ? (c.server == ModeCase::OtherName ? s.otherName : s.ca).caFile()
-                     : c.ca == ModeCase::OtherCa ? s.otherCa.caFile()
-                     : c.ca == ModeCase::Missing ? "/nonexistent/ca.pem"
-                                                 : "";
+    settings.sslCa = c.ca == ModeCase::TestCa        ? (c.server == ModeCase::OtherName ? s.otherName : s.ca).caFile()
+                     : c.ca == ModeCase::OtherCa     ? s.otherCa.caFile()
+                     : c.ca == ModeCase::Missing     ? "/nonexistent/ca.pem"
+                     : c.ca == ModeCase::AwkwardPath ? awkwardCa
+                                                     : "";
     CanteenConnection canteen(settings);
     std::string outcome;
     try {
@@ -149,6 +159,25 @@ TEST(CanteenTls, EachModeAgainstServersWithAndWithoutEncryption) {
     }
     EXPECT_EQ(c.outcome, outcome) << c.name;
   }
+}
+
+// VERIFY_IDENTITY without SslCa trusts what the system trusts: on Windows its root store, which FreeTDS's
+// OpenSSL cannot read itself. The CA file made from it is gone after the login.
+TEST(CanteenTls, VerifyIdentityWithoutSslCaTrustsTheSystemStore) {
+  TestCa ca;
+  SystemTrust trust(ca.caFile());
+  if (!trust.trusted()) GTEST_SKIP() << "the system's trust store is not the test's to change here";
+  TdsServer server("", kUser, kPassword, "TORAS_RADAZAD_BRELO", encrypting("offer", ca));
+  CanteenSettings settings = server.settings();
+  settings.sslMode = SslMode::VerifyIdentity;
+  CanteenConnection canteen(settings);
+  canteen.open();
+  EXPECT_EQ(canteen.execute("select 'ok' as stav").cells, std::vector<std::string>{"ok"});
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(nativePath(userStateDirectory() + "lunvera")))
+    if (entry.path().filename().string().rfind("freetds-" + std::to_string(processId()) + "-", 0) == 0)
+      left.push_back(entry.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 // ---- the sample school end to end ----

@@ -6,7 +6,8 @@
 #   scripts/windows/build.sh [BUILD_DIR]      BUILD_DIR defaults to build-win64/
 #
 # The dependency prefix comes from deps.sh: LUNVERA_WIN64_PREFIX naming a prebuilt folder or .tar.xz, else the
-# prefix deps.sh builds from Debian's sources (once; about 46 CPU-minutes).
+# newest ../shared/windows archive (with OpenSSL and FreeTDS with TLS built on it once when it lacks them), else the
+# prefix deps.sh builds from Debian's sources (once; about 56 CPU-minutes). Its FreeTDS must have TLS.
 # LUNVERA_SIGNING_KEY=FILE (a key of "sign-tool keygen") signs the setup program as releases are signed: it writes
 # dist/windows/update/ with revivazoz.ver, revivazoz.exe and revivazoz.exe.sig for the update server's /soubory/,
 # and the key's public half is built into the program (CMake cache variable LUNVERA_UPDATE_PUBLIC_KEY), so the
@@ -94,6 +95,11 @@ while [ ${#pending[@]} -gt 0 ]; do
       fi
     done
   done
+done
+# The canteen connection's TLS: FreeTDS's DB-Library imports OpenSSL's DLLs, which came along above. A prefix whose
+# FreeTDS has none would ship a program that cannot encrypt the canteen link: no release from it.
+for dll in libssl-3-x64.dll libcrypto-3-x64.dll; do
+  [ -f "$stage/$dll" ] || { echo "build.sh: no $dll: the prefix's FreeTDS has no TLS ($prefix)" >&2; exit 1; }
 done
 # MariaDB Connector/C's authentication plugins (loaded by name when a server asks for them).
 if [ -d "$prefix/lib/mariadb/plugin" ]; then

@@ -15,6 +15,7 @@ components=(
   "Qt 6.4.2 translations (qttranslations)|qt6-translations-l10n"
   "MariaDB Connector/C (the mariadb source)|libmariadb3"
   "FreeTDS|freetds-common"
+  "OpenSSL|libssl3"
   "libcurl|libcurl4"
   "libsodium|libsodium23"
   "MinGW-w64 runtime: GCC's libgcc and libstdc++|gcc-mingw-w64-base"

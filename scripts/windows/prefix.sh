@@ -1,6 +1,8 @@
 # Sourced by the Windows scripts, never run on its own: finds the Windows dependency prefix and the cross tools.
 #   windowsPrefix        prints the prefix folder: LUNVERA_WIN64_PREFIX (a folder, or a .tar.xz of one, unpacked
-#                        once into the cache), else the prefix deps.sh built; returns 1 when there is none
+#                        once into the cache), else the full prefix deps.sh built, else the newest shared archive
+#                        unpacked when its FreeTDS has TLS, else deps.sh's TLS layer on it; returns 1 when there is
+#                        none of these (deps.sh then builds one)
 #   sharedPrefixArchive  prints the newest ../shared/windows/lunvera-win64-prefix-*.tar.xz beside the clone, if any
 #   toolchainFile        prints the CMake toolchain file
 
@@ -10,6 +12,10 @@ windowsCache=${LUNVERA_WIN64_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lunvera/win6
 # The prefix deps.sh builds lives in a folder named after the recipe's own hash: a changed recipe builds anew.
 recipeKey() { sha256sum "$windowsRoot/scripts/windows/deps.sh" | cut -c1-16; }
 builtPrefix() { echo "$windowsCache/built-$(recipeKey)/prefix"; }
+# The shared archive ARCHIVE with OpenSSL and FreeTDS with TLS built on top, by this recipe.
+layerPrefix() { echo "$windowsCache/layer-$(recipeKey)-$(sha256sum "$1" | cut -c1-16)/lunvera-win64-prefix"; }
+# Whether the FreeTDS of prefix DIR speaks TLS: its DB-Library imports OpenSSL's libssl.
+freetdsHasTls() { grep -qa 'libssl-[0-9]*-x64\.dll' "$1/bin/libsybdb-5.dll" 2>/dev/null; }
 
 sharedPrefixArchive() {
   local newest
@@ -43,9 +49,13 @@ windowsPrefix() {
     esac
     return
   fi
-  local built
+  local built archive unpacked
   built=$(builtPrefix)
   [ -f "$built/.complete" ] && { echo "$built"; return 0; }
+  archive=$(sharedPrefixArchive) || return 1
+  built=$(layerPrefix "$archive")
+  [ -f "$built/.complete" ] && { echo "$built"; return 0; }
+  unpacked=$(unpackedPrefix "$archive") && freetdsHasTls "$unpacked" && { echo "$unpacked"; return 0; }
   return 1
 }
 

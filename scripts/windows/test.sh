@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Windows tests, under Wine, when a Windows dependency prefix is at hand (LUNVERA_WIN64_PREFIX, else
-# ../shared/windows/lunvera-win64-prefix-*.tar.xz beside the clone, else the one deps.sh built); otherwise one line
-# says they were skipped. Run by scripts/test.sh after the Linux tests:
+# The Windows tests, under Wine, when a Windows dependency prefix is at hand (LUNVERA_WIN64_PREFIX, else the one
+# deps.sh built, else ../shared/windows/lunvera-win64-prefix-*.tar.xz beside the clone, with deps.sh's TLS layer
+# when its FreeTDS lacks TLS); otherwise one line says they were skipped. Run by scripts/test.sh after the Linux tests:
 #   scripts/windows/test.sh [LINUX_BUILD]     LINUX_BUILD (default build/) holds the Linux test servers and program
 # 1. the Windows build of the shared tests of base/, db/, import and upload, against a MariaDB server and TDS test
 #    servers of the Linux build on 127.0.0.1;
@@ -26,14 +26,11 @@ linuxBuild=$(cd "${1:-$root/build}" && pwd)
 # shellcheck source=prefix.sh
 . "$here/prefix.sh"
 
-if [ -z "${LUNVERA_WIN64_PREFIX:-}" ]; then
-  if archive=$(sharedPrefixArchive); then
-    export LUNVERA_WIN64_PREFIX=$archive
-  elif ! windowsPrefix >/dev/null 2>&1; then
-    echo "Windows tests skipped: no Windows dependency prefix (set LUNVERA_WIN64_PREFIX to a folder or .tar.xz, or" \
-      "run scripts/windows/deps.sh)"
-    exit 0
-  fi
+# With a shared archive whose FreeTDS lacks TLS, deps.sh (run by build.sh) builds its TLS layer once.
+if [ -z "${LUNVERA_WIN64_PREFIX:-}" ] && ! sharedPrefixArchive >/dev/null && ! windowsPrefix >/dev/null 2>&1; then
+  echo "Windows tests skipped: no Windows dependency prefix (set LUNVERA_WIN64_PREFIX to a folder or .tar.xz, or" \
+    "run scripts/windows/deps.sh)"
+  exit 0
 fi
 
 started=$(date +%s)

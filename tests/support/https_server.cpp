@@ -26,16 +26,8 @@ std::string temporaryFolder(const char* prefix) {
 
 }  // namespace
 
-TestCa::TestCa(const std::string& names) : dir_(temporaryFolder("lvca")) {
-  const std::string command =
-      "cd '" + dir_ +
-      "' && (openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca-key.pem -out ca.pem "
-      "-days 2 -subj '/CN=lunvera test CA' && openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
-      "-nodes -keyout server-key.pem -out server.csr -subj '/CN=lunvera test server' && printf "
-      "'subjectAltName=%s\\nbasicConstraints=CA:FALSE\\nextendedKeyUsage=serverAuth\\n' '" +
-      names +
-      "' >server.ext && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial -days 2 "
-      "-extfile server.ext -out server.pem) >openssl.log 2>&1";
+TestCa::TestCa(const std::string& names) : dir_(temporaryFolder("lvca")), caFile_(dir_ + "/ca.pem") {
+  const std::string command = "cd '" + dir_ + "' && (" + testCaCommands(names) + ") >openssl.log 2>&1";
   if (std::system(command.c_str()) != 0) {
     std::filesystem::remove_all(dir_);
     throw std::runtime_error("openssl could not make the test certificates");

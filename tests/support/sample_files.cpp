@@ -1,22 +1,8 @@
 #include "support/sample_files.h"
 
-#include <QTemporaryDir>
 #include <algorithm>
-#include <cstdlib>
 #include <sstream>
-#include <stdexcept>
 #include <vector>
-
-#include "support/files.h"
-
-SampleFiles sampleSchool() {
-  QTemporaryDir dir;
-  const std::string base = dir.path().toStdString();
-  const std::string command =
-      std::string(SAMPLE_SCHOOL) + " --size small --web " + base + "/web.sql --canteen " + base + "/canteen.sql";
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("sample-school failed");
-  return {readFile(base + "/web.sql"), readFile(base + "/canteen.sql")};
-}
 
 std::string sortedRows(const std::string& rows) {
   std::vector<std::string> lines;

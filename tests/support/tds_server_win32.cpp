@@ -8,34 +8,14 @@
 
 #include "support/files.h"
 #include "tds_server.h"
+#include "windows/unix_process.h"
 
 // The Windows build of the tests runs under Wine, which starts a Unix program given to CreateProcess as a Unix
 // process: the TDS test server of the Linux build runs through /bin/sh, which reports its process id first.
 // Folders are Unix paths for the server and the same paths on Wine's drive Z: for the tests.
 namespace {
 
-std::string unixTempRoot() {
-  const char* root = std::getenv("LUNVERA_WINE_TMP");
-  return root != nullptr && root[0] == '/' ? root : "/tmp";
-}
-
 std::string onDriveZ(const std::string& unixPath) { return "Z:" + unixPath; }
-
-// Runs a Unix command line through /bin/sh -c; waits for it when `wait`. Wine splits the line as Windows does,
-// so the script is one double-quoted word and holds no double quote itself.
-bool runUnix(const std::string& script, bool wait) {
-  std::string line = "/bin/sh -c \"" + script + "\"";
-  std::wstring wide(line.begin(), line.end());
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return false;
-  if (wait) WaitForSingleObject(process.hProcess, INFINITE);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
-}
 
 }  // namespace
 
