@@ -11,6 +11,6 @@ packages=(
   wine wine64 fonts-wine locales xvfb openbox xdotool imagemagick
   googletest
 )
-[ "${1:-}" = build ] && packages+=(mingw-w64-tools autoconf automake libtool debian-archive-keyring patch)
+[ "${1:-}" = build ] && packages+=(mingw-w64-tools autoconf automake libtool debian-archive-keyring patch perl make)
 
 exec "$(dirname "${BASH_SOURCE[0]}")/../install-missing.sh" --no-install-recommends "${packages[@]}"
