@@ -201,6 +201,17 @@ windowGone() { # ID: waits up to 30 s for that window to go
   done
   return 1
 }
+closedByKey() { # ID KEY: presses KEY in that window until it goes: a key pressed while Wine still hands the
+  # window the focus can be lost (3 tries, 10 s each)
+  for _ in 1 2 3; do
+    xdotool windowactivate --sync "$1" key "$2" >/dev/null 2>&1 || true
+    for _ in $(seq 1 20); do
+      xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+      sleep 0.5
+    done
+  done
+  return 1
+}
 # After the import: Notepad closed, "odeslat data na internet" clicked, its box answered, the program closed, and
 # both databases of the window's sample school compared with the Linux sync's.
 windowUpload() {
@@ -359,8 +370,7 @@ cp "$work/unzipped/lunvera/lunvera.ini" "$installed/lunvera.ini"
 if box=$(windowNamed "^lunvera$"); then
   sleep 2
   import -window root "$build/windows-not-set-up.png"
-  xdotool windowactivate --sync "$box" key Escape
-  windowGone "$box" || fail "first start: the box did not close on Escape"
+  closedByKey "$box" Escape || fail "first start: the box did not close on Escape"
   say "first start: $build/windows-not-set-up.png"
 else
   fail "first start: no box for the settings file as shipped"
