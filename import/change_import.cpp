@@ -174,14 +174,15 @@ std::string changeName(const RecordedChange& change) {
          cz(", skupina ") + change.values[3] + cz(", jídlo ") + change.values[4] + ")";
 }
 
-// The text columns of a change with their places among the INSERT's values.
-constexpr std::array<std::pair<const char*, size_t>, 6> kTextColumns = {
-    {{"ICO", 0}, {"ID", 1}, {"SKUPINA", 3}, {"JIDLO", 4}, {"OBJ_P", 5}, {"OBJ_N", 6}}};
+// The web's text columns of a change with their places among the INSERT's values (the ICO, at 0, is the settings').
+constexpr std::array<std::pair<const char*, size_t>, 5> kTextColumns = {
+    {{"ID", 1}, {"SKUPINA", 3}, {"JIDLO", 4}, {"OBJ_P", 5}, {"OBJ_N", 6}}};
 
 // Notes every text of `change` that is longer than its column of the canteen view.
 void checkChangeFits(FitCheck& fit, const RecordedChange& change) {
-  for (const auto& [column, value] : kTextColumns)
-    fit.check(column, change.values[value], [&change] { return changeName(change); });
+  const auto name = [&change] { return changeName(change); };
+  fit.check("ICO", change.values[0], name);
+  for (const auto& [column, value] : kTextColumns) fit.check(column, change.values[value], name);
 }
 
 // The unread changes' characters that Windows-1250 lacks. The web link hands such a character over as "?", so the
@@ -193,7 +194,6 @@ std::vector<LostCharacter> findLostCharacters(Components& c, const std::string& 
   std::string select = "select ident";
   std::string where;
   for (const auto& [column, value] : kTextColumns) {
-    if (value == 0) continue;  // the ICO is the settings' own, not the web's
     select += std::string(",HEX(CONVERT(") + column + " USING utf8mb4)) as " + column;
     where += std::string(where.empty() ? " and (" : " or ") + "CONVERT(" + column + " USING cp1250) like '%?%'";
   }
@@ -201,7 +201,6 @@ std::vector<LostCharacter> findLostCharacters(Components& c, const std::string& 
   std::map<std::string, std::vector<std::pair<const char*, ForeignCharacter>>> found;
   for (c.ZQuery1.first(); !c.ZQuery1.eof(); c.ZQuery1.next())
     for (const auto& [column, value] : kTextColumns) {
-      if (value == 0) continue;
       const ForeignCharacter foreign = firstOutsideCp1250(bytesFromHex(c.ZQuery1.asString(column)));
       if (foreign.place != 0) found[c.ZQuery1.asString("ident")].emplace_back(column, foreign);
     }

@@ -213,12 +213,7 @@ RunResult importAndUpload(const SampleFiles& sample, TdsSession session, SslMode
     c.ZConnection22.close();
   }
   result.wire = readFile(log);
-  const std::string ico = "'60418273'";
-  for (const char* table : {"zaci", "prehled", "objed", "uhrady", "jidelnicek"})
-    result.endState +=
-        std::string(table) + ":\n" + sortedRows(db.query(std::string("SELECT * FROM ") + table + " WHERE ICO=" + ico));
-  result.endState += "canteen:\n" + sortedRows(canteen.query("select * from dba.kqzmeny")) +
-                     canteen.query("select count(*) as due from dba.kqzaci where PRECTENO = null or PRECTENO < DATCAS");
+  result.endState = sampleSchoolEndState(db, canteen);
   return result;
 }
 

@@ -186,13 +186,8 @@ RunResult importAndUpload(const std::string& serverDir, WebSettings web, const S
     c.ZConnection22.close();
   }
   result.wire = readFile(log);
-  const std::string ico = "'60418273'";
-  for (const char* table : {"zaci", "prehled", "objed", "uhrady", "jidelnicek"})
-    result.endState +=
-        std::string(table) + ":\n" + sortedRows(db.query(std::string("SELECT * FROM ") + table + " WHERE ICO=" + ico));
-  result.endState += "zmeny unread: " + db.query("SELECT COUNT(*) FROM zmeny WHERE precteno IS NULL AND ICO=" + ico);
-  result.endState += "canteen:\n" + sortedRows(canteen.query("select * from dba.kqzmeny")) +
-                     canteen.query("select count(*) as due from dba.kqzaci where PRECTENO = null or PRECTENO < DATCAS");
+  result.endState = sampleSchoolEndState(db, canteen) +
+                    "zmeny unread: " + db.query("SELECT COUNT(*) FROM zmeny WHERE precteno IS NULL AND ICO='60418273'");
   return result;
 }
 

@@ -3,6 +3,9 @@
 
 #include <string>
 
+class TdsServer;
+class WebDb;
+
 /// The small sample school as the program sample-school writes it: the web's and the canteen's SQL.
 struct SampleFiles {
   std::string web, canteen;
@@ -13,3 +16,7 @@ SampleFiles sampleSchool();
 
 /// The lines of `rows` sorted, each ending with a line feed: a query's rows without regard to their order.
 std::string sortedRows(const std::string& rows);
+
+/// The sample school's end state after a transfer, comparable between runs: its rows of the uploaded web tables and
+/// the canteen's imported changes (whatever their order), and how many canteen diners are still due for upload.
+std::string sampleSchoolEndState(WebDb& web, TdsServer& canteen);

@@ -33,43 +33,25 @@ TdsServer::TdsServer(const std::string& initSql, std::string user, std::string p
   for (const std::string* value :
        {&user_, &password_, &database_, &session.language, &session.encryption, &session.certFile, &session.keyFile})
     if (value->find_first_of("'\"") != std::string::npos) throw std::runtime_error("a quote in " + *value);
-  const std::string script =
-      "echo $$ > " + unixDir + "/pid; exec " TDS_TEST_SERVER " --port 0 --db " + unixDir +
-      "/canteen.sqlite --database '" + database_ + "' --user '" + user_ + "' --password '" + password_ +
-      "' --language '" + session.language + "' --ansi-warnings " + (session.ansiWarnings ? "on" : "off") +
-      " --user-options " + std::to_string(session.userOptions) + " --encryption '" + session.encryption + "'" +
+  const std::string command =
+      TDS_TEST_SERVER " --port 0 --db " + unixDir + "/canteen.sqlite --database '" + database_ + "' --user '" + user_ +
+      "' --password '" + password_ + "' --language '" + session.language + "' --ansi-warnings " +
+      (session.ansiWarnings ? "on" : "off") + " --user-options " + std::to_string(session.userOptions) +
+      " --encryption '" + session.encryption + "'" +
       (session.certFile.empty() ? std::string()
                                 : " --cert '" + session.certFile + "' --key '" + session.keyFile + "'") +
-      " --log " + unixDir + "/batches.log --init " + unixDir + "/init.sql > " + unixDir + "/server.out 2> " + unixDir +
-      "/server.err";
-  if (!runUnix(script, false)) throw std::runtime_error("cannot start /bin/sh under Wine");
-  const std::string prefix = "listening on 127.0.0.1:";
-  std::string banner;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (banner.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    banner = readFile(dir_ + "/server.out");
-  }
-  pid_ = std::atoi(readFile(dir_ + "/pid").c_str());
-  if (banner.rfind(prefix, 0) != 0) {
-    const std::string err = readFile(dir_ + "/server.err");
-    if (pid_ > 0) runUnix("kill -TERM " + std::to_string(pid_), true);
+      " --log " + unixDir + "/batches.log --init " + unixDir + "/init.sql";
+  try {
+    port_ = startUnixServer("tds-test-server", command, dir_, pid_);
+  } catch (...) {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
-    throw std::runtime_error("tds-test-server did not start: " + banner + err);
+    throw;
   }
-  port_ = std::atoi(banner.c_str() + prefix.size());
 }
 
 TdsServer::~TdsServer() {
-  if (pid_ > 0) {
-    runUnix("kill -TERM " + std::to_string(pid_), true);
-    // Gone once Linux forgets the process.
-    const std::string proc = "Z:/proc/" + std::to_string(pid_);
-    for (int i = 0; i < 250 && std::filesystem::exists(proc); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    pid_ = -1;
-  }
+  stopUnixProcess(pid_);
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }

@@ -13,7 +13,6 @@ LinkRelay::LinkRelay(LinkSettings settings) {
   std::string pattern = "Z:" + unixTempRoot() + "/link-sim-XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
   dir_ = pattern;
-  const std::string unixDir = pattern.substr(2);
   std::string log;
   if (!settings.logPath.empty()) {
     // Made here, so that Wine maps a file that exists.
@@ -27,38 +26,21 @@ LinkRelay::LinkRelay(LinkSettings settings) {
   char numbers[96];
   std::snprintf(numbers, sizeof numbers, " --port %d --rtt %g --rate %g", settings.listenPort, settings.rttMs,
                 settings.bytesPerSec);
-  const std::string script = "echo $$ > " + unixDir + "/pid; exec " LINK_SIM " --to '" + settings.targetHost + ":" +
-                             std::to_string(settings.targetPort) + "'" + numbers +
-                             (log.empty() ? std::string() : " --log '" + log + "'") + " > " + unixDir + "/out 2> " +
-                             unixDir + "/err";
-  if (!runUnix(script, false)) throw std::runtime_error("cannot start /bin/sh under Wine");
-  const std::string prefix = "listening on 127.0.0.1:";
-  std::string banner;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (banner.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    banner = readFile(dir_ + "/out");
-  }
-  pid_ = std::atoi(readFile(dir_ + "/pid").c_str());
-  if (banner.rfind(prefix, 0) != 0) {
-    const std::string err = readFile(dir_ + "/err");
+  const std::string command = LINK_SIM " --to '" + settings.targetHost + ":" + std::to_string(settings.targetPort) +
+                              "'" + numbers + (log.empty() ? std::string() : " --log '" + log + "'");
+  try {
+    port_ = startUnixServer("link-sim", command, dir_, pid_);
+  } catch (...) {
     stop();
-    throw std::runtime_error("link-sim did not start: " + banner + err);
+    throw;
   }
-  port_ = std::atoi(banner.c_str() + prefix.size());
 }
 
 LinkRelay::~LinkRelay() { stop(); }
 
 void LinkRelay::stop() {
-  if (pid_ > 0) {
-    runUnix("kill -TERM " + std::to_string(pid_), true);
-    // Gone once Linux forgets the process: its last bytes are in the log by then.
-    const std::string proc = "Z:/proc/" + std::to_string(pid_);
-    for (int i = 0; i < 250 && std::filesystem::exists(proc); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    pid_ = -1;
-  }
+  // Its last bytes are in the log once Linux forgets the process.
+  stopUnixProcess(pid_);
   std::error_code ignored;
   if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
   dir_.clear();

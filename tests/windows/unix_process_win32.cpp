@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "support/files.h"
@@ -57,4 +59,35 @@ std::string unixPathOf(const std::string& windowsPath) {
   std::string result = path;
   HeapFree(GetProcessHeap(), 0, path);
   return result;
+}
+
+int startUnixServer(const std::string& name, const std::string& command, const std::string& dir, int& pid) {
+  const std::string unixDir = dir.substr(2);
+  const std::string script =
+      "echo $$ > " + unixDir + "/pid; exec " + command + " > " + unixDir + "/out 2> " + unixDir + "/err";
+  if (!runUnix(script, false)) throw std::runtime_error("cannot start /bin/sh under Wine");
+  const std::string prefix = "listening on 127.0.0.1:";
+  std::string banner;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (banner.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    banner = readFile(dir + "/out");
+  }
+  pid = std::atoi(readFile(dir + "/pid").c_str());
+  if (banner.rfind(prefix, 0) != 0) {
+    const std::string err = readFile(dir + "/err");
+    stopUnixProcess(pid);
+    throw std::runtime_error(name + " did not start: " + banner + err);
+  }
+  return std::atoi(banner.c_str() + prefix.size());
+}
+
+void stopUnixProcess(int& pid) {
+  if (pid <= 0) return;
+  runUnix("kill -TERM " + std::to_string(pid), true);
+  // Gone once Linux forgets the process.
+  const std::string proc = "Z:/proc/" + std::to_string(pid);
+  for (int i = 0; i < 250 && std::filesystem::exists(proc); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  pid = -1;
 }
