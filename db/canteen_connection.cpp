@@ -153,7 +153,10 @@ class PrivateConfig {
       std::string caFile;
       if (s.sslCa.empty()) {
         caFile = systemTrustStoreFile(base + ".pem");
-        if (caFile != "system") caPath_ = caFile, caFile = tlsLibraryPath(caFile);
+        if (caFile != "system") {
+          caPath_ = caFile;
+          caFile = tlsLibraryPath(caPath_);
+        }
       } else if (!carriedAsIs(caFile = tlsLibraryPath(s.sslCa))) {
         caPath_ = base + ".pem";
         writeFile(caPath_, caText);

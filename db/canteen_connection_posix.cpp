@@ -12,7 +12,7 @@ std::optional<std::string> swapFreeTdsConfigVariable(const std::optional<std::st
   return before;
 }
 
-// Debian's OpenSSL reads the system's store (/etc/ssl/certs) for FreeTDS's "system".
+// Debian's FreeTDS (GnuTLS) reads the system's store (/etc/ssl/certs) for "system".
 std::string systemTrustStoreFile(const std::string&) { return "system"; }
 
 std::string tlsLibraryPath(const std::string& path) { return path; }

@@ -23,8 +23,8 @@ std::string unixPathOf(const std::string& windowsPath);
 /// <dir>/out and <dir>/err (`dir` a folder on drive Z:), and is to print "listening on 127.0.0.1:PORT" first.
 /// Waits up to 30 s for that line; returns the port and sets `pid`. When the line does not come, stops the process
 /// and throws std::runtime_error naming `name` with what the server printed.
-int startUnixServer(const std::string& name, const std::string& command, const std::string& dir, int& pid);
+int startUnixServer(const std::string& name, const std::string& command, const std::string& dir, long long& pid);
 
 /// Ends the Unix process `pid` (SIGTERM) and waits until Linux forgets it, at most 5 s; sets `pid` to -1. Nothing
 /// when `pid` is not positive.
-void stopUnixProcess(int& pid);
+void stopUnixProcess(long long& pid);

@@ -61,7 +61,7 @@ std::string unixPathOf(const std::string& windowsPath) {
   return result;
 }
 
-int startUnixServer(const std::string& name, const std::string& command, const std::string& dir, int& pid) {
+int startUnixServer(const std::string& name, const std::string& command, const std::string& dir, long long& pid) {
   const std::string unixDir = dir.substr(2);
   const std::string script =
       "echo $$ > " + unixDir + "/pid; exec " + command + " > " + unixDir + "/out 2> " + unixDir + "/err";
@@ -82,7 +82,7 @@ int startUnixServer(const std::string& name, const std::string& command, const s
   return std::atoi(banner.c_str() + prefix.size());
 }
 
-void stopUnixProcess(int& pid) {
+void stopUnixProcess(long long& pid) {
   if (pid <= 0) return;
   runUnix("kill -TERM " + std::to_string(pid), true);
   // Gone once Linux forgets the process.

@@ -31,5 +31,5 @@ class LinkRelay {
 
   std::string dir_;  // the relay's own folder, on drive Z:
   int port_ = 0;
-  int pid_ = -1;
+  long long pid_ = -1;
 };
