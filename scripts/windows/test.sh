@@ -201,14 +201,13 @@ windowGone() { # ID: waits up to 30 s for that window to go
   done
   return 1
 }
-closedByKey() { # ID KEY: presses KEY in that window until it goes: a key pressed while Wine still hands the
-  # window the focus can be lost (3 tries, 10 s each)
-  for _ in 1 2 3; do
-    xdotool windowactivate --sync "$1" key "$2" >/dev/null 2>&1 || true
-    for _ in $(seq 1 20); do
-      xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
-      sleep 0.5
-    done
+boxOver() { # MAIN: waits up to 30 s for a box over the main window MAIN, prints its id. A box's title is the
+  # program's name, which under Wine the main window also bears for a moment after it is made.
+  local id
+  for _ in $(seq 1 60); do
+    id=$(xdotool search --name "^lunvera\$" 2>/dev/null | grep -vx "$1" | head -n 1) && [ -n "$id" ] &&
+      { echo "$id"; return 0; }
+    sleep 0.5
   done
   return 1
 }
@@ -221,7 +220,7 @@ windowUpload() {
   sleep 1
   # The box's title is the program's name ("lunvera"), as with every box of the window.
   xdotool windowactivate --sync "$main" mousemove --window "$main" 390 45 click 1
-  if box=$(windowNamed "^lunvera\$"); then
+  if box=$(boxOver "$main"); then
     sleep 1
     import -window root "$build/windows-upload-box.png"
     xdotool windowactivate --sync "$box" key Return
@@ -367,10 +366,11 @@ sleep 1
 # the box is pictured.
 cp "$work/unzipped/lunvera/lunvera.ini" "$installed/lunvera.ini"
 (cd "$work" && wine "$installed/lunvera.exe" >/dev/null 2>&1 &)
-if box=$(windowNamed "^lunvera$"); then
+if main=$(windowNamed "^$title\$") && box=$(boxOver "$main"); then
   sleep 2
   import -window root "$build/windows-not-set-up.png"
-  closedByKey "$box" Escape || fail "first start: the box did not close on Escape"
+  xdotool windowactivate --sync "$box" key Escape
+  windowGone "$box" || fail "first start: the box did not close on Escape"
   say "first start: $build/windows-not-set-up.png"
 else
   fail "first start: no box for the settings file as shipped"
