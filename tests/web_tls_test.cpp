@@ -36,9 +36,10 @@ struct TlsServers {
   TestCa otherCa;
 };
 
+// Started by the first case that needs them; stopped at the process's end, as the servers outlive it otherwise.
 TlsServers& servers() {
-  static TlsServers* instance = new TlsServers;  // stopped by the process's end: ScopedMariaDb's folder is in /tmp
-  return *instance;
+  static TlsServers instance;
+  return instance;
 }
 
 // How many statements the web user has sent to the server of `db` so far (its general log).
