@@ -147,19 +147,18 @@ class PrivateConfig {
                         : s.sslMode == SslMode::Preferred ? "request"
                                                           : "require") +
                        "\n";
-    // FreeTDS checks the certificate only when given a CA file. A path its parser would cut or fold travels as a
-    // copy in this folder; the system's trust store is what systemTrustStoreFile makes of it.
+    // FreeTDS checks the certificate only when given a CA file. A path its parser would cut or fold, and the
+    // system's roots where its TLS library cannot read them, travel as a file of ours in this folder.
     if (verify) {
-      std::string caFile;
-      if (s.sslCa.empty()) {
-        caFile = systemTrustStoreFile(base + ".pem");
-        if (caFile != "system") {
-          caPath_ = caFile;
-          caFile = tlsLibraryPath(caPath_);
-        }
-      } else if (!carriedAsIs(caFile = tlsLibraryPath(s.sslCa))) {
+      std::string caFile = "system";
+      std::optional<std::string> copy;
+      if (s.sslCa.empty())
+        copy = systemRootCertificates();
+      else if (!carriedAsIs(caFile = tlsLibraryPath(s.sslCa)))
+        copy = caText;
+      if (copy) {
         caPath_ = base + ".pem";
-        writeFile(caPath_, caText);
+        writeFile(caPath_, *copy);
         caFile = tlsLibraryPath(caPath_);
       }
       if (!carriedAsIs(caFile)) {

@@ -13,6 +13,6 @@ std::optional<std::string> swapFreeTdsConfigVariable(const std::optional<std::st
 }
 
 // Debian's FreeTDS (GnuTLS) reads the system's store (/etc/ssl/certs) for "system".
-std::string systemTrustStoreFile(const std::string&) { return "system"; }
+std::optional<std::string> systemRootCertificates() { return std::nullopt; }
 
 std::string tlsLibraryPath(const std::string& path) { return path; }

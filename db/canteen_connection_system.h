@@ -8,11 +8,10 @@
 /// Sets FREETDSCONF where FreeTDS reads it (removes it when `value` is empty); returns the value it had.
 std::optional<std::string> swapFreeTdsConfigVariable(const std::optional<std::string>& value);
 
-/// The `ca file` through which FreeTDS trusts the system's certificate authorities. Where FreeTDS's TLS library
-/// reads the system's store itself (Linux: GnuTLS), "system". On Windows OpenSSL does not know Windows' store: the
-/// certificates of its trusted root store are written as PEM into the new owner-only file `pemPath`, which is
-/// returned (the caller removes it). Throws AppError::fileCreate when that file cannot be written.
-std::string systemTrustStoreFile(const std::string& pemPath);
+/// The system's certificate authorities as PEM text for FreeTDS's `ca file`, or nothing where FreeTDS's TLS library
+/// reads the system's store itself ("system"; Linux: GnuTLS). On Windows OpenSSL does not know Windows' store: the
+/// certificates of its trusted root store. Throws AppError::fileOpen when that store cannot be opened.
+std::optional<std::string> systemRootCertificates();
 
 /// `path` as FreeTDS's TLS library opens it from the configuration: as it is on Linux; on Windows, where the program's
 /// paths are in the ANSI code page, in UTF-8 (OpenSSL opens a UTF-8 name through its UTF-16 form).

@@ -5,12 +5,9 @@
 #include <wincrypt.h>
 
 #include <QByteArray>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 #include "base/error.h"
-#include "base/platform.h"
 #include "base/system_support.h"
 #include "db/canteen_connection_system.h"
 
@@ -21,7 +18,7 @@ std::optional<std::string> swapFreeTdsConfigVariable(const std::optional<std::st
   return before;
 }
 
-std::string systemTrustStoreFile(const std::string& pemPath) {
+std::optional<std::string> systemRootCertificates() {
   // The current user's view of the root store holds the computer's roots too (those a domain's policy adds
   // among them).
   const HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
@@ -37,14 +34,7 @@ std::string systemTrustStoreFile(const std::string& pemPath) {
     pem += "-----END CERTIFICATE-----\n";
   }
   CertCloseStore(store, 0);
-  std::FILE* f = createOwnerOnlyFile(pemPath);
-  const bool written = std::fwrite(pem.data(), 1, pem.size(), f) == pem.size();
-  if (std::fclose(f) != 0 || !written) {
-    const int error = errno;
-    DeleteFileW(wide(pemPath).c_str());
-    throw AppError::fileCreate(pemPath, error);
-  }
-  return pemPath;
+  return pem;
 }
 
 std::string tlsLibraryPath(const std::string& path) {

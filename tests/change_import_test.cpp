@@ -862,21 +862,23 @@ TEST_F(ChangeImportTest, UploadRefusalNamesTheChangeThatBlocksTheImport) {
   EXPECT_EQ(uploadRun(again, *c, "", recordStem), UploadResult::Sent);
 }
 
+// The canteen's view as a table of Unicode columns (nvarchar, nchar) of the usual widths.
+const char* const kUnicodeView =
+    "DROP TABLE dba.kqzmeny\nGO\n"
+    "CREATE TABLE dba.kqzmeny (ICO nvarchar(8) NULL, ID nvarchar(10) NULL, DATUM datetime NULL, SKUPINA "
+    "nvarchar(10) NULL, JIDLO nvarchar(10) NULL, OBJ_P nvarchar(1) NULL, OBJ_N nvarchar(1) NULL, DATCAS datetime "
+    "NULL, TYP nchar(1) NULL)\nGO\n";
+
 // A canteen view with Unicode columns (nvarchar, nchar): their widths count characters, not the two bytes each
 // takes on the wire, so 10 characters fit nvarchar(10) and 11 stop the import naming the change.
 TEST_F(ChangeImportTest, UnicodeViewColumnsAreMeasuredInCharacters) {
-  const char* const unicodeView =
-      "DROP TABLE dba.kqzmeny\nGO\n"
-      "CREATE TABLE dba.kqzmeny (ICO nvarchar(8) NULL, ID nvarchar(10) NULL, DATUM datetime NULL, SKUPINA "
-      "nvarchar(10) NULL, JIDLO nvarchar(10) NULL, OBJ_P nvarchar(1) NULL, OBJ_N nvarchar(1) NULL, DATCAS datetime "
-      "NULL, TYP nchar(1) NULL)\nGO\n";
   for (const bool ansiWarnings : {false, true}) {
     SCOPED_TRACE(ansiWarnings ? "ANSI_WARNINGS ON" : "ANSI_WARNINGS OFF");
     WebDb web2;
     web2.exec(std::string(kSchools) + kChanges + "UPDATE zmeny SET JIDLO = 'svíčková 12' WHERE ident = 4;");
     TdsSession session;
     session.ansiWarnings = ansiWarnings;
-    TdsServer canteen(unicodeView, "sa", "Kpt#5093", "TORAS_RADAZAD_BRELO", session);
+    TdsServer canteen(kUnicodeView, "sa", "Kpt#5093", "TORAS_RADAZAD_BRELO", session);
     ScopedWorkDir work;
     RecordingShell shell2;
     Components c2(web2.settings(), canteen.settings());
@@ -899,15 +901,10 @@ TEST_F(ChangeImportTest, UnicodeViewColumnsAreMeasuredInCharacters) {
 // stops before any write, naming the change, the column and the character, whatever the canteen's columns and
 // session; a real "?" and Czech letters pass.
 TEST_F(ChangeImportTest, CharacterOutsideWindows1250StopsTheImportNamingIt) {
-  const char* const unicodeView =
-      "DROP TABLE dba.kqzmeny\nGO\n"
-      "CREATE TABLE dba.kqzmeny (ICO nvarchar(8) NULL, ID nvarchar(10) NULL, DATUM datetime NULL, SKUPINA "
-      "nvarchar(10) NULL, JIDLO nvarchar(10) NULL, OBJ_P nvarchar(1) NULL, OBJ_N nvarchar(1) NULL, DATCAS datetime "
-      "NULL, TYP nchar(1) NULL)\nGO\n";
   const struct {
     const char* view;
     bool ansiWarnings;
-  } cases[] = {{"", false}, {"", true}, {unicodeView, false}, {unicodeView, true}};
+  } cases[] = {{"", false}, {"", true}, {kUnicodeView, false}, {kUnicodeView, true}};
   for (const auto& [view, ansiWarnings] : cases) {
     SCOPED_TRACE(std::string(view[0] != 0 ? "nvarchar" : "varchar") +
                  (ansiWarnings ? ", ANSI_WARNINGS ON" : ", ANSI_WARNINGS OFF"));
