@@ -24,10 +24,8 @@ namespace {
 
 // The web service settings dialog on the main window's web connection, owned by the main window.
 QDialog* createFinternet2(TForm1& form) {
-  auto* dialog = new TFinternet2(
-      form.components().ZConnection1, [&form] { return form.schoolIco(); }, &form);
+  auto* dialog = new TFinternet2(form.components().ZConnection1, &form);
   dialog->setWorkRunner([&form](const std::function<void()>& work) { form.runOnWorker(work); });
-  dialog->setSettingsFile([&form] { return form.settingsFile(); });
   return dialog;
 }
 

@@ -41,6 +41,7 @@
 #include "bench/statement_capture.h"
 #include "db/components.h"
 #include "import/change_import.h"
+#include "shell/run_context.h"
 #include "support/recording_shell.h"
 #include "upload/upload_run.h"
 
@@ -180,10 +181,11 @@ static int run(int argc, char** argv) {
   std::string failure;
   const auto start = std::chrono::steady_clock::now();
   try {
+    const RunContext school{"60418273"};
     if (operation == "import")
-      changeImport(shell, c);
+      changeImport(shell, c, school);
     else
-      uploadRun(shell, c);
+      uploadRun(shell, c, school);
   } catch (const AppError& error) {
     failure = utf8FromCp1250(error.message());
   }

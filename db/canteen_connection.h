@@ -24,6 +24,8 @@ struct CanteenSettings {
   /// Key "SslCa": a PEM file of the CA certificates that VerifyCa and VerifyIdentity trust; empty: the system's
   /// trust store. Not used by the other modes.
   std::string sslCa;
+
+  bool operator==(const CanteenSettings&) const = default;
 };
 
 /// The most statements one canteen batch carries (a marking script has one per sent row).

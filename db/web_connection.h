@@ -25,6 +25,8 @@ struct WebSettings {
   /// Key "SslCa": a PEM file of the CA certificates that VerifyCa and VerifyIdentity trust; empty: the system's
   /// trust store. Not used by the other modes.
   std::string sslCa;
+
+  bool operator==(const WebSettings&) const = default;
 };
 
 /// `ZConnection1`: the web database over MariaDB Connector/C. On opening: compressed protocol when asked,

@@ -17,29 +17,30 @@
 #include "db/sql_literal.h"
 #include "import/change_protocol.h"
 #include "import/import_record.h"
+#include "shell/run_context.h"
 #include "shell/shell.h"
 
 namespace {
 
 // Stamps only the school row: the web then counts the school as read up to now. When the stamp finds no row,
 // the web does not know the school: nothing was written, and the import is refused rather than reported done.
-void stampSchoolOnly(Shell& shell, Components& c, const std::string& ico) {
+void stampSchoolOnly(Shell& shell, Components& c, const RunContext& context) {
   c.ZConnection1.takeRowsMatched();
   startWebScript(c.ZSQLProcessor1.lines(), true);
-  c.ZSQLProcessor1.add("UPDATE skola SET precteno=@ted WHERE ICO=" + webText(ico) + ";");
+  c.ZSQLProcessor1.add("UPDATE skola SET precteno=@ted WHERE ICO=" + webText(context.ico) + ";");
   c.ZSQLProcessor1.add("commit;");
   c.ZSQLProcessor1.execute();
   c.ZSQLProcessor1.clear();
-  if (c.ZConnection1.takeRowsMatched() == 0) throw AppError::unknownSchool(ico, shell.settingsFile());
+  if (c.ZConnection1.takeRowsMatched() == 0) throw AppError::unknownSchool(context.ico, context.settingsPath);
   shell.messageBox(BoxKind::Information, OperatorMessage::NoChanges);
 }
 
 // Refuses a school the web has no `skola` row for, before the protocol and the changes are written.
-void requireSchoolRow(Shell& shell, Components& c, const std::string& ico) {
-  c.ZQuery1.openSql({"select * from skola WHERE ICO=" + webText(ico) + ";"});
+void requireSchoolRow(Components& c, const RunContext& context) {
+  c.ZQuery1.openSql({"select * from skola WHERE ICO=" + webText(context.ico) + ";"});
   const bool known = !c.ZQuery1.eof();
   c.ZQuery1.close();
-  if (!known) throw AppError::unknownSchool(ico, shell.settingsFile());
+  if (!known) throw AppError::unknownSchool(context.ico, context.settingsPath);
 }
 
 // SQL Server takes at most this many rows in one VALUES list (error 10738 beyond).
@@ -218,10 +219,11 @@ std::vector<LostCharacter> findLostCharacters(Components& c, const std::string& 
 
 }  // namespace
 
-void changeImport(Shell& shell, Components& c, const std::string& fileFolder, const std::string& recordStem) {
-  const std::string ico = shell.schoolIco();
+void changeImport(Shell& shell, Components& c, const RunContext& context) {
+  const std::string& ico = context.ico;
+  const std::string& fileFolder = context.fileFolder;
   const std::string webIco = webText(ico);
-  const ImportRecord record(recordStem);
+  const ImportRecord record(context.recordStem);
 
   shell.setButtonEnabled(Button::Import, false);
   shell.setButtonVisible(Button::Settings, false);
@@ -234,13 +236,13 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder, co
   if (c.ZQuery1.asInteger("pocet") == 0) {
     c.ZQuery1.close();
     shell.beginStage("zmeny");
-    stampSchoolOnly(shell, c, ico);
+    stampSchoolOnly(shell, c, context);
     record.clearBlocked();
     shell.setButtonEnabled(Button::Import, true);
     return;
   }
 
-  requireSchoolRow(shell, c, ico);
+  requireSchoolRow(c, context);
   saveChangeProtocol(ico, c.ZQuery1, c.ZSQLProcessor1, fileFolder);
 
   shell.beginStage("zmeny");
@@ -250,7 +252,7 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder, co
   if (rowCount == 0) {
     // Another import read the changes since the count: there is nothing left to send.
     c.ZQuery1.close();
-    stampSchoolOnly(shell, c, ico);
+    stampSchoolOnly(shell, c, context);
     record.clearBlocked();
     shell.setButtonEnabled(Button::Import, true);
     return;

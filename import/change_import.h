@@ -6,6 +6,7 @@
 
 class Shell;
 struct Components;
+struct RunContext;
 
 /// Runs one change import to its end. Uses `ZQuery1` and `ZSQLProcessor1` on the web and `ZSQLProcessor22` on the
 /// canteen database. Effects in order: the protocol file, the canteen rows, the web stamps.
@@ -22,7 +23,7 @@ struct Components;
 /// character that Windows-1250 lacks (it would reach the canteen as "?"): a text too long for its column or such a
 /// character ends the import with AppError::changesDoNotFit, also appended to the protocol, with nothing sent to
 /// the canteen and nothing stamped.
-/// The local record (ImportRecord at `recordStem`; "" keeps none): the changes are recorded before the web stamps
+/// The local record (ImportRecord at context.recordStem; "" keeps none): the changes are recorded before the web stamps
 /// start, the canteen's acceptance once it answered, and the record is cleared once the stamps are committed (or
 /// the canteen refused the INSERT). An import first settles what an earlier one left on record: accepted changes,
 /// and recorded changes that dba.kqzmeny holds all of, are marked read on the web ("START TRANSACTION;",
@@ -41,6 +42,6 @@ struct Components;
 /// without unread changes the school's stamp finds no row to stamp; with changes the row is read ("select * from
 /// skola WHERE ICO=...;") before the protocol.
 /// Button1 is disabled and Button3 and Button4 hidden at the start; Button1 is enabled again at a normal end. Throws
-/// AppError from the database or the protocol file; Button1 then stays disabled. The protocol goes into `fileFolder`
-/// ("" the working directory, else a folder ending with "/").
-void changeImport(Shell& shell, Components& c, const std::string& fileFolder = "", const std::string& recordStem = "");
+/// AppError from the database or the protocol file; Button1 then stays disabled. The protocol goes into
+/// context.fileFolder.
+void changeImport(Shell& shell, Components& c, const RunContext& context);

@@ -11,8 +11,6 @@ class ForwardingShell : public Shell {
   /// `inner` must outlive this object.
   explicit ForwardingShell(Shell& inner) : inner_(inner) {}
 
-  std::string schoolIco() const override { return inner_.schoolIco(); }
-  std::string settingsFile() const override { return inner_.settingsFile(); }
   void setButtonEnabled(Button button, bool enabled) override { inner_.setButtonEnabled(button, enabled); }
   void setButtonVisible(Button button, bool visible) override { inner_.setButtonVisible(button, visible); }
   void showStatus(const std::string& text, OperatorMessage message) override { inner_.showStatus(text, message); }
@@ -22,15 +20,7 @@ class ForwardingShell : public Shell {
   BoxAnswer showBox(BoxKind kind, const std::string& text, OperatorMessage message) override {
     return inner_.showBox(kind, text, message);
   }
-  void dotaz(const std::string& text, DotazIcon icon) override { inner_.dotaz(text, icon); }
-  void showWorking(const std::string& text) override { inner_.showWorking(text); }
-  void hideWorking() override { inner_.hideWorking(); }
-  void freeWorking() override { inner_.freeWorking(); }
   void showProtocol(const std::string& fileName) override { inner_.showProtocol(fileName); }
-  bool startProgram(const std::string& commandLine, bool hidden, bool wait) override {
-    return inner_.startProgram(commandLine, hidden, wait);
-  }
-  void terminateApplication() override { inner_.terminateApplication(); }
   void beginStage(const std::string& name) override { inner_.beginStage(name); }
   void stageRows(int rows) override { inner_.stageRows(rows); }
 

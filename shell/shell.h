@@ -1,7 +1,8 @@
 #pragma once
-// What the operations (import, upload, update) show to and ask of the operator, and nothing else. TForm1
-// implements it on screen, ConsoleShell on standard error, RecordingShell for tests and benchmarks. All texts are
-// Windows-1250.
+// What the operations (import, upload) show to and ask of the operator while they run, and nothing else: progress,
+// status, boxes and questions. What they run for comes in as a RunContext; how they ended goes back as a value.
+// TForm1 implements it on screen, ConsoleShell on standard error, RecordingShell for tests and benchmarks. All texts
+// are Windows-1250.
 
 #include <string>
 
@@ -13,18 +14,10 @@ enum class BoxKind { Information, Error, Confirmation };
 enum class BoxAnswer { Ok, Yes, No };
 /// The main window's command buttons Button1 to Button4, numbered in their order on the window.
 enum class Button { Import = 1, Upload = 2, Settings = 3, Update = 4 };
-/// Icon of the message dialog `dotaz`.
-enum class DotazIcon { Information, Stop };
 
 class Shell {
  public:
   virtual ~Shell() = default;
-
-  /// The school ICO: eight digits, from the settings file (default "60418273"), checked before any operation.
-  virtual std::string schoolIco() const = 0;
-  /// The settings file the school ICO comes from: its full path as the system gives it; "" when unknown. An
-  /// operation names it when the web does not know the school.
-  virtual std::string settingsFile() const { return ""; }
 
   /// Button1 to Button4. A Shell without buttons ignores them.
   virtual void setButtonEnabled(Button button, bool enabled) {
@@ -60,25 +53,9 @@ class Shell {
   /// What a message box shows: `text`, which is the fixed `message` unless that is Other.
   virtual BoxAnswer showBox(BoxKind kind, const std::string& text, OperatorMessage message) = 0;
 
-  /// The main window's message dialog `dotaz` (title "Stravné", one button "OK").
-  virtual void dotaz(const std::string& text, DotazIcon icon) = 0;
-
-  /// The working window `Tpracuji`: create it with its text, show it, bring it to the front and paint it.
-  virtual void showWorking(const std::string& text) = 0;
-  /// Hides the working window (it stays until freeWorking); a Shell without one ignores it.
-  virtual void hideWorking() {}
-  /// Destroys the working window; a Shell without one ignores it.
-  virtual void freeWorking() {}
-
   /// Shows the protocol file `fileName` (Windows-1250, in the working directory) to the operator and returns when
   /// it has been closed.
   virtual void showProtocol(const std::string& fileName) = 0;
-
-  /// Starts a program from a command line (see StartProgram); returns whether it started.
-  virtual bool startProgram(const std::string& commandLine, bool hidden, bool wait) = 0;
-
-  /// Asks the application to end: terminate, process messages, close the main window.
-  virtual void terminateApplication() = 0;
 
   /// The operation begins its stage `name` (lower-case ASCII, a file name's part: "novi-stravnici"); the stage
   /// lasts until the next one begins or the operation ends. The window shows nothing of it; unattended runs and

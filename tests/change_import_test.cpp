@@ -24,6 +24,7 @@
 #include "db/components.h"
 #include "import/change_protocol.h"
 #include "import/import_record.h"
+#include "shell/run_context.h"
 #include "support/files.h"
 #include "support/recording_shell.h"
 #include "support/reply_dropper.h"
@@ -120,7 +121,7 @@ std::vector<std::string> readStatements() {
 // Runs one import on `c`; the message it ended with (UTF-8), "" when it ended normally.
 std::string importError(Shell& shell, Components& c) {
   try {
-    changeImport(shell, c);
+    changeImport(shell, c, RunContext{"60418273"});
   } catch (const AppError& e) {
     return utf8FromCp1250(e.message());
   }
@@ -158,7 +159,7 @@ class ChangeImportTest : public ::testing::Test {
   // The error message the import ended with, "" when it ended normally.
   std::string runImport() {
     try {
-      changeImport(shell, *c, "", recordStem);
+      changeImport(shell, *c, context);
     } catch (const AppError& e) {
       return utf8FromCp1250(e.message());
     }
@@ -170,8 +171,8 @@ class ChangeImportTest : public ::testing::Test {
   ScopedWorkDir dir;
   RecordingShell shell;
   std::unique_ptr<Components> c;
-  // The import's record, kept only by the tests that set it.
-  std::string recordStem;
+  // The school, and the import's record, kept only by the tests that set context.recordStem.
+  RunContext context{"60418273"};
 };
 
 TEST_F(ChangeImportTest, WithoutChangesStampsOnlyTheSchoolAndLeavesTheProtocol) {
@@ -345,8 +346,8 @@ class UnknownSchoolImportTest : public ChangeImportTest, public ::testing::WithP
 TEST_P(UnknownSchoolImportTest, IsRefusedBeforeAnythingIsWritten) {
   if (*GetParam().changes) web.exec(GetParam().changes);
   const std::string before = web.query("SELECT * FROM skola ORDER BY ICO") + web.query("SELECT * FROM zmeny");
-  shell.ico = "60418274";
-  shell.settingsPath = "/etc/lunvera/lunvera.ini";
+  context.ico = "60418274";
+  context.settingsPath = "/etc/lunvera/lunvera.ini";
 
   EXPECT_EQ(
       runImport(),
@@ -648,7 +649,7 @@ TEST_F(ChangeImportTest, LostAnswerToTheInsertIsLookedForAndTheChangeMarkedInThe
   CanteenSettings canteen = tds.settings();
   canteen.port = link.port();
   c = std::make_unique<Components>(web.settings(), canteen);
-  recordStem = dir.file("record");
+  context.recordStem = dir.file("record");
 
   EXPECT_EQ(runImport(), "");
 
@@ -663,7 +664,7 @@ TEST_F(ChangeImportTest, LostAnswerToTheInsertIsLookedForAndTheChangeMarkedInThe
             "box information: Odpověď databáze stravného na zápis změn se ztratila. Po novém spojení import ověřil, "
             "že v pohledu dba.kqzmeny jsou všechny změny (1), a označil je na webu jako přečtené.\n"
             "box confirmation: Změny zapsány. Zobrazit protokol?\nButton1 enabled\n");
-  EXPECT_EQ(ImportRecord(recordStem).state(), RecordState::None);
+  EXPECT_EQ(ImportRecord(context.recordStem).state(), RecordState::None);
 }
 
 // The link fails before the INSERT reaches the canteen: a new login finds none of the changes, the operator is
@@ -674,7 +675,7 @@ TEST_F(ChangeImportTest, InsertLostOnTheWayIsFoundMissingAndSentByTheNextImport)
   CanteenSettings canteen = tds.settings();
   canteen.port = link.port();
   c = std::make_unique<Components>(web.settings(), canteen);
-  recordStem = dir.file("record");
+  context.recordStem = dir.file("record");
 
   const std::string error = runImport();
 
@@ -686,7 +687,7 @@ TEST_F(ChangeImportTest, InsertLostOnTheWayIsFoundMissingAndSentByTheNextImport)
       << error;
   EXPECT_EQ(tds.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n0\n");
   EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "16\n");
-  EXPECT_EQ(ImportRecord(recordStem).state(), RecordState::None);
+  EXPECT_EQ(ImportRecord(context.recordStem).state(), RecordState::None);
 
   c = std::make_unique<Components>(web.settings(), tds.settings());
   EXPECT_EQ(runImport(), "");
@@ -705,17 +706,17 @@ TEST_F(ChangeImportTest, CutBeforeTheReadMarkCommitIsSettledByTheNextImportWitho
   cut.compress = false;
   cut.sslMode = SslMode::Disabled;
   c = std::make_unique<Components>(cut, tds.settings());
-  recordStem = dir.file("record");
+  context.recordStem = dir.file("record");
 
   EXPECT_NE(runImport(), "");
   EXPECT_TRUE(link.dropped());
   EXPECT_EQ(tds.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n16\n");
   EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "16\n");
-  EXPECT_EQ(ImportRecord(recordStem).state(), RecordState::Accepted);
+  EXPECT_EQ(ImportRecord(context.recordStem).state(), RecordState::Accepted);
 
   c = std::make_unique<Components>(web.settings(), tds.settings());
   RecordingShell next;
-  changeImport(next, *c, "", recordStem);
+  changeImport(next, *c, context);
 
   EXPECT_EQ(tds.query("SELECT count(*) AS n, count(DISTINCT ID) AS d FROM dba.kqzmeny"), "n|d\n16|16\n");
   EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "0\n");
@@ -733,7 +734,7 @@ TEST_F(ChangeImportTest, CutBeforeTheReadMarkCommitIsSettledByTheNextImportWitho
   EXPECT_EQ(joined({sent.begin() + 1, sent.begin() + 1 + static_cast<long>(marking.size())}, "\n"),
             joined(marking, "\n"))
       << "after SET CHARACTER SET, the marking with the import's own statements";
-  EXPECT_EQ(ImportRecord(recordStem).state(), RecordState::None);
+  EXPECT_EQ(ImportRecord(context.recordStem).state(), RecordState::None);
 }
 
 // What an import does with the batch an earlier run left on record (that run ended between its record and its
@@ -776,7 +777,7 @@ TEST_F(ChangeImportTest, BatchLeftOnRecordIsMarkedOnlyWhenTheCanteenHoldsAllOfIt
     Components c2(web2.settings(), canteen.settings());
     std::string error;
     try {
-      changeImport(shell2, c2, "", dir.file(std::string("record-") + std::to_string(&k - cases)));
+      changeImport(shell2, c2, {"60418273", "", "", dir.file(std::string("record-") + std::to_string(&k - cases))});
     } catch (const AppError& e) {
       error = utf8FromCp1250(e.message());
     }
@@ -840,11 +841,11 @@ TEST_F(ChangeImportTest, ChangeTooLongForTheCanteenStopsTheImportBeforeAnyWrite)
 // import, names the change that blocks it and who can mend it, until an import passes.
 TEST_F(ChangeImportTest, UploadRefusalNamesTheChangeThatBlocksTheImport) {
   web.exec(std::string(kChanges) + "UPDATE zmeny SET JIDLO = 'svíčková 12' WHERE ident = 4;");
-  recordStem = dir.file("record");
+  context.recordStem = dir.file("record");
   EXPECT_NE(runImport(), "");
 
   RecordingShell upload;
-  EXPECT_EQ(uploadRun(upload, *c, "", recordStem), UploadResult::Refused);
+  EXPECT_EQ(uploadRun(upload, *c, context), UploadResult::Refused);
   EXPECT_EQ(upload.eventText(),
             "Button1 disabled\nButton2 disabled\nButton3 hidden\nButton4 hidden\n"
             "box error: Na serveru jsou změny, proveďte příjem dat. Nejdřív stiskněte „načíst změny z internetu“ (na "
@@ -857,9 +858,9 @@ TEST_F(ChangeImportTest, UploadRefusalNamesTheChangeThatBlocksTheImport) {
 
   web.exec("UPDATE zmeny SET JIDLO = 'svíčková' WHERE ident = 4");
   EXPECT_EQ(runImport(), "");
-  EXPECT_EQ(ImportRecord(recordStem).blocked(), "");
+  EXPECT_EQ(ImportRecord(context.recordStem).blocked(), "");
   RecordingShell again;
-  EXPECT_EQ(uploadRun(again, *c, "", recordStem), UploadResult::Sent);
+  EXPECT_EQ(uploadRun(again, *c, context), UploadResult::Sent);
 }
 
 // The canteen's view as a table of Unicode columns (nvarchar, nchar) of the usual widths.

@@ -25,7 +25,7 @@ TEST(ConsoleShell, StageRowsAgreeWithTheNumber) {
   };
   for (const auto& c : cases) {
     std::ostringstream err;
-    ConsoleShell shell(err, "60418273", false);
+    ConsoleShell shell(err, false);
     shell.beginStage("zmeny");
     shell.stageRows(c.rows);
     shell.endStages();
@@ -33,7 +33,7 @@ TEST(ConsoleShell, StageRowsAgreeWithTheNumber) {
   }
   // A stage that reported no rows (a check, the closing script) prints nothing of its own.
   std::ostringstream err;
-  ConsoleShell shell(err, "60418273", false, "náhled: ");
+  ConsoleShell shell(err, false, "náhled: ");
   shell.beginStage("kontrola");
   shell.beginStage("zmeny");
   shell.stageRows(3);
@@ -43,7 +43,7 @@ TEST(ConsoleShell, StageRowsAgreeWithTheNumber) {
 
 TEST(ConsoleShell, BarDrawsProgressAndNotTheResetAfterSending) {
   std::ostringstream err;
-  ConsoleShell shell(err, "60418273", true);
+  ConsoleShell shell(err, true);
   shell.beginStage("objednavky");
   shell.setProgressMaximum(4);
   shell.setProgressPosition(0);  // a fresh line: nothing done yet, nothing drawn
@@ -82,23 +82,23 @@ TEST(ConsoleShell, PreviewWordsFixedMessagesByTheirId) {
     const std::string stage = c.message == OperatorMessage::Sending ? cz("objednávky") : "";
     const std::string real = stage + operatorMessageText(c.message);
     std::ostringstream preview;
-    ConsoleShell dry(preview, "60418273", false, "náhled: ");
+    ConsoleShell dry(preview, false, "náhled: ");
     dry.setStatus(c.message, stage);
     EXPECT_EQ(c.preview, preview.str());
 
     std::ostringstream shown;
-    ConsoleShell run(shown, "60418273", false);
+    ConsoleShell run(shown, false);
     run.setStatus(c.message, stage);
     EXPECT_EQ(utf8FromCp1250(real) + "\n", shown.str());
 
     std::ostringstream own;
-    ConsoleShell ownText(own, "60418273", false, "náhled: ");
+    ConsoleShell ownText(own, false, "náhled: ");
     ownText.setStatus(real);
     EXPECT_EQ("náhled: " + utf8FromCp1250(real) + "\n", own.str());
   }
   // A box with a fixed message is worded the same way; a preview's confirmation is not answered in the text.
   std::ostringstream err;
-  ConsoleShell dry(err, "60418273", false, "náhled: ");
+  ConsoleShell dry(err, false, "náhled: ");
   EXPECT_EQ(dry.messageBox(BoxKind::Confirmation, OperatorMessage::ChangesWritten), BoxAnswer::No);
   EXPECT_EQ(dry.messageBox(BoxKind::Error, OperatorMessage::UnreadChanges), BoxAnswer::Ok);
   EXPECT_EQ(

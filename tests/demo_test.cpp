@@ -8,6 +8,7 @@
 #include "app/run/program_settings.h"
 #include "db/components.h"
 #include "import/change_import.h"
+#include "shell/run_context.h"
 #include "support/recording_shell.h"
 #include "support/scoped_work_dir.h"
 #include "update/update_settings.h"
@@ -44,14 +45,15 @@ TEST(Demo, ImportUploadAndVersionCheckOnTheSampleSchool) {
   const SettingsFile ini(demo.dir + "/bin/lunvera.ini");
   Components c(readWebSettings(ini), readCanteenSettings(ini));
   RecordingShell shell;
+  const RunContext school{"60418273"};
 
   // The sample school has unread changes, so the upload refuses until they are imported.
-  uploadRun(shell, c);
-  changeImport(shell, c);
+  uploadRun(shell, c, school);
+  changeImport(shell, c, school);
   EXPECT_EQ(scalar(c.ZConnection1, "select count(*) from zmeny where precteno is null and ICO='60418273'"), "0");
   EXPECT_NE(scalar(c.ZConnection22, "select count(*) from dba.kqzmeny"), "0");
 
-  uploadRun(shell, c);
+  uploadRun(shell, c, school);
   EXPECT_EQ(shell.boxText(),
             "box error: Na serveru jsou změny, proveďte příjem dat. Nejdřív stiskněte „načíst změny z internetu“ (na "
             "příkazové řádce lunvera import), potom data odešlete znovu.\n"
@@ -65,12 +67,9 @@ TEST(Demo, ImportUploadAndVersionCheckOnTheSampleSchool) {
 
   // The demo's update server offers a newer, signed setup program.
   UpdateContext update{demo.dir + "/bin/", demo.dir + "/bin/lunvera", readUpdateSettings(ini)};
-  RecordingShell versionShell;
-  versionShell.onStartProgram = [](const std::string&, bool, bool) { return true; };
-  versionCheckButton(versionShell, update);
-  EXPECT_EQ(versionShell.boxText(),
-            "dotaz information: Nyní bude aktualizován program.\rBude proveden restart programu!\n");
-  EXPECT_TRUE(versionShell.terminated);
+  const UpdateFound found = checkForUpdate(update);
+  EXPECT_EQ(found.check, VersionCheck::Newer);
+  EXPECT_EQ(found.setupProgram, demo.dir + "/bin/revivazoz.exe");
 
   c.ZConnection1.close();
   c.ZConnection22.close();

@@ -215,8 +215,8 @@ TEST(ErrorHint, ErrorBoxShowsTheMessageThenTheHint) {
   ScopedWorkDir dir;
   std::filesystem::create_directory(dir.file("a.txt"));
   ErrorBoxRecorder errorBoxes;
-  guarded(nullptr, [] { saveLines({"x"}, "a.txt"); });
-  guarded(nullptr, [] { throw AppError::listIndex(1); });
+  guarded(nullptr, kSettings, [] { saveLines({"x"}, "a.txt"); });
+  guarded(nullptr, kSettings, [] { throw AppError::listIndex(1); });
   EXPECT_EQ(errorBoxes.shown(),
             (std::vector<std::string>{cz("Cannot create file \"a.txt\". Is a directory.\nSložka\n") + dir.path() +
                                           cz("\nmusí existovat a program do ní musí smět zapisovat."),

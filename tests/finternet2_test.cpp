@@ -43,6 +43,7 @@ class Finternet2Test : public ::testing::Test {
   void SetUp() override {
     // Another school's row, which the dialog never touches.
     db.exec("INSERT INTO skola VALUES ('12345678','2015-05-05 05:05:05',NULL,NULL,'06:00','14:00',NULL,NULL)");
+    dialog.setRunContext({kIco});
   }
 
   void storeSchoolRow(const std::string& values) {
@@ -94,7 +95,7 @@ class Finternet2Test : public ::testing::Test {
   WebDb db;
   ScopedWorkDir dir;
   WebConnection connection{db.settings()};
-  TFinternet2 dialog{connection, [] { return kIco; }};
+  TFinternet2 dialog{connection};
 };
 
 const std::string kStoredFields =
@@ -157,7 +158,7 @@ TEST_F(Finternet2Test, NoRowForTheSchoolIsRefused) {
   click(dialog.suiButton1);
   db.exec("DELETE FROM skola WHERE ICO='60418273'");
   const std::string before = rows();
-  dialog.setSettingsFile([] { return std::string("/home/jídelna/.config/lunvera/lunvera.ini"); });
+  dialog.setRunContext({kIco, "/home/jídelna/.config/lunvera/lunvera.ini"});
 
   dialog.show();
   QApplication::processEvents();  // the queued close

@@ -92,13 +92,13 @@ TEST(QueuedShell, EveryCallReachesTheWindowInOrder) {
     shell.stageRows(3);
     shell.setStatus(OperatorMessage::Sending, "stage");
     answer = shell.messageBox(BoxKind::Confirmation, "?");
-    shell.hideWorking();
-    shell.freeWorking();
+    shell.showProtocol("izmeny.txt");
+    shell.setProgressVisible(true);
   });
 
   EXPECT_EQ(window.eventText(),
             "Button2 disabled\nstage uhrady\nrows 3\nstatus: stage - odesílám data\nfixed message\n"
-            "box confirmation: ?\nworking hidden\nworking freed\n");
+            "box confirmation: ?\nprotocol shown: izmeny.txt\nprogress shown\n");
   EXPECT_EQ(answer, BoxAnswer::Yes);
 }
 

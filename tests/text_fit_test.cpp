@@ -118,7 +118,7 @@ TEST(TextFit, NothingCutOffInAnyWindow) {
   form.Label1->clear();
 
   WebConnection web;
-  TFinternet2 settings(web, [] { return std::string("60418273"); });
+  TFinternet2 settings(web);
   EXPECT_EQ(clipped(&settings), "") << "settings dialog";
 
   Dotaz dotaz(&form);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sodium.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "app/run/application_title.h"
@@ -39,6 +41,7 @@
 #include "support/files.h"
 #include "support/http_server.h"
 #include "support/modal.h"
+#include "support/release_signing.h"
 #include "support/scoped_settings_file.h"
 #include "support/scoped_work_dir.h"
 #include "support/web_server.h"
@@ -205,8 +208,7 @@ TEST(TForm1, StatusLineSaysWhenTheSettingsWereWritten) {
       "[LogONms]\r\nPassword=c\r\n[Web]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(web.port()) +
       "\r\nUser=" + web.user() + "\r\nPassword=" + web.password() + "\r\nDatabase=" + web.database() + "\r\n");
   TForm1 form;
-  auto* dialog = new TFinternet2(
-      form.components().ZConnection1, [&form] { return form.schoolIco(); }, &form);
+  auto* dialog = new TFinternet2(form.components().ZConnection1, &form);
   form.Finternet2 = dialog;
   form.show();
   ErrorBoxRecorder errorBoxes;
@@ -234,9 +236,10 @@ TEST(TForm1, FormShowReadsSettingsOnce) {
          "Database=\"TORAS\"\r\n[Web]\r\nHost=127.0.0.1\r\nPort=3310\r\nPassword=web\r\n"
          "Compress=0\r\n"));
   TForm1 form;
-  EXPECT_EQ(form.schoolIco(), "");
+  EXPECT_EQ(form.settings().path, "");
   form.show();
-  EXPECT_EQ(form.schoolIco(), "60418273");
+  EXPECT_EQ(form.settings().path, fullPath(settingsFilePath()));
+  EXPECT_EQ(form.settings().schoolIco, "60418273");
   const CanteenSettings& canteen = form.components().ZConnection22.settings();
   EXPECT_EQ(canteen.host + "|" + canteen.user + "|" + canteen.password + "|" + std::to_string(canteen.port) + "|" +
                 canteen.database,
@@ -492,11 +495,10 @@ TEST(TForm1, WorkingWindow) {
 TEST(TForm1, OperationRunsOffTheInterfaceThread) {
   WebDb web;
   ScopedWorkDir work;
-  // The passwords a transfer requires; the connections are then pointed at the test servers.
-  ScopedSettingsFile settings("[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
+  // The canteen is not reached: the import ends without changes.
+  ScopedSettingsFile settings(settingsText(web.settings(), CanteenSettings{}));
   TForm1 form;
   form.show();
-  form.components().ZConnection1.setSettings(web.settings());
   web.exec("INSERT INTO skola (ICO) VALUES ('60418273')");
   web.exec("LOCK TABLES zmeny WRITE");
   ErrorBoxRecorder errorBoxes;
@@ -560,6 +562,83 @@ TEST(TForm1, WorkingWindowAnimatesWhileTheCheckWaits) {
   EXPECT_EQ(answerer.seen, "Chyba připojení.\n");  // the server had no version file
   EXPECT_EQ(form.pracuji(), nullptr);
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// The files a check leaves in the program folder (the test program's), removed again by the test.
+struct UpdateFilesRemoved {
+  ~UpdateFilesRemoved() {
+    for (const char* name : {"revivazoz.ver", "revivazoz.exe", "verze.log"})
+      std::filesystem::remove(ProgramDirectory() + name);
+  }
+};
+
+// A newer signed release through the window: the check under the working window, which is hidden before `dotaz`
+// says what follows; then the setup program runs on its own and the window closes.
+TEST(TForm1, NewReleaseStartsTheSetupProgramAndEndsTheProgram) {
+  ASSERT_GE(sodium_init(), 0);
+  ScopedWorkDir work;
+  const SigningKeys keys;
+  const std::string line = "lunvera.exe 2099-01-01 00:00:00.000";
+  const std::string setup = "#!/bin/sh\necho started > '" + work.file("mark") + "'\n";
+  HttpServer server;
+  server.put("/soubory/revivazoz.ver", {200, "[revivazoz]\r\n" + line + "\r\n"});
+  server.put("/soubory/revivazoz.exe", {200, setup});
+  server.put("/soubory/revivazoz.exe.sig", {200, releaseSignature(keys.secretKey, line, setup)});
+  ScopedSettingsFile file("[Update]\r\nHost=" + server.host() + "\r\nPublicKey=" + base64(keys.publicKey) + "\r\n");
+  const UpdateFilesRemoved removed;
+  TForm1 form;
+  form.show();
+
+  std::string shown;
+  onNextModal(
+      [&](QWidget* modal) {
+        auto* dialog = qobject_cast<Dotaz*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->textLabel()->text().toStdString() +
+                (dialog->icon() == DotazIcon::Information ? " (information)" : " (stop)");
+        ASSERT_NE(form.pracuji(), nullptr);
+        EXPECT_FALSE(form.pracuji()->isVisible());
+        dialog->button(1)->click();
+      },
+      [&] { form.Button4->click(); });
+
+  EXPECT_EQ(shown, "Nyní bude aktualizován program.\nBude proveden restart programu! (information)");
+  for (int i = 0; i < 500 && !std::filesystem::exists(work.file("mark")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(readFile(work.file("mark")), "started\n");
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.pracuji(), nullptr);
+}
+
+// A check that ends with an error: the error box, the working window hidden and left to the main window, which
+// stays open; a check that finds nothing says so with the stop icon when it had no answer.
+TEST(TForm1, VersionCheckErrorHidesTheWorkingWindow) {
+  HttpServer server;
+  server.put("/soubory/revivazoz.ver", {200, "[revivazoz]\r\n"});
+  ScopedSettingsFile file("[Update]\r\nHost=" + server.host() + "\r\n");
+  const UpdateFilesRemoved removed;
+  TForm1 form;
+  form.show();
+  ErrorBoxRecorder errorBoxes;
+  form.Button4->click();
+  EXPECT_EQ(errorBoxes.shown(), std::vector<std::string>{"List index out of bounds (1)"});
+  ASSERT_NE(form.pracuji(), nullptr);
+  EXPECT_FALSE(form.pracuji()->isVisible());
+  EXPECT_TRUE(form.isVisible());
+
+  server.put("/soubory/revivazoz.ver", {404, "missing"});
+  DotazIcon icon = DotazIcon::Information;
+  onNextModal(
+      [&](QWidget* modal) {
+        auto* dialog = qobject_cast<Dotaz*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        icon = dialog->icon();
+        dialog->button(1)->click();
+      },
+      [&] { form.Button4->click(); });
+  EXPECT_EQ(icon, DotazIcon::Stop);
+  EXPECT_EQ(form.pracuji(), nullptr);
+  EXPECT_TRUE(form.isVisible());
 }
 
 }  // namespace

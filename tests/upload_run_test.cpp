@@ -47,7 +47,7 @@ class PreCheckTest : public UploadTest, public ::testing::WithParamInterface<Pre
 TEST_P(PreCheckTest, RefusesWhileChangesAreUnreadAndForAnUnknownSchool) {
   const PreCheckCase& tc = GetParam();
   start(*tc.skola ? std::string("INSERT INTO skola (ICO, poslzmena, precteno) VALUES ") + tc.skola + ";" : "", "");
-  shell.settingsPath = "/etc/lunvera/lunvera.ini";
+  context.settingsPath = "/etc/lunvera/lunvera.ini";
 
   if (tc.outcome == PreCheck::UnknownSchool) {
     EXPECT_EQ(runUpload(),
@@ -375,7 +375,7 @@ TEST_F(UploadTest, SchoolIcoFromTheSettingsFileKeysEveryStatement) {
       << "[LogONms]\r\nPassword=x\r\nICO=12345678\r\n[Web]\r\nPassword=y\r\n";
   const ProgramSettings settings = readProgramSettings(SettingsFile(workDir.file("lunvera.ini")));
   requireSettings(settings, true, true);
-  shell.ico = settings.schoolIco;
+  context.ico = settings.schoolIco;
 
   std::string webSql = sampleWeb;
   for (size_t at; (at = webSql.find("60418273")) != std::string::npos;) webSql.replace(at, 8, "12345678");
@@ -396,7 +396,7 @@ TEST_F(UploadTest, SchoolIcoFromTheSettingsFileKeysEveryStatement) {
   const std::string before = defaultSchool();
   ASSERT_EQ(before.empty(), false);
 
-  changeImport(shell, *c);
+  changeImport(shell, *c, context);
   EXPECT_EQ(runUpload(), "");
   EXPECT_EQ(shell.boxText(),
             "box confirmation: Změny zapsány. Zobrazit protokol?\nbox information: Přeneseno na server.\n");

@@ -1,5 +1,6 @@
 // The version check against a real HTTP server on 127.0.0.1, in a temporary program directory holding a program
-// file "lunvera" whose time the test sets; the setup program is a shell script that really runs.
+// file "lunvera" whose time the test sets; what the operator is told of each check (updateAnswer) and which setup
+// program would be started. The window's part (working window, `dotaz`, the start and the end) is in tform1_test.
 #include "update/version_check.h"
 
 #include <fcntl.h>
@@ -13,8 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
+#include "app/run/update_answer.h"
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/platform.h"
@@ -22,36 +23,20 @@
 #include "support/files.h"
 #include "support/http_server.h"
 #include "support/https_server.h"
-#include "support/recording_shell.h"
+#include "support/release_signing.h"
 #include "support/silent_server.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string base64(const std::string& bytes) {
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);
-  return out;
-}
-
-std::string signWith(const std::string& secretKey, const std::string& message) {
-  std::string sig(crypto_sign_BYTES, '\0');
-  crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
-                       reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                       reinterpret_cast<const unsigned char*>(secretKey.data()));
-  return sig;
-}
-
-// A release signature as a publisher makes it: over "lunvera release", the version file's second line and the
-// SHA-512 of the setup program, each of the first two followed by LF.
-std::string releaseSignature(const std::string& secretKey, const std::string& versionLine, const std::string& setup) {
-  std::string hash(crypto_hash_sha512_BYTES, '\0');
-  crypto_hash_sha512(reinterpret_cast<unsigned char*>(hash.data()),
-                     reinterpret_cast<const unsigned char*>(setup.data()), setup.size());
-  return signWith(secretKey, "lunvera release\n" + versionLine + "\n" + hash);
+// What the operator is told of one check and which setup program follows, in UTF-8: "stop: Chyba připojení.\n",
+// "information: Nyní bude aktualizován program.\r...\nstart: <path>\n".
+std::string told(const UpdateContext& context) {
+  const UpdateFound found = checkForUpdate(context);
+  const UpdateAnswer answer = updateAnswer(found.check, context.selfUpdate);
+  return std::string(answer.stop ? "stop: " : "information: ") + utf8FromCp1250(answer.text) + "\n" +
+         (found.setupProgram.empty() ? "" : "start: " + found.setupProgram + "\n");
 }
 
 class VersionCheckTest : public ::testing::Test {
@@ -178,11 +163,7 @@ TEST_F(VersionCheckTest, NoVersionFileIsAConnectionError) {
       HttpServer gone;
       ctx.settings.host = gone.host();
     }
-    RecordingShell shell;
-    versionCheckButton(shell, ctx);
-    EXPECT_EQ(shell.eventText(),
-              "working shown: Kontrola nové verze\nworking hidden\ndotaz stop: Chyba připojení.\nworking freed\n");
-    EXPECT_FALSE(shell.terminated);
+    EXPECT_EQ(told(ctx), "stop: Chyba připojení.\n");
     EXPECT_EQ(listing(), "lunvera ");
   }
 }
@@ -193,64 +174,43 @@ TEST_F(VersionCheckTest, AProgramDirectoryThatCannotBeWrittenIsAnError) {
   putVersion("lunvera.exe 2016-01-04 07:05:10.000");
   UpdateContext ctx = context;
   ctx.programDirectory = (dir / "lunvera").string() + "/";  // a file, not a folder: even root cannot write there
-  RecordingShell shell;
   try {
-    versionCheckButton(shell, ctx);
+    checkForUpdate(ctx);
     FAIL() << "no error raised";
   } catch (const AppError& e) {
     EXPECT_EQ(e.message(), "Cannot create file \"" + ctx.programDirectory + "revivazoz.ver\". Not a directory");
     EXPECT_EQ(e.origin().path, ctx.programDirectory + "revivazoz.ver");
   }
-  EXPECT_EQ(shell.eventText(), "working shown: Kontrola nové verze\nworking hidden\n");
 }
 
 TEST_F(VersionCheckTest, VersionFileOfOneLineRaisesTheListError) {
   server.put("/soubory/revivazoz.ver", {200, "[revivazoz]\r\n"});
-  RecordingShell shell;
   try {
-    versionCheckButton(shell, context);
+    checkForUpdate(context);
     FAIL() << "no error raised";
   } catch (const AppError& e) {
     EXPECT_EQ(e.message(), "List index out of bounds (1)");
   }
-  // The working window is hidden and left to the main window; no log is written.
-  EXPECT_EQ(shell.eventText(), "working shown: Kontrola nové verze\nworking hidden\n");
+  // No log is written.
   EXPECT_EQ(listing(), "lunvera revivazoz.ver ");
 }
 
 TEST_F(VersionCheckTest, NoNewVersionIsReported) {
   putVersion("lunvera.exe 2016-01-04 07:05:10.000");
-  RecordingShell shell;
-  versionCheckButton(shell, context);
-  EXPECT_EQ(shell.eventText(),
-            "working shown: Kontrola nové verze\nworking hidden\ndotaz information: Není nová verze.\n"
-            "working freed\n");
-  EXPECT_FALSE(shell.terminated);
+  EXPECT_EQ(told(context), "information: Není nová verze.\n");
 }
 
-TEST_F(VersionCheckTest, NewVersionIsFetchedVerifiedStartedAndTheProgramEnds) {
+TEST_F(VersionCheckTest, NewVersionIsFetchedVerifiedAndReadyToStart) {
   putVersion("lunvera.exe 2016-01-04 07:05:12.000");
   putSetup(releaseSignature(secretKey, versionLine, setupScript()));
-  RecordingShell shell;
-  shell.onStartProgram = [](const std::string& commandLine, bool hidden, bool wait) {
-    return StartProgram(commandLine, hidden, wait);
-  };
-  versionCheckButton(shell, context);
 
-  EXPECT_EQ(shell.eventText(),
-            "working shown: Kontrola nové verze\nworking hidden\n"
-            "dotaz information: Nyní bude aktualizován program.\rBude proveden restart programu!\n"
-            "start: \"" +
-                context.programDirectory + "revivazoz.exe\"\nterminate\nworking freed\n");
-  EXPECT_TRUE(shell.terminated);
+  EXPECT_EQ(told(context), "information: Nyní bude aktualizován program.\rBude proveden restart programu!\nstart: " +
+                               context.programDirectory + "revivazoz.exe\n");
   struct stat st {};
   ASSERT_EQ(stat((dir / "revivazoz.exe").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-
-  // The setup program runs on its own: wait for its mark.
-  for (int i = 0; i < 500 && !fs::exists(dir / "mark"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(readFile(dir / "mark"), "started\n");
-  EXPECT_EQ(listing(), "lunvera mark revivazoz.exe revivazoz.ver verze.log ");
+  EXPECT_EQ(readFile(dir / "revivazoz.exe"), setupScript());
+  EXPECT_EQ(listing(), "lunvera revivazoz.exe revivazoz.ver verze.log ");
 
   // Every request went out without cache and as "Korvel".
   const auto requests = server.requests();
@@ -272,18 +232,14 @@ TEST_F(VersionCheckTest, InstalledPackageOnlyReportsANewerRelease) {
     std::string message;
   } cases[] = {
       {"2016-01-04 07:05:12",
-       "dotaz information: Je k dispozici nová verze programu.\rProgram je nainstalován z balíčku: aktualizujte "
+       "information: Je k dispozici nová verze programu.\rProgram je nainstalován z balíčku: aktualizujte "
        "balíček lunvera správcem balíčků.\n"},
-      {"2016-01-04 07:05:10", "dotaz information: Není nová verze.\n"},
+      {"2016-01-04 07:05:10", "information: Není nová verze.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.release);
     putVersion(std::string("lunvera.exe ") + c.release + ".000");
-    RecordingShell shell;
-    versionCheckButton(shell, ctx);
-    EXPECT_EQ(shell.eventText(),
-              "working shown: Kontrola nové verze\nworking hidden\n" + c.message + "working freed\n");
-    EXPECT_FALSE(shell.terminated);
+    EXPECT_EQ(told(ctx), c.message);
     // Neither the setup program nor its signature is fetched.
     EXPECT_EQ(listing(), "lunvera revivazoz.ver verze.log ");
   }
@@ -339,17 +295,11 @@ TEST_F(VersionCheckTest, UnverifiedSetupProgramIsNeitherKeptNorStarted) {
     server.put("/soubory/revivazoz.exe.sig", c.signature);
     UpdateContext ctx = context;
     ctx.settings.publicKey = c.publicKey;
-    RecordingShell shell;
-    shell.onStartProgram = [](const std::string& commandLine, bool hidden, bool wait) {
-      return StartProgram(commandLine, hidden, wait);
-    };
-    versionCheckButton(shell, ctx);
+    const std::string said = told(ctx);
     const std::string message = c.fetched ? "Stažená nová verze není správně podepsána, proto nebyla nainstalována.\r"
                                             "Program zůstává v dosavadní verzi; oznamte to dodavateli programu."
                                           : "Chyba připojení.";
-    EXPECT_EQ(shell.eventText(),
-              "working shown: Kontrola nové verze\nworking hidden\ndotaz stop: " + message + "\nworking freed\n");
-    EXPECT_FALSE(shell.terminated);
+    EXPECT_EQ(said, "stop: " + message + "\n");
     EXPECT_EQ(listing(), "lunvera revivazoz.ver verze.log ");
   }
 }
@@ -360,11 +310,7 @@ TEST_F(VersionCheckTest, SetupProgramThatCannotBeStoredIsAConnectionError) {
   putVersion("lunvera.exe 2016-01-04 07:05:12.000");
   putSetup(releaseSignature(secretKey, versionLine, setupScript()));
   fs::create_directories(dir / "revivazoz.exe" / "kept");
-  RecordingShell shell;
-  versionCheckButton(shell, context);
-  EXPECT_EQ(shell.eventText(),
-            "working shown: Kontrola nové verze\nworking hidden\ndotaz stop: Chyba připojení.\nworking freed\n");
-  EXPECT_FALSE(shell.terminated);
+  EXPECT_EQ(told(context), "stop: Chyba připojení.\n");
 }
 
 // A server that accepts and never answers is given up at the low-speed bound, for the version file and for the
@@ -375,11 +321,10 @@ TEST_F(VersionCheckTest, SilentServerIsGivenUpWithinTheBound) {
     SilentServer silent;
     UpdateContext ctx = context;
     ctx.settings.host = silent.host() + ":" + std::to_string(silent.port());
-    RecordingShell shell;
     const auto start = std::chrono::steady_clock::now();
-    versionCheckButton(shell, ctx);
+    const std::string said = told(ctx);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(shell.boxText(), "dotaz stop: Chyba připojení.\n");
+    EXPECT_EQ(said, "stop: Chyba připojení.\n");
     EXPECT_LT(elapsed, std::chrono::seconds(15));
     EXPECT_EQ(silent.accepted(), 1);
     EXPECT_EQ(listing(), "lunvera ");
@@ -390,10 +335,7 @@ TEST_F(VersionCheckTest, SilentServerIsGivenUpWithinTheBound) {
   silentSetup.delayMs = 5000;
   server.put("/soubory/revivazoz.exe", silentSetup);
   context.settings.lowSpeedSeconds = 1;
-  RecordingShell shell;
-  versionCheckButton(shell, context);
-  EXPECT_EQ(shell.boxText(), "dotaz stop: Chyba připojení.\n");
-  EXPECT_FALSE(shell.terminated);
+  EXPECT_EQ(told(context), "stop: Chyba připojení.\n");
   EXPECT_EQ(listing(), "lunvera revivazoz.ver verze.log ");
 }
 
@@ -463,18 +405,14 @@ TEST_F(VersionCheckTest, HttpsServerIsTrustedOnlyWhenItsCertificateVerifies) {
   for (const auto& c : refused) {
     context.settings.host = c.host;
     context.settings.caFile = c.caFile;
-    RecordingShell shell;
-    versionCheckButton(shell, context);
-    EXPECT_EQ(shell.boxText(), "dotaz stop: Chyba připojení.\n") << c.name;
+    EXPECT_EQ(told(context), "stop: Chyba připojení.\n") << c.name;
     EXPECT_EQ(listing(), "lunvera ") << c.name;
   }
 
   context.settings.host = "https://" + https.host();
   context.settings.caFile = ca.caFile();
-  RecordingShell shell;
-  shell.onStartProgram = [](const std::string&, bool, bool) { return true; };
-  versionCheckButton(shell, context);
-  EXPECT_EQ(shell.boxText(), "dotaz information: Nyní bude aktualizován program.\rBude proveden restart programu!\n");
+  EXPECT_EQ(told(context), "information: Nyní bude aktualizován program.\rBude proveden restart programu!\nstart: " +
+                               context.programDirectory + "revivazoz.exe\n");
   EXPECT_EQ(listing(), "lunvera revivazoz.exe revivazoz.ver verze.log ");
   EXPECT_EQ(readFile(dir / "revivazoz.exe"), setupScript());
   EXPECT_TRUE(server.requests().empty());  // nothing went to the plain server

@@ -161,13 +161,10 @@ TEST(Painting, ProgressBarWhileTheUploadWaitsOnASlowServer) {
       "CREATE TRIGGER objed_stall BEFORE UPDATE ON objed FOR EACH ROW "
       "SET @stall = IF(NEW.DATUM_UZ <=> OLD.DATUM_UZ, 0, GET_LOCK('stall', 60))");
   web.exec("DO GET_LOCK('stall', 0)");
-  // The passwords a transfer requires; the connections are then pointed at the test servers.
-  ScopedSettingsFile settings("[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
+  ScopedSettingsFile settings(settingsText(web.settings(), canteen.settings()));
   web.exec("INSERT INTO skola (ICO) VALUES ('60418273')");
   TForm1 form;
   const QRect client = showMainWindow(form);
-  form.components().ZConnection1.setSettings(web.settings());
-  form.components().ZConnection22.setSettings(canteen.settings());
 
   QImage shot;
   std::thread photographer([&] {
@@ -206,11 +203,10 @@ TEST(Painting, ProgressBarWhileTheUploadWaitsOnASlowServer) {
 TEST(Painting, MainWindowRepaintsDuringATenSecondStatement) {
   ScopedWorkDir work;
   WebDb web;
-  // The passwords a transfer requires; the connections are then pointed at the test servers.
-  ScopedSettingsFile settings("[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
+  // The canteen is not reached: the import ends without changes.
+  ScopedSettingsFile settings(settingsText(web.settings(), CanteenSettings{}));
   TForm1 form;
   const QRect client = showMainWindow(form);
-  form.components().ZConnection1.setSettings(web.settings());
   web.exec("INSERT INTO skola (ICO) VALUES ('60418273')");
   web.exec("LOCK TABLES zmeny WRITE");
 
@@ -252,12 +248,9 @@ TEST(Painting, ProtocolViewerShowsTheProtocolAndTheImportWaitsForIt) {
       "INSERT INTO zmeny (ident, ICO, ID, JIDLO, SKUPINA, dentx, OBJ_P, OBJ_N, DATUM, DATCAS, TYP) VALUES"
       " (1, '60418273', '101', 'oběd', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 07:10:00', "
       "'M');");
-  // The passwords a transfer requires; the connections are then pointed at the test servers.
-  ScopedSettingsFile settings("[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
+  ScopedSettingsFile settings(settingsText(web.settings(), tds.settings()));
   TForm1 form;
   showMainWindow(form);
-  form.components().ZConnection1.setSettings(web.settings());
-  form.components().ZConnection22.setSettings(tds.settings());
 
   std::string question, shown;
   QImage shot;

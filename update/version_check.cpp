@@ -11,7 +11,6 @@
 #include "base/program_version.h"
 #include "base/text_utils.h"
 #include "db/trace_file.h"
-#include "shell/shell.h"
 #include "update/download.h"
 #include "update/signature.h"
 
@@ -108,45 +107,10 @@ VersionCheck versionCheck(const std::string& baseName, const std::string& progra
   return result;
 }
 
-std::string badSignatureText() {
-  return cz("Stažená nová verze není správně podepsána, proto nebyla nainstalována.") + "\r" +
-         cz("Program zůstává v dosavadní verzi; oznamte to dodavateli programu.");
-}
-
-void versionCheckButton(Shell& shell, const UpdateContext& context) {
-  shell.showWorking(cz("Kontrola nové verze"));
-  VersionCheck result;
-  try {
-    result = versionCheck("revivazoz", "lunvera.exe", context.selfUpdate, context);
-  } catch (...) {
-    shell.hideWorking();
-    throw;
-  }
-  shell.hideWorking();
-
-  switch (result) {
-    case VersionCheck::Newer:
-      if (!context.selfUpdate) {
-        shell.dotaz(cz("Je k dispozici nová verze programu.") + "\r" +
-                        cz("Program je nainstalován z balíčku: aktualizujte balíček lunvera správcem balíčků."),
-                    DotazIcon::Information);
-        break;
-      }
-      shell.dotaz(cz("Nyní bude aktualizován program.") + "\r" + cz("Bude proveden restart programu!"),
-                  DotazIcon::Information);
-      // By its full path: the program directory is not on the search path here.
-      shell.startProgram("\"" + context.programDirectory + "revivazoz.exe\"", false, false);
-      shell.terminateApplication();
-      break;
-    case VersionCheck::ConnectionError:
-      shell.dotaz(cz("Chyba připojení."), DotazIcon::Stop);
-      break;
-    case VersionCheck::BadSignature:
-      shell.dotaz(badSignatureText(), DotazIcon::Stop);
-      break;
-    case VersionCheck::NotNewer:
-      shell.dotaz(cz("Není nová verze."), DotazIcon::Information);
-      break;
-  }
-  shell.freeWorking();
+UpdateFound checkForUpdate(const UpdateContext& context) {
+  UpdateFound found;
+  found.check = versionCheck("revivazoz", "lunvera.exe", context.selfUpdate, context);
+  if (found.check == VersionCheck::Newer && context.selfUpdate)
+    found.setupProgram = context.programDirectory + "revivazoz.exe";
+  return found;
 }

@@ -1,12 +1,11 @@
 #pragma once
-// The version check behind "kontrola nové verze": compares the program file's time with the release time in the
-// version file on the provider's server and, when the release is newer, fetches and starts the setup program.
+// The version check behind "kontrola nové verze" and `check-update`: compares the program file's time with the
+// release time in the version file on the provider's server and, when the release is newer, fetches and verifies
+// the setup program. It shows nothing: the window and the command line word what it found and start the program.
 
 #include <string>
 
 #include "update/update_settings.h"
-
-class Shell;
 
 /// Where a check works and whom it trusts.
 struct UpdateContext {
@@ -45,12 +44,14 @@ enum class VersionCheck {
 VersionCheck versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup,
                           const UpdateContext& context);
 
-/// The stop message of `dotaz` and of the command line for a release whose signature does not verify
-/// (Windows-1250).
-std::string badSignatureText();
+/// What a check found.
+struct UpdateFound {
+  VersionCheck check = VersionCheck::NotNewer;
+  /// Full path of the setup program the check fetched and verified, ready to be started; "" unless `check` is
+  /// Newer and the context updates itself.
+  std::string setupProgram;
+};
 
-/// `Button4Click`: the check under the working window "Kontrola nové verze", then the message in `dotaz`; on a
-/// newer release starts the setup program from the program directory and ends the application, or, without
-/// `selfUpdate`, says that the package must be updated and keeps running. An error hides the working window and
-/// passes on.
-void versionCheckButton(Shell& shell, const UpdateContext& context);
+/// The check of the program: versionCheck("revivazoz", "lunvera.exe", context.selfUpdate, context), with the path
+/// of the setup program it fetched. Throws what versionCheck throws.
+UpdateFound checkForUpdate(const UpdateContext& context);

@@ -4,10 +4,14 @@
 
 #include "db/components.h"
 #include "db/sql_literal.h"
-#include "shell/shell.h"
+#include "shell/run_context.h"
 
-UploadContext::UploadContext(Shell& shell, Components& c)
-    : shell(shell), c(c), ico(webText(shell.schoolIco())), canteenLookup("canteenLookup", c.ZConnection22) {}
+UploadContext::UploadContext(Shell& shell, Components& c, const RunContext& context)
+    : shell(shell),
+      c(c),
+      ico(webText(context.ico)),
+      fileFolder(context.fileFolder),
+      canteenLookup("canteenLookup", c.ZConnection22) {}
 
 const std::vector<std::string>& uploadWebTables() {
   static const std::vector<std::string> tables = {"zaci", "prehled", "objed", "uhrady", "jidelnicek"};

@@ -12,9 +12,11 @@
 
 class Shell;
 struct Components;
+struct RunContext;
 
 struct UploadContext {
-  UploadContext(Shell& shell, Components& c);
+  /// The school and the trace files' folder come from `context`.
+  UploadContext(Shell& shell, Components& c, const RunContext& context);
 
   Shell& shell;
   Components& c;

@@ -6,6 +6,7 @@
 #include "db/components.h"
 #include "db/sql_literal.h"
 #include "import/import_record.h"
+#include "shell/run_context.h"
 #include "shell/shell.h"
 #include "upload/diners.h"
 #include "upload/menus.h"
@@ -20,13 +21,12 @@ namespace {
 
 // Whether the change import has read every change made on the web (precteno not earlier than poslzmena). A school
 // the web has no row for is refused: its data would lie on the web under a number the web service does not know.
-bool webChangesRead(Shell& shell, Components& c) {
+bool webChangesRead(Components& c, const RunContext& context) {
   Query& query = c.ZQuery1;
-  const std::string ico = shell.schoolIco();
-  query.openSql({"select * from skola WHERE ICO=" + webText(ico) + ";"});
+  query.openSql({"select * from skola WHERE ICO=" + webText(context.ico) + ";"});
   if (query.eof()) {
     query.close();
-    throw AppError::unknownSchool(ico, shell.settingsFile());
+    throw AppError::unknownSchool(context.ico, context.settingsPath);
   }
   const DateTime lastChange = query.asDateTime("poslzmena");
   const DateTime lastRead = query.asDateTime("precteno");
@@ -44,25 +44,24 @@ void runClosingScript(UploadContext& run) {
 
 }  // namespace
 
-UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolder, const std::string& recordStem) {
+UploadResult uploadRun(Shell& shell, Components& c, const RunContext& context) {
   shell.setButtonEnabled(Button::Import, false);
   shell.setButtonEnabled(Button::Upload, false);
   shell.setButtonVisible(Button::Settings, false);
   shell.setButtonVisible(Button::Update, false);
 
   shell.beginStage("kontrola");
-  if (!webChangesRead(shell, c)) {
-    shell.showBox(
-        BoxKind::Error,
-        operatorMessageText(OperatorMessage::UnreadChanges) + blockedImportNote(ImportRecord(recordStem).blocked()),
-        OperatorMessage::UnreadChanges);
+  if (!webChangesRead(c, context)) {
+    shell.showBox(BoxKind::Error,
+                  operatorMessageText(OperatorMessage::UnreadChanges) +
+                      blockedImportNote(ImportRecord(context.recordStem).blocked()),
+                  OperatorMessage::UnreadChanges);
     shell.setButtonEnabled(Button::Import, true);
     shell.setButtonEnabled(Button::Upload, true);
     return UploadResult::Refused;
   }
 
-  UploadContext run(shell, c);
-  run.fileFolder = fileFolder;
+  UploadContext run(shell, c, context);
   readWebLimits(run);
   // Stages 1 to 6 set the progress position back to 0 when done; the menu stages leave their last row's.
   const struct {

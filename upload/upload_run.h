@@ -2,10 +2,9 @@
 // The upload ("odeslat data na internet", Button2Click): refuses while the web holds changes the change import
 // has not read, otherwise refreshes the school's data on the web in eight stages and stamps ZAPSANO.
 
-#include <string>
-
 class Shell;
 struct Components;
+struct RunContext;
 
 /// How an upload that threw no error ended.
 enum class UploadResult { Sent, Refused };
@@ -17,9 +16,8 @@ enum class UploadResult { Sent, Refused };
 /// stages, the closing script (CALL of jidelnicek_dopln, ZAPSANO=NOW()), the status "hotovo" and the box "Přeneseno na
 /// server.". Each stage, the pre-check ("kontrola") and the closing script ("zaver") are announced by
 /// Shell::beginStage. Errors are not caught: the first one ends the run with the buttons still disabled. The trace
-/// files go into `fileFolder` ("" the working directory, else a folder ending with "/"). Returns Refused when the
+/// files go into context.fileFolder. Returns Refused when the
 /// pre-check refused the upload, Sent when it ran to its end. When the last import was stopped by a text too long for
-/// the canteen (the ImportRecord at `recordStem`; "" keeps none), the refusal's text goes on with blockedImportNote:
+/// the canteen (the ImportRecord at context.recordStem), the refusal's text goes on with blockedImportNote:
 /// which changes block and who can mend them.
-UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolder = "",
-                       const std::string& recordStem = "");
+UploadResult uploadRun(Shell& shell, Components& c, const RunContext& context);

@@ -20,35 +20,65 @@ const Named commands[] = {{"import", Command::Import},
 
 bool isTransfer(Command c) { return c == Command::Import || c == Command::Upload || c == Command::Sync; }
 
+// "--help" or "-h" anywhere asks for the help, else "--version" anywhere for the version; Window when neither.
+Command askedForHelpOrVersion(const std::vector<std::string>& args) {
+  for (const std::string& arg : args)
+    if (arg == "--help" || arg == "-h") return Command::Help;
+  for (const std::string& arg : args)
+    if (arg == "--version") return Command::Version;
+  return Command::Window;
+}
+
+// An argument as given: "--opt=VALUE" is the option "--opt" with its value; anything else is all name.
+struct Argument {
+  std::string name, value;
+  bool hasValue = false;
+};
+Argument splitArgument(const std::string& arg) {
+  Argument a{arg, "", false};
+  if (arg.rfind("--", 0) != 0) return a;
+  if (const size_t eq = arg.find('='); eq != std::string::npos) {
+    a.value = arg.substr(eq + 1);
+    a.name.resize(eq);
+    a.hasValue = true;
+  }
+  return a;
+}
+
+// The command named `word`; false when none is.
+bool commandNamed(const std::string& word, Command& command) {
+  for (const Named& n : commands)
+    if (word == n.word) {
+      command = n.command;
+      return true;
+    }
+  return false;
+}
+
+// Why an option given does not belong to the command; "" when all do.
+std::string misfitOption(const CommandLine& line, bool outSeen, bool lastSeen) {
+  const Command c = line.command;
+  if (line.dryRun && !isTransfer(c)) return "--dry-run patří k příkazům import, upload a sync";
+  if (outSeen && !line.dryRun) return "--out patří k --dry-run";
+  if (line.install && c != Command::CheckUpdate) return "--install patří k příkazu check-update";
+  if (lastSeen && c != Command::Journal) return "--last patří k příkazu journal";
+  if (c == Command::Journal && !line.settingsPath.empty()) return "--settings nepatří k příkazu journal";
+  return "";
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
-  for (const std::string& arg : args)
-    if (arg == "--help" || arg == "-h") {
-      line.command = Command::Help;
-      return line;
-    }
-  for (const std::string& arg : args)
-    if (arg == "--version") {
-      line.command = Command::Version;
-      return line;
-    }
+  line.command = askedForHelpOrVersion(args);
+  if (line.command != Command::Window) return line;
 
   bool commandSeen = false, outSeen = false, lastSeen = false;
   auto fail = [&line](std::string text) {
     if (line.error.empty()) line.error = std::move(text);
   };
   for (size_t i = 0; i < args.size() && line.error.empty(); ++i) {
-    std::string arg = args[i], value;
-    bool hasValue = false;
-    if (arg.rfind("--", 0) == 0) {
-      if (const size_t eq = arg.find('='); eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg.resize(eq);
-        hasValue = true;
-      }
-    }
+    auto [arg, value, hasValue] = splitArgument(args[i]);
     // The value of an option that takes one: after "=" or the next argument.
     auto takeValue = [&]() -> bool {
       if (!hasValue) {
@@ -89,28 +119,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       fail("nadbytečný argument " + arg);
     } else {
       commandSeen = true;
-      bool known = false;
-      for (const Named& n : commands)
-        if (arg == n.word) {
-          line.command = n.command;
-          known = true;
-        }
-      if (!known) fail("neznámý příkaz " + arg);
+      if (!commandNamed(arg, line.command)) fail("neznámý příkaz " + arg);
     }
   }
-  if (!line.error.empty()) return line;
-
-  const Command c = line.command;
-  if (line.dryRun && !isTransfer(c))
-    fail("--dry-run patří k příkazům import, upload a sync");
-  else if (outSeen && !line.dryRun)
-    fail("--out patří k --dry-run");
-  else if (line.install && c != Command::CheckUpdate)
-    fail("--install patří k příkazu check-update");
-  else if (lastSeen && c != Command::Journal)
-    fail("--last patří k příkazu journal");
-  else if (c == Command::Journal && !line.settingsPath.empty())
-    fail("--settings nepatří k příkazu journal");
+  if (line.error.empty()) line.error = misfitOption(line, outSeen, lastSeen);
   return line;
 }
 

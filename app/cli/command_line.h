@@ -17,7 +17,7 @@ ExitStatus exitStatus(TransferOutcome outcome);
 
 struct CommandLine {
   Command command = Command::Window;
-  std::string settingsPath;                // --settings FILE; empty: the settings file beside the program
+  std::string settingsPath;                // --settings FILE; empty: the first found (settingsFilePlaces)
   bool dryRun = false;                     // --dry-run (import, upload, sync)
   std::string outDir = "lunvera-preview";  // --out DIR (with --dry-run)
   bool install = false;                    // --install (check-update)

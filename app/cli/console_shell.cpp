@@ -1,9 +1,9 @@
 #include "app/cli/console_shell.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/cp1250.h"
-#include "base/platform.h"
 
 namespace {
 constexpr int kBarCells = 30;
@@ -39,8 +39,8 @@ std::string previewText(const std::string& text, OperatorMessage message) {
   return text;
 }
 
-ConsoleShell::ConsoleShell(std::ostream& err, std::string ico, bool progressBar, std::string prefix)
-    : err_(err), ico_(std::move(ico)), progressBar_(progressBar), prefix_(std::move(prefix)) {}
+ConsoleShell::ConsoleShell(std::ostream& err, bool progressBar, std::string prefix)
+    : err_(err), progressBar_(progressBar), prefix_(std::move(prefix)) {}
 
 void ConsoleShell::endBar() {
   if (drawn_ < 0) return;
@@ -87,15 +87,6 @@ BoxAnswer ConsoleShell::showBox(BoxKind kind, const std::string& shown, Operator
       return BoxAnswer::No;
   }
   return BoxAnswer::Ok;
-}
-
-void ConsoleShell::dotaz(const std::string& text, DotazIcon icon) {
-  if (icon == DotazIcon::Stop) dotazStop = true;
-  line(text);
-}
-
-bool ConsoleShell::startProgram(const std::string& commandLine, bool hidden, bool wait) {
-  return StartProgram(commandLine, hidden, wait);
 }
 
 void ConsoleShell::beginStage(const std::string& name) {

@@ -17,34 +17,22 @@ class ConsoleShell : public Shell {
   /// Lines go to `err`, each started by `prefix` (UTF-8); `progressBar` draws a bar per stage (standard error is a
   /// terminal). A `prefix` marks a dry run: every text that would say something was done says instead what would
   /// have been done (see previewText).
-  ConsoleShell(std::ostream& err, std::string ico, bool progressBar, std::string prefix = "");
+  ConsoleShell(std::ostream& err, bool progressBar, std::string prefix = "");
 
   /// Called when a stage begins, with its name (the dry run files its statements by it).
   std::function<void(const std::string& stage)> onStage;
-  /// A `dotaz` with the stop icon was shown (the version check failed).
-  bool dotazStop = false;
-  bool terminated = false;
 
   /// Prints the last stage's rows ("<stage>: 5 řádků", "1 řádek", "3 řádky") when it reported any.
   void endStages();
 
-  /// The settings file's full path that settingsFile() gives.
-  std::string settingsPath;
-
-  std::string schoolIco() const override { return ico_; }
-  std::string settingsFile() const override { return settingsPath; }
   void showStatus(const std::string& text, OperatorMessage message) override;
   void setProgressMaximum(int maximum) override { maximum_ = maximum; }
   void setProgressPosition(int position) override;
   /// Information and error boxes are printed; a confirmation is printed and answered No (the protocol is not
   /// opened).
   BoxAnswer showBox(BoxKind kind, const std::string& text, OperatorMessage message) override;
-  void dotaz(const std::string& text, DotazIcon icon) override;
-  void showWorking(const std::string& text) override { line(text); }
   /// Never asked: an unattended run answers "Zobrazit protokol?" with No.
   void showProtocol(const std::string&) override {}
-  bool startProgram(const std::string& commandLine, bool hidden, bool wait) override;
-  void terminateApplication() override { terminated = true; }
   void beginStage(const std::string& name) override;
   void stageRows(int rows) override { rows_ = rows; }
 
@@ -53,7 +41,6 @@ class ConsoleShell : public Shell {
   void endBar();
 
   std::ostream& err_;
-  std::string ico_;
   bool progressBar_;
   std::string prefix_;
   std::string stage_;

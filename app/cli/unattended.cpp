@@ -13,6 +13,7 @@
 #include "app/run/settings_location.h"
 #include "app/run/state_folder.h"
 #include "app/run/transfer_run.h"
+#include "app/run/update_answer.h"
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/platform.h"
@@ -20,10 +21,7 @@
 #include "db/components.h"
 #include "db/sql_literal.h"
 #include "db/trace_file.h"
-#include "db/web_run_lock.h"
-#include "import/change_import.h"
 #include "update/version_check.h"
-#include "upload/upload_run.h"
 
 namespace {
 
@@ -35,6 +33,17 @@ const char* operationName(Command c) {
       return "upload";
     default:
       return "sync";
+  }
+}
+
+TransferOperations operationsOf(Command c) {
+  switch (c) {
+    case Command::Import:
+      return TransferOperations::Import;
+    case Command::Upload:
+      return TransferOperations::Upload;
+    default:
+      return TransferOperations::ImportThenUpload;
   }
 }
 
@@ -52,17 +61,31 @@ std::string oneLineText(const std::string& boxText) {
   return text;
 }
 
-void closeQuietly(Connection& connection) {
-  try {
-    connection.close();
-  } catch (const std::exception&) {
-    // The run's outcome is decided; a failing close has nothing to add.
-  }
+// A preview: once the web lock is held, every statement goes to the statement files in `outDir` instead of the
+// servers, and the protocol and the trace files go there too; it neither reads nor keeps the import's record, which
+// only real writes make.
+void setUpPreview(TransferSetup& setup, Components& c, const CommandLine& line, const std::string& schoolIco,
+                  std::unique_ptr<PreviewFiles>& preview) {
+  const std::string outDir = fullPath(line.outDir);
+  setup.fileFolder = outDir + "/";
+  setup.keepsRecord = false;
+  // Taken before a preview's recording starts: the lock is no statement of the run.
+  setup.onLocked = [&c, &line, &preview, outDir, schoolIco] {
+    preview = std::make_unique<PreviewFiles>(outDir);
+    c.ZConnection1.setDryRun(preview.get());
+    c.ZConnection22.setDryRun(preview.get());
+    // The real sync's upload reads the school's row as its import left it (changes read): a preview's import
+    // marks a session copy of that row instead of the real one, so the upload's preview runs as the real one.
+    // The import's stamp then finds the row (or none) as the real one does, so a preview refuses a school the
+    // web does not know as the real import does.
+    if (line.command != Command::Upload)
+      withConnectionOrigin(c.ZConnection1,
+                           [&] { c.ZConnection1.standInForDryRun("skola", "ICO=" + webText(schoolIco)); });
+  };
 }
 
 int transfer(const CommandLine& line, const std::string& settingsPath, std::ostream& err) {
-  const SettingsFile settings(settingsPath);
-  const ProgramSettings program = readProgramSettings(settings);
+  const ProgramSettings program = readProgramSettings(SettingsFile(settingsPath));
   const WebSettings& web = program.web;
   const CanteenSettings& canteen = program.canteen;
   // A transfer needs both passwords: what the office has not filled in yet is said before anything is tried.
@@ -71,60 +94,21 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
     return kExitFailed;
   }
 
-  ConsoleShell console(err, program.schoolIco, standardErrorIsTerminal(), line.dryRun ? "náhled: " : "");
-  console.settingsPath = program.path;
+  ConsoleShell console(err, standardErrorIsTerminal(), line.dryRun ? "náhled: " : "");
   std::string operation = operationName(line.command);
   if (line.dryRun) operation += " --dry-run";
-
+  TransferSetup setup{program, operation, operationsOf(line.command)};
+  // The command line's connections serve this one run.
+  setup.closeAtEnd = true;
+  Components c(web, canteen);
   std::unique_ptr<PreviewFiles> preview;
+  if (line.dryRun) setUpPreview(setup, c, line, program.schoolIco, preview);
   std::string current;
+  setup.onOperation = [&current](const std::string& name) { current = name; };
   console.onStage = [&](const std::string& stage) {
     if (preview) preview->beginStage(current, stage);
   };
-  const TransferEnd end =
-      runTransfer(console, {program, settingsPath, operation, {web.password, canteen.password}}, [&](Shell& shell) {
-        Components c(web, canteen);
-        // Taken before a preview's recording starts: the lock is no statement of the run.
-        const WebRunLock webLock(c.ZConnection1, program.schoolIco);
-        // A preview's protocol and trace files stay beside its statements; it neither reads nor keeps the
-        // import's record, which only real writes make.
-        std::string fileFolder;
-        std::string recordStem;
-        if (!line.dryRun) recordStem = schoolStateStem(program.schoolIco, web);
-        if (line.dryRun) {
-          const std::string outDir = fullPath(line.outDir);
-          preview = std::make_unique<PreviewFiles>(outDir);
-          c.ZConnection1.setDryRun(preview.get());
-          c.ZConnection22.setDryRun(preview.get());
-          fileFolder = outDir + "/";
-        }
-        TransferOutcome outcome = TransferOutcome::Done;
-        try {
-          // The real sync's upload reads the school's row as its import left it (changes read): a preview's
-          // import marks a session copy of that row instead of the real one, so the upload's preview runs as the
-          // real one. The import's stamp then finds the row (or none) as the real one does, so a preview refuses
-          // a school the web does not know as the real import does.
-          if (line.dryRun && line.command != Command::Upload)
-            withConnectionOrigin(
-                c.ZConnection1, [&] { c.ZConnection1.standInForDryRun("skola", "ICO=" + webText(program.schoolIco)); });
-          if (line.command != Command::Upload) {
-            current = "import";
-            changeImport(shell, c, fileFolder, recordStem);
-          }
-          if (line.command != Command::Import) {
-            current = "upload";
-            if (uploadRun(shell, c, fileFolder, recordStem) == UploadResult::Refused)
-              outcome = TransferOutcome::Refused;
-          }
-        } catch (...) {
-          closeQuietly(c.ZConnection1);
-          closeQuietly(c.ZConnection22);
-          throw;
-        }
-        closeQuietly(c.ZConnection1);
-        closeQuietly(c.ZConnection22);
-        return outcome;
-      });
+  const TransferEnd end = runTransfer(console, c, setup, [](const std::function<void()>& work) { work(); });
   console.endStages();
   if (preview) preview->close();
 
@@ -138,18 +122,26 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
   return exitStatus(end.outcome);
 }
 
+// check-update --install: the window's check, its message as a line, and a newer release's setup program
+// started; fails when the message is a stop message.
+int installUpdate(const UpdateContext& context, std::ostream& err) {
+  err << oneLineText(updateWorkingText()) << std::endl;
+  const UpdateFound found = checkForUpdate(context);
+  const UpdateAnswer answer = updateAnswer(found.check, context.selfUpdate);
+  err << oneLineText(answer.text) << std::endl;
+  // By its full path: the program directory is not on the search path here.
+  if (!found.setupProgram.empty()) StartProgram("\"" + found.setupProgram + "\"", false, false);
+  return answer.stop ? kExitFailed : kExitDone;
+}
+
 int checkUpdate(const CommandLine& line, const std::string& settingsPath, std::ostream& out, std::ostream& err) {
   const UpdateContext context = currentUpdateContext(SettingsFile(settingsPath));
   try {
-    if (line.install) {
-      ConsoleShell console(err, readSchoolIco(SettingsFile(settingsPath)), false);
-      versionCheckButton(console, context);
-      return console.dotazStop ? kExitFailed : kExitDone;
-    }
+    if (line.install) return installUpdate(context, err);
     // A copy that updates itself fetches the setup program and checks its signature, so "newer" means a release
     // that would install; then it is removed again: nothing is installed. A packaged program fetches only the
     // version file: the package manager brings the new release.
-    const VersionCheck result = versionCheck("revivazoz", "lunvera.exe", context.selfUpdate, context);
+    const VersionCheck result = checkForUpdate(context).check;
     if (context.selfUpdate) deleteFile(context.programDirectory + "revivazoz.exe");
     switch (result) {
       case VersionCheck::ConnectionError:

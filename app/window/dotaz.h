@@ -5,10 +5,11 @@
 #include <QDialog>
 #include <string>
 
-#include "shell/shell.h"
-
 class QLabel;
 class QPushButton;
+
+/// Icon of the message dialog `dotaz`.
+enum class DotazIcon { Information, Stop };
 
 class Dotaz : public QDialog {
   Q_OBJECT

@@ -6,11 +6,9 @@
 #include "app/run/error_hint.h"
 #include "base/cp1250.h"
 #include "base/platform.h"
-#include "base/settings_file.h"
 
 namespace {
 void (*errorBoxHandler)(const std::string& shownText) = nullptr;
-std::string hintSettingsFile;  // empty: settingsFilePath()
 }  // namespace
 
 std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const std::string& message, const std::string& hint,
@@ -29,12 +27,8 @@ void showErrorBox(QWidget* parent, const std::string& message, const std::string
   makeErrorBox(parent, message, hint, headline)->exec();
 }
 
-void showError(QWidget* parent, const AppError& error) {
-  showErrorBox(parent, error.message(),
-               errorHint(error, hintSettingsFile.empty() ? settingsFilePath() : hintSettingsFile),
-               errorHeadline(error));
+void showError(QWidget* parent, const AppError& error, const std::string& settingsPath) {
+  showErrorBox(parent, error.message(), errorHint(error, settingsPath), errorHeadline(error));
 }
-
-void setHintSettingsFile(std::string path) { hintSettingsFile = std::move(path); }
 
 void setErrorBoxHandler(void (*handler)(const std::string& shownText)) { errorBoxHandler = handler; }

@@ -21,25 +21,21 @@ std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const std::string& me
 void showErrorBox(QWidget* parent, const std::string& message, const std::string& hint = "",
                   const std::string& headline = "");
 
-/// Shows an error in the error box under its headline and with its hint (errorHeadline, errorHint, naming the
-/// settings file set below).
-void showError(QWidget* parent, const AppError& error);
-
-/// The settings file that hints name: the one the program read (the main window sets it); settingsFilePath()
-/// until set.
-void setHintSettingsFile(std::string path);
+/// Shows an error in the error box under its headline and with its hint (errorHeadline, errorHint naming
+/// `settingsPath`, the settings file the program reads, its full path as the system gives it).
+void showError(QWidget* parent, const AppError& error, const std::string& settingsPath);
 
 /// Replaces the on-screen error box (tests); an empty handler restores it. The handler gets the shown text.
 void setErrorBoxHandler(void (*handler)(const std::string& shownText));
 
-/// Runs one click's work; an error it throws is shown in the error box with its hint and goes no further, so no
-/// exception ever crosses the event loop.
+/// Runs one click's work; an error it throws is shown in the error box with its hint (naming `settingsPath`) and
+/// goes no further, so no exception ever crosses the event loop.
 template <typename Action>
-void guarded(QWidget* parent, Action&& action) {
+void guarded(QWidget* parent, const std::string& settingsPath, Action&& action) {
   try {
     action();
   } catch (const AppError& e) {
-    showError(parent, e);
+    showError(parent, e, settingsPath);
   } catch (const std::exception& e) {
     showErrorBox(parent, e.what());
   }

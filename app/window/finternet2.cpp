@@ -65,10 +65,8 @@ Field* place(Field* field, int left, int top, int width, int height) {
 
 }  // namespace
 
-TFinternet2::TFinternet2(WebConnection& connection, std::function<std::string()> schoolIco, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      ZQuery2("ZQuery2", connection),
-      schoolIco_(std::move(schoolIco)) {
+TFinternet2::TFinternet2(WebConnection& connection, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), ZQuery2("ZQuery2", connection) {
   ZQuery2.addSql("select * from skola");
 
   const QString caption = toQString(cz("Nastavení internetu"));
@@ -152,7 +150,7 @@ TFinternet2::TFinternet2(WebConnection& connection, std::function<std::string()>
     if (fieldsMayBeLeft()) suiButton1Click();
   });
   connect(suiButton2, &QPushButton::clicked, this, [this] {
-    if (!working_ && fieldsMayBeLeft()) guarded(this, [this] { suiButton2Click(); });
+    if (!working_ && fieldsMayBeLeft()) guarded(this, context_.settingsPath, [this] { suiButton2Click(); });
   });
 }
 
@@ -162,7 +160,7 @@ bool TFinternet2::fieldsMayBeLeft() const {
 
 void TFinternet2::FormShow() {
   suiButton2->setEnabled(false);
-  const std::string select = "select * from skola WHERE ICO=" + webText(schoolIco_()) + ";";
+  const std::string select = "select * from skola WHERE ICO=" + webText(context_.ico) + ";";
   DateTime stamps[3] = {}, outage[2] = {};
   std::string times[2];
   bool outageStored = false, found = false;
@@ -185,7 +183,7 @@ void TFinternet2::FormShow() {
   });
   // A school the web does not know has no settings to edit: nothing would be stored.
   unknownSchool_ = !found;
-  if (!found) throw AppError::unknownSchool(schoolIco_(), settingsFile_());
+  if (!found) throw AppError::unknownSchool(context_.ico, context_.settingsPath);
   suiEdit1->setText(toQString(displayDateTime(stamps[0])));
   suiEdit2->setText(toQString(displayDateTime(stamps[1])));
   suiEdit3->setText(toQString(displayDateTime(stamps[2])));
@@ -233,7 +231,7 @@ void TFinternet2::suiButton2Click() {
                     ",VYLUKA_DO=" + webText(dateLiteral(DateEdit2->date())));
   else
     lines.push_back(",VYLUKA_OD=NULL,VYLUKA_DO=NULL");
-  lines.push_back(" WHERE ICO=" + webText(schoolIco_()) + ";");
+  lines.push_back(" WHERE ICO=" + webText(context_.ico) + ";");
   working_ = true;
   try {
     runWork_([&] {
@@ -257,7 +255,7 @@ void TFinternet2::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
   unknownSchool_ = false;
-  guarded(this, [this] { FormShow(); });
+  guarded(this, context_.settingsPath, [this] { FormShow(); });
   // Closed once the refusal has been shown: queued, so that a modal showing has its loop to end.
   if (unknownSchool_) QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }

@@ -10,6 +10,7 @@
 
 #include "db/query.h"
 #include "db/web_connection.h"
+#include "shell/run_context.h"
 
 class QCheckBox;
 class QLabel;
@@ -28,9 +29,13 @@ class TFinternet2 : public QDialog {
   static constexpr int kClientHeight = 253;
   static constexpr int kFrameWidth = 3;
 
-  /// `connection` is the main window's web connection `ZConnection1`; `schoolIco` gives the school ICO at the
-  /// moment of each showing and writing. Both must outlive the dialog.
-  TFinternet2(WebConnection& connection, std::function<std::string()> schoolIco, QWidget* parent = nullptr);
+  /// `connection` is the main window's web connection `ZConnection1`; it must outlive the dialog.
+  explicit TFinternet2(WebConnection& connection, QWidget* parent = nullptr);
+
+  /// The school the next showings read and write (context.ico) and the settings file that names it (an unknown
+  /// school's refusal and the hints under an error name context.settingsPath). The main window sets it before
+  /// each showing, from the settings as read at the click.
+  void setRunContext(RunContext context) { context_ = std::move(context); }
 
   /// `ZQuery2`, on the web connection; its SQL lines at creation: "select * from skola".
   Query ZQuery2;
@@ -78,8 +83,6 @@ class TFinternet2 : public QDialog {
   /// runs it on its operation thread so that the windows stay live. Without one it runs in place.
   using WorkRunner = std::function<void(const std::function<void()>& work)>;
   void setWorkRunner(WorkRunner runner) { runWork_ = std::move(runner); }
-  /// The settings file an unknown school's refusal names (its full path as the system gives it); none by default.
-  void setSettingsFile(std::function<std::string()> settingsFile) { settingsFile_ = std::move(settingsFile); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -89,8 +92,7 @@ class TFinternet2 : public QDialog {
  private:
   bool fieldsMayBeLeft() const;
 
-  std::function<std::string()> schoolIco_;
-  std::function<std::string()> settingsFile_ = [] { return std::string(); };
+  RunContext context_;
   bool unknownSchool_ = false;  // the last showing found no row for the school
   WorkRunner runWork_ = [](const std::function<void()>& work) { work(); };
   bool working_ = false;  // a write runs: further clicks on "Zapsat" do nothing

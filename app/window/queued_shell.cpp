@@ -20,18 +20,6 @@ void QueuedShell::ask(Call&& call) const {
     QMetaObject::invokeMethod(object_, std::forward<Call>(call), Qt::BlockingQueuedConnection);
 }
 
-std::string QueuedShell::schoolIco() const {
-  std::string ico;
-  ask([&] { ico = inner().schoolIco(); });
-  return ico;
-}
-
-std::string QueuedShell::settingsFile() const {
-  std::string path;
-  ask([&] { path = inner().settingsFile(); });
-  return path;
-}
-
 void QueuedShell::setButtonEnabled(Button button, bool enabled) {
   post([this, button, enabled] { inner().setButtonEnabled(button, enabled); });
 }
@@ -62,28 +50,8 @@ BoxAnswer QueuedShell::showBox(BoxKind kind, const std::string& text, OperatorMe
   return answer;
 }
 
-void QueuedShell::dotaz(const std::string& text, DotazIcon icon) {
-  ask([&] { inner().dotaz(text, icon); });
-}
-
-void QueuedShell::showWorking(const std::string& text) {
-  post([this, text] { inner().showWorking(text); });
-}
-
-void QueuedShell::hideWorking() {
-  post([this] { inner().hideWorking(); });
-}
-
-void QueuedShell::freeWorking() {
-  post([this] { inner().freeWorking(); });
-}
-
 void QueuedShell::showProtocol(const std::string& fileName) {
   ask([&] { inner().showProtocol(fileName); });
-}
-
-void QueuedShell::terminateApplication() {
-  post([this] { inner().terminateApplication(); });
 }
 
 void QueuedShell::beginStage(const std::string& name) {

@@ -1,9 +1,8 @@
 #pragma once
 // The Shell an operation on the worker thread talks to. Each call reaches the real shell (the main window, on the
-// interface thread) as a queued call, in the order made; the operation waits only where it needs an answer: the
-// message boxes, `dotaz` and the school ICO. Calls made on the interface thread itself go straight through.
-// startProgram is passed on by the forwarding base on the calling thread: starting a program, or waiting for it to
-// end, needs no window.
+// interface thread) as a queued call, in the order made. Two calls block the operation until the window has handled
+// them: a message box (for the answer) and showProtocol (until the viewer is closed). Every other call returns at
+// once. Calls made on the interface thread itself go straight through.
 
 #include <QObject>
 
@@ -15,8 +14,6 @@ class QueuedShell : public ForwardingShell {
   /// window). Both must outlive this object.
   QueuedShell(Shell& target, QObject* targetObject) : ForwardingShell(target), object_(targetObject) {}
 
-  std::string schoolIco() const override;
-  std::string settingsFile() const override;
   void setButtonEnabled(Button button, bool enabled) override;
   void setButtonVisible(Button button, bool visible) override;
   void showStatus(const std::string& text, OperatorMessage message) override;
@@ -24,13 +21,8 @@ class QueuedShell : public ForwardingShell {
   void setProgressMaximum(int maximum) override;
   void setProgressPosition(int position) override;
   BoxAnswer showBox(BoxKind kind, const std::string& text, OperatorMessage message) override;
-  void dotaz(const std::string& text, DotazIcon icon) override;
-  void showWorking(const std::string& text) override;
-  void hideWorking() override;
-  void freeWorking() override;
   /// Waits until the window's viewer has been closed.
   void showProtocol(const std::string& fileName) override;
-  void terminateApplication() override;
   void beginStage(const std::string& name) override;
   void stageRows(int rows) override;
 

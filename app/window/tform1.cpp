@@ -13,9 +13,9 @@
 #include "app/run/application_title.h"
 #include "app/run/first_start.h"
 #include "app/run/state_folder.h"
-#include "app/run/transfer_run.h"
-#include "app/window/dotaz.h"
+#include "app/run/update_answer.h"
 #include "app/window/error_box.h"
+#include "app/window/finternet2.h"
 #include "app/window/fonts.h"
 #include "app/window/look.h"
 #include "app/window/progress_bar.h"
@@ -25,10 +25,7 @@
 #include "base/cp1250.h"
 #include "base/platform.h"
 #include "db/busy.h"
-#include "db/web_run_lock.h"
-#include "import/change_import.h"
 #include "update/version_check.h"
-#include "upload/upload_run.h"
 
 namespace {
 
@@ -55,7 +52,6 @@ TForm1::TForm1(std::string settingsPath)
                            Qt::MSWindowsFixedSizeDialogHint),
       FormStorage1(std::move(settingsPath)),
       components_(WebSettings{}, CanteenSettings{}) {
-  setHintSettingsFile(fullPath(FormStorage1.path()));
   setWindowTitle(toQString(cz("Internetové odhlašování - komunikace")));
   setFixedSize(532, 134);
   setFont(tahomaFont(11));
@@ -128,12 +124,11 @@ void TForm1::showEvent(QShowEvent* event) {
   if (formShown_) return;
   formShown_ = true;
   centreOnScreen(this);
-  guarded(this, [this] { FormShow(); });
+  guarded(this, fullPath(FormStorage1.path()), [this] { FormShow(); });
 }
 
 void TForm1::FormShow() {
   settings_ = readProgramSettings(FormStorage1);
-  schoolIco_ = settings_.schoolIco;
   components_.ZConnection22.close();
   components_.ZConnection22.setSettings(settings_.canteen);
   components_.ZConnection1.setSettings(settings_.web);
@@ -148,7 +143,7 @@ bool TForm1::offerSetup() {
   if (!gaps.any()) return false;
   // Also on standard error, for a start from a terminal or a desktop session's log.
   std::fprintf(stderr, "%s\n", toQString(setupGapsText(gaps)).toLocal8Bit().constData());
-  guarded(this, [&] {
+  guarded(this, settings_.path, [&] {
     const std::string question =
         gaps.fileMissing ? cz("Vytvořit soubor nastavení a otevřít ho?") : cz("Otevřít soubor nastavení?");
     const std::string text =
@@ -175,7 +170,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::exclusive(const std::function<void()>& action) {
   if (operationRunning_) return;
   operationRunning_ = true;
-  guarded(this, action);
+  guarded(this, fullPath(FormStorage1.path()), action);
   operationRunning_ = false;
   if (closePending_) {
     closePending_ = false;
@@ -183,21 +178,11 @@ void TForm1::exclusive(const std::function<void()>& action) {
   }
 }
 
-void TForm1::transfer(const char* operation, const std::function<TransferOutcome(Shell&)>& body) {
+void TForm1::transfer(const char* operation, TransferOperations operations) {
   exclusive([&] {
-    const TransferSetup setup{
-        settings_,
-        fullPath(FormStorage1.path()),
-        operation,
-        {components_.ZConnection1.settings().password, components_.ZConnection22.settings().password}};
-    const TransferEnd end = runTransfer(workerShell_, setup, [&](Shell& journaled) {
-      TransferOutcome outcome = TransferOutcome::Done;
-      operations_.run([&] {
-        const WebRunLock webLock(components_.ZConnection1, settings_.schoolIco);
-        outcome = body(journaled);
-      });
-      return outcome;
-    });
+    TransferSetup setup{settings_, operation, operations};
+    const TransferEnd end = runTransfer(workerShell_, components_, setup,
+                                        [this](const std::function<void()>& work) { operations_.run(work); });
     // The transfer's outcome is what the operator sees; a journal that cannot be written is only reported here.
     if (!end.journalError.empty()) std::fprintf(stderr, "lunvera: %s\n", end.journalError.c_str());
     if (!end.error.empty()) {
@@ -208,28 +193,21 @@ void TForm1::transfer(const char* operation, const std::function<TransferOutcome
   });
 }
 
-std::string TForm1::recordStem() const {
-  return schoolStateStem(settings_.schoolIco, components_.ZConnection1.settings());
-}
+void TForm1::Button1Click(QObject*) { transfer("import", TransferOperations::Import); }
 
-void TForm1::Button1Click(QObject*) {
-  transfer("import", [this](Shell& shell) {
-    changeImport(shell, components_, "", recordStem());
-    return TransferOutcome::Done;
-  });
-}
-
-void TForm1::Button2Click(QObject*) {
-  transfer("upload", [this](Shell& shell) {
-    return uploadRun(shell, components_, "", recordStem()) == UploadResult::Refused ? TransferOutcome::Refused
-                                                                                    : TransferOutcome::Done;
-  });
-}
+void TForm1::Button2Click(QObject*) { transfer("upload", TransferOperations::Upload); }
 
 void TForm1::Button3Click(QObject*) {
   exclusive([this] {
     if (Finternet2 == nullptr) return;
     requireSettings(settings_, true, false);
+    operations_.run([this] { applyConnectionSettings(components_, settings_); });
+    if (auto* dialog = qobject_cast<TFinternet2*>(Finternet2)) {
+      RunContext context;
+      context.ico = settings_.schoolIco;
+      context.settingsPath = settings_.path;
+      dialog->setRunContext(context);
+    }
     if (Finternet2->exec() == QDialog::Accepted) setStatus(settingsWrittenText());
   });
 }
@@ -237,7 +215,24 @@ void TForm1::Button3Click(QObject*) {
 void TForm1::Button4Click(QObject*) {
   exclusive([this] {
     const UpdateContext context = currentUpdateContext(FormStorage1);
-    operations_.run([this, &context] { versionCheckButton(workerShell_, context); });
+    showWorking(updateWorkingText());
+    UpdateFound found;
+    try {
+      operations_.run([&] { found = checkForUpdate(context); });
+    } catch (...) {
+      // The hidden working window is left to the main window.
+      hideWorking();
+      throw;
+    }
+    hideWorking();
+    const UpdateAnswer answer = updateAnswer(found.check, context.selfUpdate);
+    dotaz(answer.text, answer.stop ? DotazIcon::Stop : DotazIcon::Information);
+    if (!found.setupProgram.empty()) {
+      // By its full path: the program directory is not on the search path here.
+      StartProgram("\"" + found.setupProgram + "\"", false, false);
+      terminateApplication();
+    }
+    freeWorking();
   });
 }
 
@@ -320,10 +315,6 @@ void TForm1::hideWorking() {
 void TForm1::freeWorking() {
   delete pracuji_;
   pracuji_ = nullptr;
-}
-
-bool TForm1::startProgram(const std::string& commandLine, bool hidden, bool wait) {
-  return StartProgram(commandLine, hidden, wait);
 }
 
 void TForm1::terminateApplication() {

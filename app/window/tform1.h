@@ -1,8 +1,10 @@
 #pragma once
 // The main window `Form1`: four command buttons, the progress bar and the status label over the band of the two
-// small buttons. It owns the SQL components and the settings-file reader, and offers the operations the Shell
-// services. Each click runs one operation to its end on the operation thread, inside guarded(), which shows any
-// error in the error box; the window keeps painting and answering meanwhile, and further clicks do nothing.
+// small buttons. It owns the SQL components and the settings-file reader, and shows what the operations report
+// through the Shell. Each click runs one operation to its end on the operation thread, inside guarded(), which
+// shows any error in the error box; the window keeps painting and answering meanwhile, and further clicks do
+// nothing. What an operation returns the window words itself: the version check's message in `dotaz`, the
+// setup program started and the program ended.
 
 #include <QDialog>
 #include <QWidget>
@@ -10,7 +12,8 @@
 #include <string>
 
 #include "app/run/program_settings.h"
-#include "app/run/transfer_outcome.h"
+#include "app/run/transfer_run.h"
+#include "app/window/dotaz.h"
 #include "app/window/operation_thread.h"
 #include "app/window/queued_shell.h"
 #include "db/components.h"
@@ -18,7 +21,6 @@
 
 class QLabel;
 class QPushButton;
-class Dotaz;
 class ProgressBar;
 class Tpracuji;
 
@@ -57,6 +59,8 @@ class TForm1 : public QWidget, public Shell {
   /// settings) and closes the canteen connection. Each command that uses a database first checks with
   /// requireSettings that the ICO and the passwords it needs are there.
   void FormShow();
+  /// The settings as last read.
+  const ProgramSettings& settings() const { return settings_; }
 
   /// Once, when the program has started and the window is shown: when the settings file is missing or lacks a
   /// password (setupGaps), says so in a question box and, on "Ano", makes a missing file (createSettingsFile) and
@@ -68,7 +72,9 @@ class TForm1 : public QWidget, public Shell {
   void Button1Click(QObject* Sender);  // change import
   void Button2Click(QObject* Sender);  // upload
   void Button3Click(QObject* Sender);  // web service settings; the status line says when they were written
-  void Button4Click(QObject* Sender);  // version check
+  /// Version check: the check on the operation thread under the working window, then its message in `dotaz`; a
+  /// newer release that was fetched starts the setup program and ends the application.
+  void Button4Click(QObject* Sender);
 
   /// Runs database or network work of the interface (the settings dialog's read and write) on the operation
   /// thread while the windows stay live; rethrows what it threw. REQUIRES: on the interface thread, no other
@@ -78,8 +84,6 @@ class TForm1 : public QWidget, public Shell {
   bool operationRunning() const { return operationRunning_; }
 
   // Shell
-  std::string schoolIco() const override { return schoolIco_; }
-  std::string settingsFile() const override { return settings_.path; }
   void setButtonEnabled(Button button, bool enabled) override;
   void setButtonVisible(Button button, bool visible) override;
   void showStatus(const std::string& text, OperatorMessage message) override;
@@ -89,12 +93,16 @@ class TForm1 : public QWidget, public Shell {
   BoxAnswer showBox(BoxKind kind, const std::string& text, OperatorMessage message) override;
   /// By the viewer of the settings' [Protocol] Viewer, or the program's own (see showProtocolFile).
   void showProtocol(const std::string& fileName) override;
-  void dotaz(const std::string& text, DotazIcon icon) override;
-  void showWorking(const std::string& text) override;
-  void hideWorking() override;
-  void freeWorking() override;
-  bool startProgram(const std::string& commandLine, bool hidden, bool wait) override;
-  void terminateApplication() override;
+
+  /// The message dialog `dotaz` with `text`, one button "OK" and `icon`; returns when it is closed.
+  void dotaz(const std::string& text, DotazIcon icon);
+  /// The working window `Tpracuji`: made with its text, shown, brought to the front and painted.
+  void showWorking(const std::string& text);
+  /// Hides the working window; it stays until freeWorking (or the main window's end).
+  void hideWorking();
+  void freeWorking();
+  /// Asks the application to end: quit, process messages, close the main window.
+  void terminateApplication();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -105,13 +113,10 @@ class TForm1 : public QWidget, public Shell {
   QPushButton* button(Button which) const;
   /// Runs one click's `action` inside guarded() unless another one runs; then a close asked for meanwhile.
   void exclusive(const std::function<void()>& action);
-  /// Runs one transfer (runTransfer) journaled as `operation`, its body on the operation thread; its error goes
-  /// to the error box.
-  void transfer(const char* operation, const std::function<TransferOutcome(Shell&)>& body);
-  /// Where the import keeps its record of the school on the web database (schoolStateStem).
-  std::string recordStem() const;
+  /// Runs one transfer (runTransfer) of `operations` journaled as `operation`, its operations on the operation
+  /// thread; its error goes to the error box.
+  void transfer(const char* operation, TransferOperations operations);
 
-  std::string schoolIco_;
   ProgramSettings settings_;
   Components components_;
   Dotaz* dotaz_;

@@ -11,7 +11,7 @@ std::string RecordingShell::eventText() const {
 std::string RecordingShell::boxText() const {
   std::string out;
   for (const auto& e : events)
-    if (e.rfind("box ", 0) == 0 || e.rfind("dotaz ", 0) == 0) out += e + "\n";
+    if (e.rfind("box ", 0) == 0) out += e + "\n";
   return out;
 }
 
@@ -60,34 +60,7 @@ BoxAnswer RecordingShell::showBox(BoxKind kind, const std::string& text, Operato
   return a;
 }
 
-void RecordingShell::dotaz(const std::string& text, DotazIcon icon) {
-  events.push_back(std::string("dotaz ") + (icon == DotazIcon::Stop ? "stop" : "information") + ": " +
-                   utf8FromCp1250(text));
-}
-
-void RecordingShell::showWorking(const std::string& text) {
-  workingVisible = true;
-  events.push_back("working shown: " + utf8FromCp1250(text));
-}
-
-void RecordingShell::hideWorking() {
-  workingVisible = false;
-  events.push_back("working hidden");
-}
-
-void RecordingShell::freeWorking() { events.push_back("working freed"); }
-
 void RecordingShell::showProtocol(const std::string& fileName) {
   events.push_back("protocol shown: " + utf8FromCp1250(fileName));
   if (onShowProtocol) onShowProtocol(fileName);
-}
-
-bool RecordingShell::startProgram(const std::string& commandLine, bool hidden, bool wait) {
-  events.push_back("start: " + utf8FromCp1250(commandLine) + (hidden ? " hidden" : "") + (wait ? " wait" : ""));
-  return onStartProgram ? onStartProgram(commandLine, hidden, wait) : true;
-}
-
-void RecordingShell::terminateApplication() {
-  terminated = true;
-  events.push_back("terminate");
 }

@@ -14,8 +14,6 @@ class RecordingShell : public Shell {
  public:
   RecordingShell() = default;
 
-  std::string ico = "60418273";
-  std::string settingsPath;                                // what settingsFile() gives
   bool buttonEnabled[5] = {true, true, true, true, true};  // index 1..4
   bool buttonVisible[5] = {true, true, true, true, true};
   std::string status;  // Windows-1250
@@ -23,8 +21,6 @@ class RecordingShell : public Shell {
   int progressMaximum = 100;
   int progressPosition = 50;
   long progressUpdates = 0;
-  bool workingVisible = false;
-  bool terminated = false;
 
   /// Answers for the next confirmations, in order; when empty, a confirmation is answered No.
   std::deque<BoxAnswer> answers;
@@ -32,20 +28,15 @@ class RecordingShell : public Shell {
   std::function<void(const std::string& status)> onStatus;
   /// Called when the protocol is shown, after it is recorded; the operator has closed it when it returns.
   std::function<void(const std::string& fileName)> onShowProtocol;
-  /// Called instead of starting a program; returns whether it "started". Default: records and returns true.
-  std::function<bool(const std::string& commandLine, bool hidden, bool wait)> onStartProgram;
 
   /// Everything shown, one line per event, in UTF-8: "Button1 disabled", "status: hotovo",
-  /// "box information: Přeneseno na server.", "dotaz stop: Chyba připojení.", "protocol shown: izmeny.txt", "start:
-  /// <cmd> wait", ...
+  /// "box information: Přeneseno na server.", "protocol shown: izmeny.txt", ...
   std::vector<std::string> events;
   /// The events joined by "\n" (each followed by "\n").
   std::string eventText() const;
-  /// Only the message boxes and dotaz events, joined like eventText().
+  /// Only the message boxes, joined like eventText().
   std::string boxText() const;
 
-  std::string schoolIco() const override { return ico; }
-  std::string settingsFile() const override { return settingsPath; }
   void setButtonEnabled(Button button, bool enabled) override;
   void setButtonVisible(Button button, bool visible) override;
   void showStatus(const std::string& text, OperatorMessage message) override;
@@ -53,11 +44,5 @@ class RecordingShell : public Shell {
   void setProgressMaximum(int maximum) override;
   void setProgressPosition(int position) override;
   BoxAnswer showBox(BoxKind kind, const std::string& text, OperatorMessage message) override;
-  void dotaz(const std::string& text, DotazIcon icon) override;
-  void showWorking(const std::string& text) override;
-  void hideWorking() override;
-  void freeWorking() override;
   void showProtocol(const std::string& fileName) override;
-  bool startProgram(const std::string& commandLine, bool hidden, bool wait) override;
-  void terminateApplication() override;
 };

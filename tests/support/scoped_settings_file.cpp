@@ -5,6 +5,13 @@
 
 #include "base/platform.h"
 
+std::string settingsText(const WebSettings& web, const CanteenSettings& canteen) {
+  return "[LogONms]\r\nIP=" + canteen.host + "\r\nSQLport=" + std::to_string(canteen.port) +
+         "\r\nUser=" + canteen.user + "\r\nPassword=" + canteen.password + "\r\nDatabase=" + canteen.database +
+         "\r\n[Web]\r\nHost=" + web.host + "\r\nPort=" + std::to_string(web.port) + "\r\nUser=" + web.user +
+         "\r\nPassword=" + web.password + "\r\nDatabase=" + web.database + "\r\n";
+}
+
 ScopedSettingsFile::ScopedSettingsFile(const std::string& content) : path_(ProgramDirectory() + "lunvera.ini") {
   saved_ = std::rename(path_.c_str(), (path_ + ".saved").c_str()) == 0;
   rewrite(content);

@@ -2,6 +2,13 @@
 
 #include <string>
 
+#include "db/canteen_connection.h"
+#include "db/web_connection.h"
+
+/// The text of a settings file whose sections [LogONms] and [Web] name the servers of `canteen` and `web`: host,
+/// port, user, password and database; every other key left at its default.
+std::string settingsText(const WebSettings& web, const CanteenSettings& canteen);
+
 /// The settings file "lunvera.ini" beside the test program for the life of the object; an existing one is put
 /// back afterwards.
 class ScopedSettingsFile {

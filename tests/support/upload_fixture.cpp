@@ -30,7 +30,7 @@ void UploadTest::start(const std::string& webSql, const std::string& canteenSql)
 
 std::string UploadTest::runUpload() {
   try {
-    uploadRun(shell, *c);
+    uploadRun(shell, *c, context);
   } catch (const AppError& error) {
     return utf8FromCp1250(error.message());
   }

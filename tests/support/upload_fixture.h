@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/components.h"
+#include "shell/run_context.h"
 #include "support/files.h"
 #include "support/recording_shell.h"
 #include "support/scoped_work_dir.h"
@@ -28,7 +29,8 @@ class UploadTest : public ::testing::Test {
   /// (T-SQL, UTF-8, batches separated by GO lines) and creates the components on both.
   void start(const std::string& webSql, const std::string& canteenSql);
 
-  /// Runs uploadRun; returns the message (UTF-8) of the AppError that ended it, "" when it returned normally.
+  /// Runs uploadRun for `context`; returns the message (UTF-8) of the AppError that ended it, "" when it returned
+  /// normally.
   std::string runUpload();
 
   /// The statements the run sent on the web connection, UTF-8, from the pre-check query on: the logged
@@ -50,5 +52,7 @@ class UploadTest : public ::testing::Test {
   WebDb web;
   std::unique_ptr<TdsServer> canteen;
   RecordingShell shell;
+  /// What the run is for: the sample school, the trace files in the working directory.
+  RunContext context{"60418273"};
   std::unique_ptr<Components> c;
 };
