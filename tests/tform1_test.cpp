@@ -190,6 +190,7 @@ TEST(TForm1, ErrorBox) {
     using QDialog::QDialog;
     int exec() override { throw AppError::sql("Table 'stravne.skola' doesn't exist"); }
   };
+  ScopedSettingsFile settings("[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
   TForm1 form;
   form.Finternet2 = new FailingDialog(&form);
   ErrorBoxRecorder errorBoxes;
@@ -255,6 +256,47 @@ TEST(TForm1, FormShowReadsSettingsOnce) {
   form.hide();
   form.show();
   EXPECT_EQ(form.components().ZConnection22.settings().host, "10.0.0.7");
+}
+
+// Each click reads the settings file as it is then. The office answers the first-start box, fills in the web
+// password while the window is open and imports at once; then another school's ICO is used by the next click on the
+// same web session, and a changed web setting closes that session: the next click opens one with it.
+TEST(TForm1, EachClickUsesTheSettingsFileAsItIsThen) {
+  WebDb web;
+  web.exec("INSERT INTO skola (ICO) VALUES ('60418273'), ('12345678')");
+  ScopedWorkDir work;
+  WebSettings unfilled = web.settings();
+  unfilled.password = kPasswordPlaceholder;
+  ScopedSettingsFile file(settingsText(unfilled, CanteenSettings{}));
+  TForm1 form;
+  form.openSettingsFile = [&](const std::string&) { file.rewrite(settingsText(web.settings(), CanteenSettings{})); };
+  form.show();
+  onNextModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click(); },
+              [&] { EXPECT_TRUE(form.offerSetup()); });
+  ErrorBoxRecorder errorBoxes;
+  BoxAnswerer answerer;
+  const auto stamped = [&] { return web.query("SELECT ICO FROM skola WHERE precteno IS NOT NULL ORDER BY ICO"); };
+
+  form.Button1->click();
+  EXPECT_EQ(stamped(), "60418273\n");
+  const unsigned long session = form.components().ZConnection1.threadId();
+  ASSERT_NE(session, 0u);
+
+  file.rewrite("[LogONms]\r\nICO=12345678\r\n" +
+               settingsText(web.settings(), CanteenSettings{}).substr(std::string("[LogONms]\r\n").size()));
+  form.Button1->click();
+  EXPECT_EQ(stamped(), "12345678\n60418273\n");
+  EXPECT_EQ(form.components().ZConnection1.threadId(), session) << "the same settings keep the session";
+
+  file.rewrite(settingsText(web.settings(), CanteenSettings{}) + "StatementTimeout=300\r\n");  // in [Web], the last
+  web.exec("UPDATE skola SET precteno = NULL");
+  form.Button1->click();
+  EXPECT_EQ(stamped(), "60418273\n");
+  EXPECT_NE(form.components().ZConnection1.threadId(), session) << "changed settings open a new session";
+  EXPECT_EQ(form.components().ZConnection1.settings().statementTimeout, 300);
+
+  EXPECT_TRUE(errorBoxes.shown().empty());
+  EXPECT_EQ(answerer.seen, "Na serveru nejsou změny.\nNa serveru nejsou změny.\nNa serveru nejsou změny.\n");
 }
 
 // A password the file lacks, or an ICO that is not eight digits, is named before any connection is tried: both

@@ -14,8 +14,8 @@ inline constexpr const char* kPasswordPlaceholder = "DOPLNTE-HESLO";
 /// The school ICO when the settings file names none.
 inline constexpr const char* kDefaultSchoolIco = "60418273";
 
-/// What the program takes from the settings file: the window reads it when it is first shown, the command line at
-/// each run.
+/// What the program takes from the settings file: the window reads it when it is first shown and again at each
+/// click of a command, the command line at each run.
 struct ProgramSettings {
   std::string path;  // the settings file's full path, as the operating system gives it
   CanteenSettings canteen;

@@ -180,6 +180,8 @@ void TForm1::exclusive(const std::function<void()>& action) {
 
 void TForm1::transfer(const char* operation, TransferOperations operations) {
   exclusive([&] {
+    // The file as it is now: an edit made while the window is open counts at the next click.
+    settings_ = readProgramSettings(FormStorage1);
     TransferSetup setup{settings_, operation, operations};
     const TransferEnd end = runTransfer(workerShell_, components_, setup,
                                         [this](const std::function<void()>& work) { operations_.run(work); });
@@ -200,6 +202,7 @@ void TForm1::Button2Click(QObject*) { transfer("upload", TransferOperations::Upl
 void TForm1::Button3Click(QObject*) {
   exclusive([this] {
     if (Finternet2 == nullptr) return;
+    settings_ = readProgramSettings(FormStorage1);
     requireSettings(settings_, true, false);
     operations_.run([this] { applyConnectionSettings(components_, settings_); });
     if (auto* dialog = qobject_cast<TFinternet2*>(Finternet2)) {

@@ -56,8 +56,9 @@ class TForm1 : public QWidget, public Shell {
   Tpracuji* pracuji() const { return pracuji_; }
 
   /// Runs once, when the window is first shown: reads the settings file (the school ICO and both connections'
-  /// settings) and closes the canteen connection. Each command that uses a database first checks with
-  /// requireSettings that the ICO and the passwords it needs are there.
+  /// settings) and closes the canteen connection. Each command reads the file again as it is at its click and
+  /// checks with requireSettings that the ICO and the passwords it needs are there; a connection whose settings
+  /// changed is closed and opens with the new ones (applyConnectionSettings).
   void FormShow();
   /// The settings as last read.
   const ProgramSettings& settings() const { return settings_; }
