@@ -260,7 +260,8 @@ TEST(TForm1, FormShowReadsSettingsOnce) {
 
 // Each click reads the settings file as it is then. The office answers the first-start box, fills in the web
 // password while the window is open and imports at once; then another school's ICO is used by the next click on the
-// same web session, and a changed web setting closes that session: the next click opens one with it.
+// same web session (and by the settings dialog), and a changed web setting closes that session: the next click
+// opens one with it.
 TEST(TForm1, EachClickUsesTheSettingsFileAsItIsThen) {
   WebDb web;
   web.exec("INSERT INTO skola (ICO) VALUES ('60418273'), ('12345678')");
@@ -284,6 +285,11 @@ TEST(TForm1, EachClickUsesTheSettingsFileAsItIsThen) {
 
   file.rewrite("[LogONms]\r\nICO=12345678\r\n" +
                settingsText(web.settings(), CanteenSettings{}).substr(std::string("[LogONms]\r\n").size()));
+  // The settings dialog reads the school of its click too.
+  auto* dialog = new TFinternet2(form.components().ZConnection1, &form);
+  form.Finternet2 = dialog;
+  onNextModal([&](QWidget*) { dialog->suiButton1->click(); }, [&] { form.Button3Click(form.Button3); });
+  EXPECT_EQ(readFile(work.file("a.txt")), "select * from skola WHERE ICO='12345678';\r\n");
   form.Button1->click();
   EXPECT_EQ(stamped(), "12345678\n60418273\n");
   EXPECT_EQ(form.components().ZConnection1.threadId(), session) << "the same settings keep the session";
