@@ -41,6 +41,7 @@
 #include "bench/statement_capture.h"
 #include "db/components.h"
 #include "import/change_import.h"
+#include "shell/run_context.h"
 #include "support/recording_shell.h"
 #include "upload/upload_run.h"
 
@@ -181,7 +182,7 @@ static int run(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   try {
     if (operation == "import")
-      changeImport(shell, c);
+      changeImport(shell, c, {.ico = "60418273"});
     else
       uploadRun(shell, c);
   } catch (const AppError& error) {

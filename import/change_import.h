@@ -6,6 +6,7 @@
 
 class Shell;
 struct Components;
+struct RunContext;
 
 /// Runs one change import to its end. Uses `ZQuery1` and `ZSQLProcessor1` on the web and `ZSQLProcessor22` on the
 /// canteen database. Effects in order: the protocol file, the canteen rows, the web stamps.
@@ -20,27 +21,27 @@ struct Components;
 /// of every change is checked against the widths of the canteen view's
 /// columns (read with "select top 0 * from dba.kqzmeny"), and the web is asked for the changes whose texts hold a
 /// character that Windows-1250 lacks (it would reach the canteen as "?"): a text too long for its column or such a
-/// character ends the import with AppError::changesDoNotFit, also appended to the protocol, with nothing sent to
+/// character ends the import with changesDoNotFit, also appended to the protocol, with nothing sent to
 /// the canteen and nothing stamped.
-/// The local record (ImportRecord at `recordStem`; "" keeps none): the changes are recorded before the web stamps
-/// start, the canteen's acceptance once it answered, and the record is cleared once the stamps are committed (or
+/// The local record (ImportRecord at `context.recordStem`; "" keeps none): the changes are recorded before the web
+/// stamps start, the canteen's acceptance once it answered, and the record is cleared once the stamps are committed (or
 /// the canteen refused the INSERT). An import first settles what an earlier one left on record: accepted changes,
 /// and recorded changes that dba.kqzmeny holds all of, are marked read on the web ("START TRANSACTION;",
 /// "SET @ted=NOW();", one "UPDATE zmeny SET precteno=@ted WHERE ident=<ident>;" each, "commit;") in a stage
 /// "prevzate-zmeny" and an information box says so; none of them in the canteen: they are sent as usual; some of
-/// them: AppError::importAnswerLost() and the record is dropped.
+/// them: importAnswerLost() and the record is dropped.
 /// When the canteen connection dies after the INSERT was sent, before its answer, the import logs in to the canteen
 /// once more and looks for the changes in dba.kqzmeny: all there, the web stamps are made as if the answer had
-/// come and an information box says so (in a stage "prevzate-zmeny" without rows); none, AppError::importNotTaken (they
-/// stay unread); some, or the canteen still out of reach, AppError::importAnswerLost (the record stays when the canteen
+/// come and an information box says so (in a stage "prevzate-zmeny" without rows); none, importNotTaken (they
+/// stay unread); some, or the canteen still out of reach, importAnswerLost (the record stays when the canteen
 /// could not be asked). A text too long for the canteen also records the misfits' lines (ImportRecord::recordBlocked),
 /// which the upload's refusal names; an import that passes the check, or finds nothing unread, forgets them. Stages
 /// (Shell::beginStage): "prevzate-zmeny" (when an earlier import's changes are marked, with their count), "protokol"
 /// (the count and the protocol), "zmeny" (the changes, the canteen rows and the stamps, or the school stamp alone).
-/// A school the web has no `skola` row for is refused with AppError::unknownSchool before anything is written:
-/// without unread changes the school's stamp finds no row to stamp; with changes the row is read ("select * from
-/// skola WHERE ICO=...;") before the protocol.
+/// A school the web has no `skola` row for is refused with AppError::unknownSchool (naming `context.settingsPath`)
+/// before anything is written: without unread changes the school's stamp finds no row to stamp; with changes the
+/// row is read ("select * from skola WHERE ICO=...;") before the protocol.
 /// Button1 is disabled and Button3 and Button4 hidden at the start; Button1 is enabled again at a normal end. Throws
-/// AppError from the database or the protocol file; Button1 then stays disabled. The protocol goes into `fileFolder`
-/// ("" the working directory, else a folder ending with "/").
-void changeImport(Shell& shell, Components& c, const std::string& fileFolder = "", const std::string& recordStem = "");
+/// AppError from the database or the protocol file; Button1 then stays disabled. The school is `context.ico`; the
+/// protocol goes into `context.fileFolder`, the record is kept at `context.recordStem`.
+void changeImport(Shell& shell, Components& c, const RunContext& context);

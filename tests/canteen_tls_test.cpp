@@ -17,6 +17,7 @@
 #include "db/components.h"
 #include "import/change_import.h"
 #include "link_relay.h"
+#include "shell/run_context.h"
 #include "support/files.h"
 #include "support/https_server.h"
 #include "support/recording_shell.h"
@@ -206,7 +207,7 @@ RunResult importAndUpload(const SampleFiles& sample, TdsSession session, SslMode
     Components c(db.settings(), settings);
     RecordingShell shell;
     shell.answers.push_back(BoxAnswer::No);  // no protocol shown after the import
-    changeImport(shell, c);
+    changeImport(shell, c, {.ico = "60418273"});
     uploadRun(shell, c);
     result.boxes = shell.boxText();
     c.ZConnection1.close();

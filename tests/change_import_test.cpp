@@ -24,6 +24,7 @@
 #include "db/components.h"
 #include "import/change_protocol.h"
 #include "import/import_record.h"
+#include "shell/run_context.h"
 #include "support/files.h"
 #include "support/recording_shell.h"
 #include "support/reply_dropper.h"
@@ -117,10 +118,13 @@ std::vector<std::string> readStatements() {
                  "like '%?%')"});
 }
 
+// The default school's import with the protocol in the working directory and no record.
+const RunContext kSchool = {.ico = "60418273"};
+
 // Runs one import on `c`; the message it ended with (UTF-8), "" when it ended normally.
 std::string importError(Shell& shell, Components& c) {
   try {
-    changeImport(shell, c);
+    changeImport(shell, c, kSchool);
   } catch (const AppError& e) {
     return utf8FromCp1250(e.message());
   }
@@ -158,7 +162,7 @@ class ChangeImportTest : public ::testing::Test {
   // The error message the import ended with, "" when it ended normally.
   std::string runImport() {
     try {
-      changeImport(shell, *c, "", recordStem);
+      changeImport(shell, *c, context());
     } catch (const AppError& e) {
       return utf8FromCp1250(e.message());
     }
@@ -170,7 +174,11 @@ class ChangeImportTest : public ::testing::Test {
   ScopedWorkDir dir;
   RecordingShell shell;
   std::unique_ptr<Components> c;
-  // The import's record, kept only by the tests that set it.
+  // The import's run context: the default school, the record kept only by the tests that set `recordStem`.
+  RunContext context() const { return {ico, settingsPath, "", recordStem}; }
+
+  std::string ico = "60418273";
+  std::string settingsPath;
   std::string recordStem;
 };
 
@@ -345,8 +353,8 @@ class UnknownSchoolImportTest : public ChangeImportTest, public ::testing::WithP
 TEST_P(UnknownSchoolImportTest, IsRefusedBeforeAnythingIsWritten) {
   if (*GetParam().changes) web.exec(GetParam().changes);
   const std::string before = web.query("SELECT * FROM skola ORDER BY ICO") + web.query("SELECT * FROM zmeny");
-  shell.ico = "60418274";
-  shell.settingsPath = "/etc/lunvera/lunvera.ini";
+  ico = "60418274";
+  settingsPath = "/etc/lunvera/lunvera.ini";
 
   EXPECT_EQ(
       runImport(),
@@ -614,7 +622,7 @@ TEST_F(ChangeImportTest, CanteenStatementTimeoutLeavesEveryChangeUnread) {
   holder.open();
   bool held = false;
   setBusyHandler([&](bool busy) {
-    if (busy && !held && !c->ZSQLProcessor22.lines().empty()) {
+    if (busy && !held && c->ZConnection22.connected() && !c->ZQuery22.active() && !c->ZQuery22.sql().empty()) {
       held = true;
       holder.execute("BEGIN TRANSACTION");
     }
@@ -715,7 +723,7 @@ TEST_F(ChangeImportTest, CutBeforeTheReadMarkCommitIsSettledByTheNextImportWitho
 
   c = std::make_unique<Components>(web.settings(), tds.settings());
   RecordingShell next;
-  changeImport(next, *c, "", recordStem);
+  changeImport(next, *c, context());
 
   EXPECT_EQ(tds.query("SELECT count(*) AS n, count(DISTINCT ID) AS d FROM dba.kqzmeny"), "n|d\n16|16\n");
   EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "0\n");
@@ -776,7 +784,7 @@ TEST_F(ChangeImportTest, BatchLeftOnRecordIsMarkedOnlyWhenTheCanteenHoldsAllOfIt
     Components c2(web2.settings(), canteen.settings());
     std::string error;
     try {
-      changeImport(shell2, c2, "", dir.file(std::string("record-") + std::to_string(&k - cases)));
+      changeImport(shell2, c2, {"60418273", "", "", dir.file(std::string("record-") + std::to_string(&k - cases))});
     } catch (const AppError& e) {
       error = utf8FromCp1250(e.message());
     }

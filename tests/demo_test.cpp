@@ -8,6 +8,7 @@
 #include "app/run/program_settings.h"
 #include "db/components.h"
 #include "import/change_import.h"
+#include "shell/run_context.h"
 #include "support/recording_shell.h"
 #include "support/scoped_work_dir.h"
 #include "update/update_settings.h"
@@ -47,7 +48,7 @@ TEST(Demo, ImportUploadAndVersionCheckOnTheSampleSchool) {
 
   // The sample school has unread changes, so the upload refuses until they are imported.
   uploadRun(shell, c);
-  changeImport(shell, c);
+  changeImport(shell, c, {.ico = "60418273"});
   EXPECT_EQ(scalar(c.ZConnection1, "select count(*) from zmeny where precteno is null and ICO='60418273'"), "0");
   EXPECT_NE(scalar(c.ZConnection22, "select count(*) from dba.kqzmeny"), "0");
 

@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "db/components.h"
 #include "import/change_import.h"
+#include "shell/run_context.h"
 #include "support/files.h"
 #include "support/recording_shell.h"
 #include "support/scoped_work_dir.h"
@@ -120,7 +121,8 @@ std::string transferredUnder(const TdsSession& session) {
   RecordingShell shell;
   Components c(web.settings(), canteen.settings());
   std::string errors;
-  const std::function<void()> transfers[] = {[&] { changeImport(shell, c); }, [&] { uploadRun(shell, c); }};
+  const std::function<void()> transfers[] = {[&] { changeImport(shell, c, {.ico = "60418273"}); },
+                                             [&] { uploadRun(shell, c); }};
   for (const auto& transfer : transfers) {
     try {
       transfer();

@@ -14,6 +14,7 @@
 #include "base/date_time.h"
 #include "base/platform.h"
 #include "import/change_import.h"
+#include "shell/run_context.h"
 #include "support/requests.h"
 #include "support/upload_fixture.h"
 #include "upload/upload_context.h"
@@ -396,7 +397,7 @@ TEST_F(UploadTest, SchoolIcoFromTheSettingsFileKeysEveryStatement) {
   const std::string before = defaultSchool();
   ASSERT_EQ(before.empty(), false);
 
-  changeImport(shell, *c);
+  changeImport(shell, *c, {.ico = settings.schoolIco});
   EXPECT_EQ(runUpload(), "");
   EXPECT_EQ(shell.boxText(),
             "box confirmation: Změny zapsány. Zobrazit protokol?\nbox information: Přeneseno na server.\n");

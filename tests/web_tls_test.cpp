@@ -16,6 +16,7 @@
 #include "db/components.h"
 #include "import/change_import.h"
 #include "link_relay.h"
+#include "shell/run_context.h"
 #include "support/files.h"
 #include "support/https_server.h"
 #include "support/recording_shell.h"
@@ -178,7 +179,7 @@ RunResult importAndUpload(const std::string& serverDir, WebSettings web, const S
     Components c(web, canteen.settings());
     RecordingShell shell;
     shell.answers.push_back(BoxAnswer::No);  // no protocol shown after the import
-    changeImport(shell, c);
+    changeImport(shell, c, {.ico = "60418273"});
     c.ZConnection1.close();  // the upload opens a connection of its own, so its statements can be told apart
     uploadRun(shell, c);
     result.boxes = shell.boxText();

@@ -22,6 +22,7 @@
 #include "db/trace_file.h"
 #include "db/web_run_lock.h"
 #include "import/change_import.h"
+#include "shell/run_context.h"
 #include "update/version_check.h"
 #include "upload/upload_run.h"
 
@@ -109,7 +110,7 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
                 c.ZConnection1, [&] { c.ZConnection1.standInForDryRun("skola", "ICO=" + webText(program.schoolIco)); });
           if (line.command != Command::Upload) {
             current = "import";
-            changeImport(shell, c, fileFolder, recordStem);
+            changeImport(shell, c, {program.schoolIco, program.path, fileFolder, recordStem});
           }
           if (line.command != Command::Import) {
             current = "upload";

@@ -27,6 +27,7 @@
 #include "db/busy.h"
 #include "db/web_run_lock.h"
 #include "import/change_import.h"
+#include "shell/run_context.h"
 #include "update/version_check.h"
 #include "upload/upload_run.h"
 
@@ -214,7 +215,7 @@ std::string TForm1::recordStem() const {
 
 void TForm1::Button1Click(QObject*) {
   transfer("import", [this](Shell& shell) {
-    changeImport(shell, components_, "", recordStem());
+    changeImport(shell, components_, {settings_.schoolIco, settings_.path, "", recordStem()});
     return TransferOutcome::Done;
   });
 }
