@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,15 +49,12 @@ void requireSchoolRow(Components& c, const RunContext& context) {
   if (!readSchoolRow(c.ZQuery1, context.ico)) throw AppError::unknownSchool(context.ico, context.settingsPath);
 }
 
-// Stamps only the school row: the web then counts the school as read up to now. When the stamp finds no row,
-// the web does not know the school: nothing was written, and the import is refused rather than reported done.
+// Stamps only the school row: the web then counts the school as read up to now.
 void stampSchoolOnly(Shell& shell, Components& c, const RunContext& context, const ImportRecord& record) {
   SqlScript script = webScript(true);
   script.add(schoolStampStatement(context.ico));
   script.add("commit");
-  c.ZConnection1.takeRowsMatched();
   c.ZSQLProcessor1.execute(std::move(script));
-  if (c.ZConnection1.takeRowsMatched() == 0) throw AppError::unknownSchool(context.ico, context.settingsPath);
   record.clearBlocked();
   shell.messageBox(BoxKind::Information, OperatorMessage::NoChanges);
 }
@@ -79,11 +75,12 @@ RecordedChange changeOf(const std::string& ico, const Query& row) {
   return change;
 }
 
-// Marks `changes` read on the web with the import's own statements, in one transaction and with one time.
-void markRead(Components& c, const Batch& changes) {
+// Marks an earlier import's `changes` read on the web, in one transaction and with one time; each stamp names
+// the school too, so a record can never mark another school's change.
+void markRead(Components& c, const std::string& ico, const Batch& changes) {
   SqlScript script = webScript(true);
   script.reserve(changes.size() + 3);
-  for (const RecordedChange& change : changes) script.add(readMarkStatement(change.ident));
+  for (const RecordedChange& change : changes) script.add(readMarkStatement(change.ident) + " and ICO=" + webText(ico));
   script.add("commit");
   c.ZSQLProcessor1.execute(std::move(script));
 }
@@ -102,10 +99,9 @@ std::string rowKey(const std::array<std::string, 9>& values) {
   return key;
 }
 
-// Looks for the batch's rows in dba.kqzmeny: the school's rows within the batch's change times, each row
-// standing for one change at most.
-InCanteen findInCanteen(Components& c, const std::string& ico, const Batch& changes) {
-  if (changes.empty()) return InCanteen::None;
+// How many rows of dba.kqzmeny hold each of the batch's sets of values: the school's rows within the batch's
+// change times, counted by rowKey. REQUIRES: `changes` not empty, their values as the import makes them.
+std::map<std::string, int> canteenCounts(Components& c, const std::string& ico, const Batch& changes) {
   std::string first = changes.front().values[7], last = first;
   for (const RecordedChange& change : changes) {
     first = std::min(first, change.values[7]);
@@ -114,43 +110,102 @@ InCanteen findInCanteen(Components& c, const std::string& ico, const Batch& chan
   Query& query = c.ZQuery22;
   query.openSql({"select * from dba.kqzmeny WHERE ICO=" + canteenText(ico) + " and DATCAS>=" + canteenText(first) +
                  " and DATCAS<=" + canteenText(last)});
-  std::multiset<std::string> rows;
+  std::map<std::string, int> counts;
   for (query.first(); !query.eof(); query.next())
-    rows.insert(rowKey({query.asString("ICO"), query.asString("ID"), dateLiteral(query.asDateTime("DATUM")),
-                        query.asString("SKUPINA"), query.asString("JIDLO"), query.asString("OBJ_P"),
-                        query.asString("OBJ_N"), dateTimeLiteral(query.asDateTime("DATCAS")), query.asString("TYP")}));
+    ++counts[rowKey({query.asString("ICO"), query.asString("ID"), dateLiteral(query.asDateTime("DATUM")),
+                     query.asString("SKUPINA"), query.asString("JIDLO"), query.asString("OBJ_P"),
+                     query.asString("OBJ_N"), dateTimeLiteral(query.asDateTime("DATCAS")), query.asString("TYP")})];
   query.close();
-  size_t found = 0;
-  for (const RecordedChange& change : changes) {
-    const auto row = rows.find(rowKey(change.values));
-    if (row == rows.end()) continue;
-    rows.erase(row);
-    ++found;
-  }
-  return found == changes.size() ? InCanteen::All : found == 0 ? InCanteen::None : InCanteen::Some;
+  return counts;
 }
 
-// Settles the batch an earlier import left on record, before anything else is read: changes the canteen
-// accepted (or holds, when the earlier import could not tell) are marked read on the web and not sent again.
+// Notes in each change how many rows with its values dba.kqzmeny holds before the batch is sent.
+void countBefore(Components& c, const std::string& ico, Batch& changes) {
+  const std::map<std::string, int> counts = canteenCounts(c, ico, changes);
+  for (RecordedChange& change : changes) {
+    const auto count = counts.find(rowKey(change.values));
+    change.before = count == counts.end() ? 0 : count->second;
+  }
+}
+
+// Whether dba.kqzmeny took the batch, told by what it holds now against the counts taken before the batch was
+// sent: equal rows that were there before never stand for a change of the batch.
+InCanteen findInCanteen(Components& c, const std::string& ico, const Batch& changes) {
+  if (changes.empty()) return InCanteen::None;
+  std::map<std::string, std::pair<int, int>> expected;  // values -> rows before, changes of the batch
+  for (const RecordedChange& change : changes) {
+    auto& [before, sent] = expected[rowKey(change.values)];
+    before = std::max(before, change.before);
+    ++sent;
+  }
+  const std::map<std::string, int> now = canteenCounts(c, ico, changes);
+  bool all = true, none = true;
+  for (const auto& [key, counts] : expected) {
+    const auto found = now.find(key);
+    const int added = (found == now.end() ? 0 : found->second) - counts.first;
+    all = all && added >= counts.second;
+    none = none && added <= 0;
+  }
+  return all ? InCanteen::All : none ? InCanteen::None : InCanteen::Some;
+}
+
+// What the web holds of a recorded batch.
+enum class OnWeb {
+  Unread,  // every change is the school's, unread, with the recorded values
+  Read,    // every change is the school's, with the recorded values, and read: an earlier run settled it
+  Other,   // anything else: the record cannot be trusted
+};
+
+OnWeb findOnWeb(Components& c, const std::string& ico, const Batch& changes) {
+  std::string idents;
+  for (const RecordedChange& change : changes) idents += (idents.empty() ? "" : ",") + change.ident;
+  c.ZQuery1.openSql({"select * from zmeny WHERE ICO=" + webText(ico) + " and ident in (" + idents + ");"});
+  std::map<std::string, std::pair<std::array<std::string, 9>, bool>> rows;  // ident -> values, read
+  for (c.ZQuery1.first(); !c.ZQuery1.eof(); c.ZQuery1.next()) {
+    RecordedChange row = changeOf(ico, c.ZQuery1);
+    rows[row.ident] = {row.values, !c.ZQuery1.isNull("precteno")};
+  }
+  c.ZQuery1.close();
+  size_t read = 0;
+  for (const RecordedChange& change : changes) {
+    const auto row = rows.find(change.ident);
+    if (row == rows.end() || row->second.first != change.values) return OnWeb::Other;
+    read += row->second.second ? 1 : 0;
+    rows.erase(row);  // an ident recorded twice is not found again
+  }
+  return read == 0 ? OnWeb::Unread : read == changes.size() ? OnWeb::Read : OnWeb::Other;
+}
+
+// Settles the batch an earlier import left on record, before anything else is read, trusting none of it unchecked:
+// the web must hold the recorded changes as this school's unread ones, and the canteen more rows with their values
+// than it held before they were sent; then they are marked read on the web and not sent again.
 void settleRecord(Shell& shell, Components& c, const RunContext& context, const ImportRecord& record) {
-  const RecordState state = record.state();
-  if (state == RecordState::None) return;
-  const Batch changes = record.changes();
-  if (state == RecordState::Sending) {
-    switch (findInCanteen(c, context.ico, changes)) {
-      case InCanteen::None:
-        record.clear();  // never arrived: this import sends them
-        return;
-      case InCanteen::Some:
-        record.clear();
-        throw importAnswerLost();
-      case InCanteen::All:
-        break;
-    }
+  const RecordedBatch recorded = record.read();
+  if (recorded.state == RecordState::None) return;
+  if (recorded.state == RecordState::Unreadable) throw recordUnusable(record.batchPath(), recorded.fault);
+  const Batch& changes = recorded.changes;
+  switch (findOnWeb(c, context.ico, changes)) {
+    case OnWeb::Read:
+      record.clear();  // an earlier run's stamps were committed after all
+      return;
+    case OnWeb::Other:
+      throw recordUnusable(record.batchPath(), recordFaultOtherChanges());
+    case OnWeb::Unread:
+      break;
+  }
+  switch (findInCanteen(c, context.ico, changes)) {
+    case InCanteen::None:
+      record.clear();  // never arrived: this import sends them
+      return;
+    case InCanteen::Some:
+      record.clear();
+      throw importAnswerLost();
+    case InCanteen::All:
+      break;
   }
   shell.beginStage("prevzate-zmeny");
   shell.stageRows(static_cast<int>(changes.size()));
-  markRead(c, changes);
+  markRead(c, context.ico, changes);
   record.clear();
   shell.messageBox(BoxKind::Information, acceptedEarlierText(changes.size()));
 }
@@ -293,10 +348,10 @@ void recoverLostAnswer(Components& c, const RunContext& context, const ImportRec
 // the canteen accepted: a failing stamp sends nothing to the canteen, a rejected INSERT rolls the stamps back. The
 // batch is on record before anything of it is sent, so the next import can tell what the canteen may hold. Returns
 // whether the canteen's answer was lost and the batch found there.
-bool sendAndStamp(Components& c, const RunContext& context, const ImportRecord& record, const Batch& batch) {
-  // Log in to the canteen before the stamps lock the web rows: a slow or silent canteen server then keeps no web
+bool sendAndStamp(Components& c, const RunContext& context, const ImportRecord& record, Batch& batch) {
+  // The canteen is read before the stamps lock the web rows: a slow or silent canteen server then keeps no web
   // row locked, and the web service's own updates of the school row go on while the program waits.
-  c.ZConnection22.open();
+  countBefore(c, context.ico, batch);
   record.recordSending(batch);
   try {
     c.ZSQLProcessor1.execute(readMarkScript(context.ico, batch));
@@ -358,8 +413,9 @@ void changeImport(Shell& shell, Components& c, const RunContext& context) {
 
   shell.beginStage("protokol");
   Batch batch;
-  if (unreadCount(c, context.ico) != 0) {
-    requireSchoolRow(c, context);
+  const int unread = unreadCount(c, context.ico);
+  requireSchoolRow(c, context);
+  if (unread != 0) {
     saveChangeProtocol(context.ico, c.ZQuery1, c.ZSQLProcessor1, context.fileFolder);
     shell.beginStage("zmeny");
     batch = readChanges(shell, c, context.ico);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/cp1250.h"
+#include "base/platform.h"
 
 std::string lostCharacterLines(const std::vector<LostCharacter>& lost) {
   std::string lines;
@@ -66,4 +67,36 @@ std::string foundAfterLostAnswerText(size_t count) {
   return cz("Odpověď databáze stravného na zápis změn se ztratila. Po novém spojení import ověřil, že v pohledu "
             "dba.kqzmeny jsou všechny změny (") +
          std::to_string(count) + cz("), a označil je na webu jako přečtené.");
+}
+
+AppError recordUnusable(const std::string& path, const std::string& fault) {
+  return AppError::operation(
+      cz("Záznam posledního příjmu dat nelze použít: ") + fault + cz(". Je to soubor\n") + pathText(path) + "\n" +
+      cz("Import proto nic nezapsal ani neoznačil. Smažte tento soubor a spusťte import znovu: zapíše pak do databáze "
+         "stravného všechny změny, které jsou na webu nepřečtené. Pokud databáze stravného některé z nich už převzala "
+         "(pohled dba.kqzmeny, změny z protokolu izmeny.txt), zapsal by je podruhé; zkontrolujte to proto v programu "
+         "stravného předem."));
+}
+
+AppError recordNotRemovable(const std::string& path, const std::string& reason) {
+  return AppError::operation(cz("Záznam posledního příjmu dat nelze smazat (") + reason + cz("). Je to soubor\n") +
+                             pathText(path) + "\n" +
+                             cz("Import se zastavil, aby záznam příště nevyhodnotil znovu. Povolte programu zápis "
+                                "do tohoto souboru a do jeho složky (nebo soubor smažte) a spusťte import znovu."));
+}
+
+std::string recordFaultNotAFile() { return cz("na jeho místě není soubor (je tam například složka)"); }
+
+std::string recordFaultCannotRead(const std::string& reason) { return cz("soubor nelze přečíst (") + reason + ")"; }
+
+std::string recordFaultDamaged() { return cz("jeho obsah je poškozený"); }
+
+std::string recordFaultOldVersion() {
+  return cz(
+      "pochází ze starší verze programu, která nezaznamenávala počty řádků v pohledu dba.kqzmeny, a nelze ho "
+      "proto ověřit");
+}
+
+std::string recordFaultOtherChanges() {
+  return cz("změny, které uvádí, nejsou na webu nepřečtenými změnami této školy s uvedenými hodnotami");
 }

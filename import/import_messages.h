@@ -40,3 +40,17 @@ AppError importNotTaken(const AppError& cause);
 std::string acceptedEarlierText(size_t count);
 /// The box after the canteen's lost answer: a new connection found all `count` changes in dba.kqzmeny.
 std::string foundAfterLostAnswerText(size_t count);
+
+/// A record of the last import that cannot be used (`fault`, a clause of recordFault...): the file `path` on a line
+/// of its own, that nothing was written or marked, and what deleting the file means.
+AppError recordUnusable(const std::string& path, const std::string& fault);
+/// A record file that cannot be removed, with the system's `reason`: the file on a line of its own and what to do.
+AppError recordNotRemovable(const std::string& path, const std::string& reason);
+/// Why a record cannot be used, each a clause for recordUnusable: not a file (a folder, say); unreadable with the
+/// system's `reason`; damaged; written by an older version without the canteen's counts; naming changes that are
+/// not this school's unread changes on the web with the recorded values.
+std::string recordFaultNotAFile();
+std::string recordFaultCannotRead(const std::string& reason);
+std::string recordFaultDamaged();
+std::string recordFaultOldVersion();
+std::string recordFaultOtherChanges();

@@ -91,7 +91,7 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
         // import's record, which only real writes make.
         std::string fileFolder;
         std::string recordStem;
-        if (!line.dryRun) recordStem = schoolStateStem(program.schoolIco, web);
+        if (!line.dryRun) recordStem = importRecordStem(program.schoolIco, web);
         if (line.dryRun) {
           const std::string outDir = fullPath(line.outDir);
           preview = std::make_unique<PreviewFiles>(outDir);

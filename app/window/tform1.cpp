@@ -210,7 +210,7 @@ void TForm1::transfer(const char* operation, const std::function<TransferOutcome
 }
 
 std::string TForm1::recordStem() const {
-  return schoolStateStem(settings_.schoolIco, components_.ZConnection1.settings());
+  return importRecordStem(settings_.schoolIco, components_.ZConnection1.settings());
 }
 
 void TForm1::Button1Click(QObject*) {

@@ -108,7 +108,7 @@ class TForm1 : public QWidget, public Shell {
   /// Runs one transfer (runTransfer) journaled as `operation`, its body on the operation thread; its error goes
   /// to the error box.
   void transfer(const char* operation, const std::function<TransferOutcome(Shell&)>& body);
-  /// Where the import keeps its record of the school on the web database (schoolStateStem).
+  /// Where the import keeps its record of the school on the web database (importRecordStem).
   std::string recordStem() const;
 
   std::string schoolIco_;
