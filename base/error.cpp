@@ -1,6 +1,5 @@
 #include "base/error.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "base/cp1250.h"
@@ -64,6 +63,12 @@ AppError AppError::unknownSchool(std::string_view ico, const std::string& settin
                      "obraťte se na něj."));
 }
 AppError AppError::invalidInput(std::string message) { return AppError(std::move(message)); }
+AppError AppError::operation(std::string message) { return AppError(std::move(message)); }
+AppError AppError::explained(const AppError& cause, std::string_view explanation) {
+  AppError error(cause.message_ + "\n" + std::string(explanation));
+  error.origin_ = cause.origin_;
+  return error;
+}
 AppError AppError::runInProgress(std::string_view ico, std::string_view webHost, int webPort,
                                  std::string_view webDatabase) {
   return AppError(cz("Přenos školy ") + std::string(ico) + cz(" do webové databáze „") + std::string(webDatabase) +
@@ -79,34 +84,6 @@ std::string misfitLines(const std::vector<Misfit>& misfits) {
   return lines;
 }
 
-std::string lostCharacterLines(const std::vector<LostCharacter>& lost) {
-  std::string lines;
-  for (const LostCharacter& l : lost) {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(l.codePoint));
-    lines += "\n" + l.row + cz(": sloupec ") + l.column + ", " + std::to_string(l.place) + cz(". znak (") + code + ")";
-  }
-  return lines;
-}
-
-AppError AppError::changesDoNotFit(std::string_view view, const std::vector<Misfit>& misfits,
-                                   const std::vector<LostCharacter>& lost) {
-  const std::string lostSentence =
-      cz("obsahují znak, který v kódování Windows-1250, v němž program zapisuje do databáze stravného, není; "
-         "databáze by místo něj dostala „?“:");
-  std::string text = cz("Změny z internetu nelze zapsat do databáze stravného: tyto texty ");
-  if (!misfits.empty()) {
-    text += cz("jsou delší, než pojmou sloupce pohledu ") + std::string(view) + ":" + misfitLines(misfits);
-    if (!lost.empty()) text += "\n" + cz("Tyto texty ") + lostSentence + lostCharacterLines(lost);
-  } else {
-    text += lostSentence + lostCharacterLines(lost);
-  }
-  text += "\n" + cz("Nic nebylo zapsáno a všechny změny zůstávají na webu nepřečtené. Texty změn opraví "
-                    "provozovatel webové služby");
-  text += misfits.empty() ? "" : cz(", šířku sloupců dodavatel programu stravného");
-  return AppError(text + cz("; potom spusťte import znovu."));
-}
-
 AppError AppError::stageDoesNotFit(std::string_view stage, std::string_view table, const std::vector<Misfit>& misfits) {
   return AppError(cz("Etapa \"") + std::string(stage) +
                   cz("\": tyto texty ze stravného jsou delší, než pojmou sloupce "
@@ -115,34 +92,3 @@ AppError AppError::stageDoesNotFit(std::string_view stage, std::string_view tabl
                   cz("Z této etapy nebylo na web nic odesláno. Texty zkraťte v programu stravného, nebo ať "
                      "provozovatel webové služby rozšíří sloupce; potom spusťte odeslání znovu."));
 }
-
-AppError AppError::importNotTaken(const AppError& cause) {
-  AppError error(cause.message_ + "\n" +
-                 cz("Odpověď databáze stravného na zápis změn se ztratila. Po novém spojení import ověřil, že změny "
-                    "v pohledu dba.kqzmeny nejsou: databáze stravného je nepřevzala, na webu zůstávají nepřečtené a "
-                    "příští import je zapíše."));
-  error.origin_ = cause.origin_;
-  return error;
-}
-
-namespace {
-
-// What to check before importing again when the canteen may hold changes the web counts unread.
-std::string answerLostAdvice() {
-  return cz(
-      "Odpověď databáze stravného na zápis změn se ztratila: změny v ní už mohou být, ale na webu "
-      "zůstávají nepřečtené. Než spustíte import znovu, zkontrolujte v programu stravného (pohled "
-      "dba.kqzmeny), zda v něm změny z protokolu izmeny.txt už jsou; pokud ano, import znovu "
-      "nespouštějte (zapsal by je podruhé) a požádejte provozovatele webové služby, ať je označí "
-      "jako přečtené.");
-}
-
-}  // namespace
-
-AppError AppError::importAnswerLost(const AppError& cause) {
-  AppError error(cause.message_ + "\n" + answerLostAdvice());
-  error.origin_ = cause.origin_;
-  return error;
-}
-
-AppError AppError::importAnswerLost() { return AppError(answerLostAdvice()); }

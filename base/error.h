@@ -37,19 +37,6 @@ struct Misfit {
 /// <length>" (Czech, Windows-1250).
 std::string misfitLines(const std::vector<Misfit>& misfits);
 
-/// A character of a text value that Windows-1250, in which the program writes to the canteen, has no form for:
-/// the canteen would get "?" in its place. Texts are Windows-1250.
-struct LostCharacter {
-  std::string row;         ///< the row as the operator finds it, as for Misfit
-  std::string column;      ///< the column's name
-  size_t place = 0;        ///< the character's place in the value, 1 for the first
-  char32_t codePoint = 0;  ///< the character
-};
-
-/// One line per lost character, each after a line feed: "<row>: sloupec <column>, <place>. znak (U+XXXX)" (Czech,
-/// Windows-1250).
-std::string lostCharacterLines(const std::vector<LostCharacter>& lost);
-
 /// What went wrong on a database, as the client library and the server told it: it decides which advice the
 /// operator gets beside the message.
 enum class ErrorCause {
@@ -87,25 +74,10 @@ class AppError : public std::exception {
   /// Another transfer of the school to the same web database is running; Czech, in Windows-1250.
   static AppError runInProgress(std::string_view ico, std::string_view webHost, int webPort,
                                 std::string_view webDatabase);
-  /// Web changes with texts longer than the columns of the canteen view `view`, or with characters that
-  /// Windows-1250 lacks: every misfit and lost character on a line of its own, that nothing was written, and who
-  /// can mend it (Czech, Windows-1250). REQUIRES: misfits or lost not empty.
-  static AppError changesDoNotFit(std::string_view view, const std::vector<Misfit>& misfits,
-                                  const std::vector<LostCharacter>& lost = {});
   /// Canteen rows of the upload stage `stage` (its status text) with texts longer than the columns of the web
   /// table `table`: every misfit on a line of its own, that the stage sent nothing, and who can mend it (Czech,
   /// Windows-1250). REQUIRES: misfits not empty.
   static AppError stageDoesNotFit(std::string_view stage, std::string_view table, const std::vector<Misfit>& misfits);
-  /// The canteen's answer to the import's INSERT was lost (`cause`): the changes may already be in the canteen
-  /// while the web still counts them unread. `cause`'s message, then what to check before importing again (Czech,
-  /// Windows-1250); `cause`'s origin is kept.
-  static AppError importAnswerLost(const AppError& cause);
-  /// The same advice alone, for an earlier import's lost answer that a later one cannot settle.
-  static AppError importAnswerLost();
-  /// The canteen's answer to the import's INSERT was lost (`cause`), and a new connection found none of the
-  /// changes in dba.kqzmeny: `cause`'s message, then that the changes stay unread for the next import (Czech,
-  /// Windows-1250); `cause`'s origin is kept.
-  static AppError importNotTaken(const AppError& cause);
   /// The web database has no `skola` row for the school ICO `ico`: nothing was written, what to check (the key ICO
   /// of section [LogONms] of the settings file `settingsFile`, the path as the system gives it, shown on a line
   /// of its own; left out when empty) and who registers a school (the web provider). Czech, Windows-1250; a
@@ -113,6 +85,10 @@ class AppError : public std::exception {
   static AppError unknownSchool(std::string_view ico, const std::string& settingsFile);
   /// A value the operator typed that cannot be written, said in full (Czech, Windows-1250): needs no hint.
   static AppError invalidInput(std::string message);
+  /// An operation's own message, worded in full next to the operation (Czech, Windows-1250).
+  static AppError operation(std::string message);
+  /// `cause`'s message, a line break and `explanation` (Windows-1250); `cause`'s origin is kept.
+  static AppError explained(const AppError& cause, std::string_view explanation);
 
   /// The message as the operator sees it, in Windows-1250, before the error box's full-stop rule.
   const std::string& message() const { return message_; }

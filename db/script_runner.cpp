@@ -48,8 +48,3 @@ void ScriptRunner::send(std::vector<std::string> statements) {
     throw;
   }
 }
-
-std::vector<std::string>& startWebScript(std::vector<std::string>& script, bool setTed) {
-  script = webScript(setTed).traceLines();
-  return script;
-}

@@ -32,6 +32,3 @@ class ScriptRunner {
   Connection& connection_;
   std::vector<std::string> lines_;
 };
-
-/// Empties `script` and starts it as every web script starts (see webScript in sql_script.h). Returns it.
-std::vector<std::string>& startWebScript(std::vector<std::string>& script, bool setTed = true);

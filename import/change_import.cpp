@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,44 +13,50 @@
 #include "base/text_utils.h"
 #include "db/column_widths.h"
 #include "db/components.h"
+#include "db/school_row.h"
 #include "db/sql_literal.h"
+#include "db/sql_script.h"
 #include "import/change_protocol.h"
+#include "import/import_messages.h"
 #include "import/import_record.h"
 #include "shell/run_context.h"
 #include "shell/shell.h"
 
 namespace {
 
-// Stamps only the school row: the web then counts the school as read up to now. When the stamp finds no row,
-// the web does not know the school: nothing was written, and the import is refused rather than reported done.
-void stampSchoolOnly(Shell& shell, Components& c, const RunContext& context) {
-  c.ZConnection1.takeRowsMatched();
-  startWebScript(c.ZSQLProcessor1.lines(), true);
-  c.ZSQLProcessor1.add("UPDATE skola SET precteno=@ted WHERE ICO=" + webText(context.ico) + ";");
-  c.ZSQLProcessor1.add("commit;");
-  c.ZSQLProcessor1.execute();
-  c.ZSQLProcessor1.clear();
-  if (c.ZConnection1.takeRowsMatched() == 0) throw AppError::unknownSchool(context.ico, context.settingsPath);
-  shell.messageBox(BoxKind::Information, OperatorMessage::NoChanges);
-}
-
-// Refuses a school the web has no `skola` row for, before the protocol and the changes are written.
-void requireSchoolRow(Components& c, const RunContext& context) {
-  c.ZQuery1.openSql({"select * from skola WHERE ICO=" + webText(context.ico) + ";"});
-  const bool known = !c.ZQuery1.eof();
-  c.ZQuery1.close();
-  if (!known) throw AppError::unknownSchool(context.ico, context.settingsPath);
-}
+using Batch = std::vector<RecordedChange>;
 
 // SQL Server takes at most this many rows in one VALUES list (error 10738 beyond).
 constexpr int kRowsPerInsert = 1000;
 
-// The four header lines of one canteen INSERT, up to its "VALUES ".
-void appendInsertHeader(std::vector<std::string>& script) {
-  script.push_back("INSERT INTO dba.kqzmeny");
-  script.push_back(" ([ICO],[ID],[DATUM],[SKUPINA],");
-  script.push_back(" [JIDLO],[OBJ_P],[OBJ_N],[DATCAS],[TYP])");
-  script.push_back("VALUES ");
+// The web's text columns of a change with their places among the INSERT's values (the ICO, at 0, is the settings').
+constexpr std::array<std::pair<const char*, size_t>, 5> kTextColumns = {
+    {{"ID", 1}, {"SKUPINA", 3}, {"JIDLO", 4}, {"OBJ_P", 5}, {"OBJ_N", 6}}};
+
+std::string unreadCondition(const std::string& ico) { return "WHERE precteno is null and ICO=" + webText(ico); }
+
+// The read-mark statement of one change.
+std::string readMarkStatement(const std::string& ident) {
+  return "UPDATE zmeny SET precteno=@ted WHERE ident=" + ident;
+}
+
+std::string schoolStampStatement(const std::string& ico) {
+  return "UPDATE skola SET precteno=@ted WHERE ICO=" + webText(ico);
+}
+
+// Refuses a school the web has no `skola` row for, before the protocol and the changes are written.
+void requireSchoolRow(Components& c, const RunContext& context) {
+  if (!readSchoolRow(c.ZQuery1, context.ico)) throw AppError::unknownSchool(context.ico, context.settingsPath);
+}
+
+// Stamps only the school row: the web then counts the school as read up to now.
+void stampSchoolOnly(Shell& shell, Components& c, const RunContext& context, const ImportRecord& record) {
+  SqlScript script = webScript(true);
+  script.add(schoolStampStatement(context.ico));
+  script.add("commit");
+  c.ZSQLProcessor1.execute(std::move(script));
+  record.clearBlocked();
+  shell.messageBox(BoxKind::Information, OperatorMessage::NoChanges);
 }
 
 // The current change as the canteen INSERT carries it: its values as texts, before quoting.
@@ -70,25 +75,14 @@ RecordedChange changeOf(const std::string& ico, const Query& row) {
   return change;
 }
 
-// The nine value lines of one change in the canteen INSERT.
-void appendCanteenRow(std::vector<std::string>& script, const RecordedChange& change) {
-  script.push_back("(" + canteenText(change.values[0]) + ",");
-  for (size_t v = 1; v < 8; ++v) script.push_back(canteenText(change.values[v]) + ",");
-  script.push_back(canteenText(change.values[8]) + ")");
-}
-
-// The read-mark statement of one change.
-std::string readMarkLine(const std::string& ident) {
-  return "UPDATE zmeny SET precteno=@ted WHERE ident=" + ident + ";";
-}
-
-// Marks `changes` read on the web with the import's own statements, in one transaction and with one time.
-void markRead(Components& c, const std::vector<RecordedChange>& changes) {
-  std::vector<std::string>& script = startWebScript(c.ZSQLProcessor1.lines(), true);
-  for (const RecordedChange& change : changes) script.push_back(readMarkLine(change.ident));
-  script.push_back("commit;");
-  c.ZSQLProcessor1.execute();
-  c.ZSQLProcessor1.clear();
+// Marks an earlier import's `changes` read on the web, in one transaction and with one time; each stamp names
+// the school too, so a record can never mark another school's change.
+void markRead(Components& c, const std::string& ico, const Batch& changes) {
+  SqlScript script = webScript(true);
+  script.reserve(changes.size() + 3);
+  for (const RecordedChange& change : changes) script.add(readMarkStatement(change.ident) + " and ICO=" + webText(ico));
+  script.add("commit");
+  c.ZSQLProcessor1.execute(std::move(script));
 }
 
 // How many of a batch's changes the canteen view holds.
@@ -105,10 +99,9 @@ std::string rowKey(const std::array<std::string, 9>& values) {
   return key;
 }
 
-// Looks for the batch's rows in dba.kqzmeny: the school's rows within the batch's change times, each row
-// standing for one change at most.
-InCanteen findInCanteen(Components& c, const std::string& ico, const std::vector<RecordedChange>& changes) {
-  if (changes.empty()) return InCanteen::None;
+// How many rows of dba.kqzmeny hold each of the batch's sets of values: the school's rows within the batch's
+// change times, counted by rowKey. REQUIRES: `changes` not empty, their values as the import makes them.
+std::map<std::string, int> canteenCounts(Components& c, const std::string& ico, const Batch& changes) {
   std::string first = changes.front().values[7], last = first;
   for (const RecordedChange& change : changes) {
     first = std::min(first, change.values[7]);
@@ -117,54 +110,102 @@ InCanteen findInCanteen(Components& c, const std::string& ico, const std::vector
   Query& query = c.ZQuery22;
   query.openSql({"select * from dba.kqzmeny WHERE ICO=" + canteenText(ico) + " and DATCAS>=" + canteenText(first) +
                  " and DATCAS<=" + canteenText(last)});
-  std::multiset<std::string> rows;
+  std::map<std::string, int> counts;
   for (query.first(); !query.eof(); query.next())
-    rows.insert(rowKey({query.asString("ICO"), query.asString("ID"), dateLiteral(query.asDateTime("DATUM")),
-                        query.asString("SKUPINA"), query.asString("JIDLO"), query.asString("OBJ_P"),
-                        query.asString("OBJ_N"), dateTimeLiteral(query.asDateTime("DATCAS")), query.asString("TYP")}));
+    ++counts[rowKey({query.asString("ICO"), query.asString("ID"), dateLiteral(query.asDateTime("DATUM")),
+                     query.asString("SKUPINA"), query.asString("JIDLO"), query.asString("OBJ_P"),
+                     query.asString("OBJ_N"), dateTimeLiteral(query.asDateTime("DATCAS")), query.asString("TYP")})];
   query.close();
-  size_t found = 0;
-  for (const RecordedChange& change : changes) {
-    const auto row = rows.find(rowKey(change.values));
-    if (row == rows.end()) continue;
-    rows.erase(row);
-    ++found;
+  return counts;
+}
+
+// Notes in each change how many rows with its values dba.kqzmeny holds before the batch is sent.
+void countBefore(Components& c, const std::string& ico, Batch& changes) {
+  const std::map<std::string, int> counts = canteenCounts(c, ico, changes);
+  for (RecordedChange& change : changes) {
+    const auto count = counts.find(rowKey(change.values));
+    change.before = count == counts.end() ? 0 : count->second;
   }
-  return found == changes.size() ? InCanteen::All : found == 0 ? InCanteen::None : InCanteen::Some;
 }
 
-// What the operator is told when changes the canteen already holds are marked read instead of sent again.
-std::string acceptedEarlierText(size_t count) {
-  return cz("Změny z minulého příjmu dat (") + std::to_string(count) +
-         cz("), které databáze stravného už převzala, import označil na webu jako přečtené; podruhé je nezapisuje.");
-}
-std::string foundAfterLostAnswerText(size_t count) {
-  return cz("Odpověď databáze stravného na zápis změn se ztratila. Po novém spojení import ověřil, že v pohledu "
-            "dba.kqzmeny jsou všechny změny (") +
-         std::to_string(count) + cz("), a označil je na webu jako přečtené.");
+// Whether dba.kqzmeny took the batch, told by what it holds now against the counts taken before the batch was
+// sent: equal rows that were there before never stand for a change of the batch.
+InCanteen findInCanteen(Components& c, const std::string& ico, const Batch& changes) {
+  if (changes.empty()) return InCanteen::None;
+  std::map<std::string, std::pair<int, int>> expected;  // values -> rows before, changes of the batch
+  for (const RecordedChange& change : changes) {
+    auto& [before, sent] = expected[rowKey(change.values)];
+    before = std::max(before, change.before);
+    ++sent;
+  }
+  const std::map<std::string, int> now = canteenCounts(c, ico, changes);
+  bool all = true, none = true;
+  for (const auto& [key, counts] : expected) {
+    const auto found = now.find(key);
+    const int added = (found == now.end() ? 0 : found->second) - counts.first;
+    all = all && added >= counts.second;
+    none = none && added <= 0;
+  }
+  return all ? InCanteen::All : none ? InCanteen::None : InCanteen::Some;
 }
 
-// Settles the batch an earlier import left on record, before anything else is read: changes the canteen
-// accepted (or holds, when the earlier import could not tell) are marked read on the web and not sent again.
-void settleRecord(Shell& shell, Components& c, const ImportRecord& record, const std::string& ico) {
-  const RecordState state = record.state();
-  if (state == RecordState::None) return;
-  const std::vector<RecordedChange> changes = record.changes();
-  if (state == RecordState::Sending) {
-    switch (findInCanteen(c, ico, changes)) {
-      case InCanteen::None:
-        record.clear();  // never arrived: this import sends them
-        return;
-      case InCanteen::Some:
-        record.clear();
-        throw AppError::importAnswerLost();
-      case InCanteen::All:
-        break;
-    }
+// What the web holds of a recorded batch.
+enum class OnWeb {
+  Unread,  // every change is the school's, unread, with the recorded values
+  Read,    // every change is the school's, with the recorded values, and read: an earlier run settled it
+  Other,   // anything else: the record cannot be trusted
+};
+
+OnWeb findOnWeb(Components& c, const std::string& ico, const Batch& changes) {
+  std::string idents;
+  for (const RecordedChange& change : changes) idents += (idents.empty() ? "" : ",") + change.ident;
+  c.ZQuery1.openSql({"select * from zmeny WHERE ICO=" + webText(ico) + " and ident in (" + idents + ");"});
+  std::map<std::string, std::pair<std::array<std::string, 9>, bool>> rows;  // ident -> values, read
+  for (c.ZQuery1.first(); !c.ZQuery1.eof(); c.ZQuery1.next()) {
+    RecordedChange row = changeOf(ico, c.ZQuery1);
+    rows[row.ident] = {row.values, !c.ZQuery1.isNull("precteno")};
+  }
+  c.ZQuery1.close();
+  size_t read = 0;
+  for (const RecordedChange& change : changes) {
+    const auto row = rows.find(change.ident);
+    if (row == rows.end() || row->second.first != change.values) return OnWeb::Other;
+    read += row->second.second ? 1 : 0;
+    rows.erase(row);  // an ident recorded twice is not found again
+  }
+  return read == 0 ? OnWeb::Unread : read == changes.size() ? OnWeb::Read : OnWeb::Other;
+}
+
+// Settles the batch an earlier import left on record, before anything else is read, trusting none of it unchecked:
+// the web must hold the recorded changes as this school's unread ones, and the canteen more rows with their values
+// than it held before they were sent; then they are marked read on the web and not sent again.
+void settleRecord(Shell& shell, Components& c, const RunContext& context, const ImportRecord& record) {
+  const RecordedBatch recorded = record.read();
+  if (recorded.state == RecordState::None) return;
+  if (recorded.state == RecordState::Unreadable) throw recordUnusable(record.batchPath(), recorded.fault);
+  const Batch& changes = recorded.changes;
+  switch (findOnWeb(c, context.ico, changes)) {
+    case OnWeb::Read:
+      record.clear();  // an earlier run's stamps were committed after all
+      return;
+    case OnWeb::Other:
+      throw recordUnusable(record.batchPath(), recordFaultOtherChanges());
+    case OnWeb::Unread:
+      break;
+  }
+  switch (findInCanteen(c, context.ico, changes)) {
+    case InCanteen::None:
+      record.clear();  // never arrived: this import sends them
+      return;
+    case InCanteen::Some:
+      record.clear();
+      throw importAnswerLost();
+    case InCanteen::All:
+      break;
   }
   shell.beginStage("prevzate-zmeny");
   shell.stageRows(static_cast<int>(changes.size()));
-  markRead(c, changes);
+  markRead(c, context.ico, changes);
   record.clear();
   shell.messageBox(BoxKind::Information, acceptedEarlierText(changes.size()));
 }
@@ -175,30 +216,18 @@ std::string changeName(const RecordedChange& change) {
          cz(", skupina ") + change.values[3] + cz(", jídlo ") + change.values[4] + ")";
 }
 
-// The web's text columns of a change with their places among the INSERT's values (the ICO, at 0, is the settings').
-constexpr std::array<std::pair<const char*, size_t>, 5> kTextColumns = {
-    {{"ID", 1}, {"SKUPINA", 3}, {"JIDLO", 4}, {"OBJ_P", 5}, {"OBJ_N", 6}}};
-
-// Notes every text of `change` that is longer than its column of the canteen view.
-void checkChangeFits(FitCheck& fit, const RecordedChange& change) {
-  const auto name = [&change] { return changeName(change); };
-  fit.check("ICO", change.values[0], name);
-  for (const auto& [column, value] : kTextColumns) fit.check(column, change.values[value], name);
-}
-
 // The unread changes' characters that Windows-1250 lacks. The web link hands such a character over as "?", so the
 // web is asked for the changes whose texts gain a "?" in Windows-1250, with those texts in UTF-8 spelt as hex, and
 // each text is searched for a character without a Windows-1250 form (a real "?" is not one). Only changes of
 // `batch` count: one that came after the batch was read waits for the next import.
-std::vector<LostCharacter> findLostCharacters(Components& c, const std::string& webIco,
-                                              const std::vector<RecordedChange>& batch) {
+std::vector<LostCharacter> findLostCharacters(Components& c, const std::string& ico, const Batch& batch) {
   std::string select = "select ident";
   std::string where;
   for (const auto& [column, value] : kTextColumns) {
     select += std::string(",HEX(CONVERT(") + column + " USING utf8mb4)) as " + column;
     where += std::string(where.empty() ? " and (" : " or ") + "CONVERT(" + column + " USING cp1250) like '%?%'";
   }
-  c.ZQuery1.openSql({select + " from zmeny WHERE precteno is null and ICO=" + webIco + where + ");"});
+  c.ZQuery1.openSql({select + " from zmeny " + unreadCondition(ico) + where + ");"});
   std::map<std::string, std::vector<std::pair<const char*, ForeignCharacter>>> found;
   for (c.ZQuery1.first(); !c.ZQuery1.eof(); c.ZQuery1.next())
     for (const auto& [column, value] : kTextColumns) {
@@ -207,7 +236,6 @@ std::vector<LostCharacter> findLostCharacters(Components& c, const std::string& 
     }
   c.ZQuery1.close();
   std::vector<LostCharacter> lost;
-  if (found.empty()) return lost;
   for (const RecordedChange& change : batch) {
     const auto entry = found.find(change.ident);
     if (entry == found.end()) continue;
@@ -217,116 +245,122 @@ std::vector<LostCharacter> findLostCharacters(Components& c, const std::string& 
   return lost;
 }
 
-}  // namespace
-
-void changeImport(Shell& shell, Components& c, const RunContext& context) {
-  const std::string& ico = context.ico;
-  const std::string& fileFolder = context.fileFolder;
-  const std::string webIco = webText(ico);
-  const ImportRecord record(context.recordStem);
-
-  shell.setButtonEnabled(Button::Import, false);
-  shell.setButtonVisible(Button::Settings, false);
-  shell.setButtonVisible(Button::Update, false);
-
-  settleRecord(shell, c, record, ico);
-
-  shell.beginStage("protokol");
-  c.ZQuery1.openSql({"select count(*) as pocet from zmeny WHERE precteno is null and ICO=" + webIco + ";"});
-  if (c.ZQuery1.asInteger("pocet") == 0) {
-    c.ZQuery1.close();
-    shell.beginStage("zmeny");
-    stampSchoolOnly(shell, c, context);
-    record.clearBlocked();
-    shell.setButtonEnabled(Button::Import, true);
-    return;
-  }
-
-  requireSchoolRow(c, context);
-  saveChangeProtocol(ico, c.ZQuery1, c.ZSQLProcessor1, fileFolder);
-
-  shell.beginStage("zmeny");
-  c.ZQuery1.openSql({"select * from zmeny WHERE precteno is null and ICO=" + webIco + ";"});
-  const int rowCount = c.ZQuery1.recordCount();
-  shell.stageRows(rowCount);
-  if (rowCount == 0) {
-    // Another import read the changes since the count: there is nothing left to send.
-    c.ZQuery1.close();
-    stampSchoolOnly(shell, c, context);
-    record.clearBlocked();
-    shell.setButtonEnabled(Button::Import, true);
-    return;
-  }
-
-  // The widths of the canteen view's columns, read before the canteen or the web stamps are written: a change with
-  // a text too long for its column stops the import there, since the canteen would cut the text or refuse it.
-  const ColumnWidths widths = readCanteenWidths(c.ZQuery22, "dba.kqzmeny");
-  FitCheck fit(widths);
-
-  // Up to 1,000 changes: one INSERT. More: INSERTs of 1,000 rows in one transaction, all sent as one batch;
-  // XACT_ABORT makes any failing row roll back every INSERT before it, so the canteen takes all or none.
-  const bool chunked = rowCount > kRowsPerInsert;
-  std::vector<std::string>& insert = c.ZSQLProcessor22.lines();
-  insert.clear();
-  insert.reserve(4 + 10 * static_cast<size_t>(rowCount) + 4 * static_cast<size_t>(rowCount / kRowsPerInsert + 1));
-  if (chunked) {
-    insert.push_back("SET XACT_ABORT ON");
-    insert.push_back("BEGIN TRANSACTION");
-  }
-
-  std::vector<std::string>& readMark = startWebScript(c.ZSQLProcessor1.lines(), true);
-  readMark.reserve(4 + static_cast<size_t>(rowCount));
-
-  std::vector<RecordedChange> batch;
-  batch.reserve(static_cast<size_t>(rowCount));
-  int rowsInInsert = 0;
-  for (c.ZQuery1.first(); !c.ZQuery1.eof(); c.ZQuery1.next()) {
-    if (rowsInInsert == kRowsPerInsert) rowsInInsert = 0;
-    if (rowsInInsert++ == 0)
-      appendInsertHeader(insert);
-    else
-      insert.push_back(",");
-    batch.push_back(changeOf(ico, c.ZQuery1));
-    checkChangeFits(fit, batch.back());
-    appendCanteenRow(insert, batch.back());
-    readMark.push_back(readMarkLine(batch.back().ident));
-  }
+// Reads the school's unread changes, in the order the web returns them.
+Batch readChanges(Shell& shell, Components& c, const std::string& ico) {
+  c.ZQuery1.openSql({"select * from zmeny " + unreadCondition(ico) + ";"});
+  shell.stageRows(c.ZQuery1.recordCount());
+  Batch batch;
+  batch.reserve(static_cast<size_t>(c.ZQuery1.recordCount()));
+  for (c.ZQuery1.first(); !c.ZQuery1.eof(); c.ZQuery1.next()) batch.push_back(changeOf(ico, c.ZQuery1));
   c.ZQuery1.close();
-  const std::vector<LostCharacter> lost = findLostCharacters(c, webIco, batch);
-  if (!fit.misfits().empty() || !lost.empty()) {
-    insert.clear();
-    readMark.clear();
-    const AppError error = AppError::changesDoNotFit("dba.kqzmeny", fit.misfits(), lost);
-    appendToChangeProtocol(error.message(), fileFolder);
-    // The upload's refusal names what blocks the import until the web rows are mended.
-    record.recordBlocked((misfitLines(fit.misfits()) + lostCharacterLines(lost)).substr(1));
-    throw error;
+  return batch;
+}
+
+// Stops the import before anything is written when a text of the batch is too long for its column of the canteen
+// view (the canteen would cut it or refuse it) or holds a character Windows-1250 lacks. The reason goes into the
+// protocol too, and on record for the upload's refusal; a batch that passes forgets an earlier reason.
+void checkChanges(Components& c, const RunContext& context, const ImportRecord& record, const Batch& batch) {
+  FitCheck fit(readCanteenWidths(c.ZQuery22, "dba.kqzmeny"));
+  for (const RecordedChange& change : batch) {
+    const auto name = [&change] { return changeName(change); };
+    fit.check("ICO", change.values[0], name);
+    for (const auto& [column, value] : kTextColumns) fit.check(column, change.values[value], name);
   }
-  record.clearBlocked();
-  if (chunked) insert.push_back("COMMIT TRANSACTION");
-  readMark.push_back("UPDATE skola SET precteno=@ted WHERE ICO=" + webIco + ";");
-  const std::vector<std::string> readMarkScript = readMark;
+  const std::vector<LostCharacter> lost = findLostCharacters(c, context.ico, batch);
+  if (fit.misfits().empty() && lost.empty()) {
+    record.clearBlocked();
+    return;
+  }
+  const AppError error = changesDoNotFit("dba.kqzmeny", fit.misfits(), lost);
+  appendToChangeProtocol(error.message(), context.fileFolder);
+  record.recordBlocked((misfitLines(fit.misfits()) + lostCharacterLines(lost)).substr(1));
+  throw error;
+}
 
-  // Log in to the canteen before the stamps lock the web rows: a slow or silent canteen server then keeps no
-  // web row locked, and the web service's own updates of the school row go on while the program waits.
-  c.ZConnection22.open();
+// The canteen's INSERT as one statement: up to 1,000 changes one INSERT; more, INSERTs of 1,000 rows in one
+// transaction, where XACT_ABORT makes any failing row roll back every INSERT before it, so the canteen takes all or
+// none. Lines joined by CR LF, each change as nine value lines.
+SqlScript canteenInsert(const Batch& batch) {
+  const bool chunked = batch.size() > static_cast<size_t>(kRowsPerInsert);
+  std::string text;
+  text.reserve(batch.size() * 160 + 200);
+  const auto line = [&text](std::string_view l) {
+    if (!text.empty()) text += "\r\n";
+    text += l;
+  };
+  if (chunked) {
+    line("SET XACT_ABORT ON");
+    line("BEGIN TRANSACTION");
+  }
+  for (size_t k = 0; k < batch.size(); ++k) {
+    if (k % kRowsPerInsert == 0) {
+      line("INSERT INTO dba.kqzmeny");
+      line(" ([ICO],[ID],[DATUM],[SKUPINA],");
+      line(" [JIDLO],[OBJ_P],[OBJ_N],[DATCAS],[TYP])");
+      line("VALUES ");
+    } else {
+      line(",");
+    }
+    const std::array<std::string, 9>& values = batch[k].values;
+    line("(" + canteenText(values[0]) + ",");
+    for (size_t v = 1; v < 8; ++v) line(canteenText(values[v]) + ",");
+    line(canteenText(values[8]) + ")");
+  }
+  if (chunked) line("COMMIT TRANSACTION");
+  SqlScript script;
+  script.addSpread(std::move(text));
+  return script;
+}
 
-  // The stamps wait in an open web transaction while the canteen takes the rows, so the web stamps exactly what
-  // the canteen accepted: a failing stamp (rolled back by the script runner) sends nothing to the canteen, a
-  // rejected INSERT rolls the stamps back. Only a failing commit can still leave the rows unstamped.
-  // The batch is on record before anything of it is sent: whatever ends this run, the next import can tell
-  // what the canteen may hold.
+// The web's stamps of the batch and the school row with one server time, without their commit.
+SqlScript readMarkScript(const std::string& ico, const Batch& batch) {
+  SqlScript script = webScript(true);
+  script.reserve(batch.size() + 4);
+  for (const RecordedChange& change : batch) script.add(readMarkStatement(change.ident));
+  script.add(schoolStampStatement(ico));
+  return script;
+}
+
+// The canteen's answer to the INSERT (`error`) was lost: a new connection looks for the batch once. All there, the
+// stamps are sent again with their commit; otherwise the import ends, the record kept only when the canteen could
+// not be asked.
+void recoverLostAnswer(Components& c, const RunContext& context, const ImportRecord& record, const Batch& batch,
+                       const AppError& error) {
+  InCanteen found = InCanteen::Some;
+  try {
+    c.ZConnection22.close();
+    found = findInCanteen(c, context.ico, batch);
+  } catch (const AppError&) {
+    throw importAnswerLost(error);  // still out of reach: the next import looks again
+  }
+  if (found != InCanteen::All) {
+    record.clear();
+    if (found == InCanteen::None) throw importNotTaken(error);
+    throw importAnswerLost(error);
+  }
+  record.recordAccepted();
+  SqlScript stamps = readMarkScript(context.ico, batch);
+  stamps.add("commit");
+  c.ZSQLProcessor1.execute(std::move(stamps));
+}
+
+// Sends the batch to the canteen while its web stamps wait in an open transaction, so the web stamps exactly what
+// the canteen accepted: a failing stamp sends nothing to the canteen, a rejected INSERT rolls the stamps back. The
+// batch is on record before anything of it is sent, so the next import can tell what the canteen may hold. Returns
+// whether the canteen's answer was lost and the batch found there.
+bool sendAndStamp(Components& c, const RunContext& context, const ImportRecord& record, Batch& batch) {
+  // The canteen is read before the stamps lock the web rows: a slow or silent canteen server then keeps no web
+  // row locked, and the web service's own updates of the school row go on while the program waits.
+  countBefore(c, context.ico, batch);
   record.recordSending(batch);
   try {
-    c.ZSQLProcessor1.execute();
+    c.ZSQLProcessor1.execute(readMarkScript(context.ico, batch));
   } catch (const AppError&) {
     record.clear();  // nothing went to the canteen
     throw;
   }
-  c.ZSQLProcessor1.clear();
-  bool foundAfterLostAnswer = false;
   try {
-    c.ZSQLProcessor22.execute();
+    c.ZSQLProcessor22.execute(canteenInsert(batch));
   } catch (const AppError& error) {
     try {
       c.ZConnection1.execute("ROLLBACK");
@@ -337,36 +371,63 @@ void changeImport(Shell& shell, Components& c, const RunContext& context) {
       record.clear();  // the canteen refused the INSERT as a whole
       throw;
     }
-    // The INSERT went out but its answer did not come back: a new connection looks for the changes once.
-    InCanteen found = InCanteen::Some;
-    try {
-      c.ZConnection22.close();
-      found = findInCanteen(c, ico, batch);
-    } catch (const AppError&) {
-      // Still out of reach: the record stays, and the next import looks again.
-      throw AppError::importAnswerLost(error);
-    }
-    if (found != InCanteen::All) {
-      record.clear();
-      if (found == InCanteen::None) throw AppError::importNotTaken(error);
-      throw AppError::importAnswerLost(error);
-    }
-    foundAfterLostAnswer = true;
-    c.ZSQLProcessor1.lines() = readMarkScript;
+    recoverLostAnswer(c, context, record, batch, error);
+    record.clear();
+    return true;
   }
-  c.ZSQLProcessor22.clear();
   record.recordAccepted();
-  c.ZSQLProcessor1.add("commit;");
-  c.ZSQLProcessor1.execute();
-  c.ZSQLProcessor1.clear();
+  SqlScript commit;
+  commit.add("commit");
+  c.ZSQLProcessor1.execute(std::move(commit));
   record.clear();
+  return false;
+}
+
+// Tells the operator the import is done and shows the protocol when asked to.
+void reportImported(Shell& shell, size_t count, bool foundAfterLostAnswer) {
   if (foundAfterLostAnswer) {
     // The journal shows it as a stage of its own; its changes were counted by "zmeny".
     shell.beginStage("prevzate-zmeny");
-    shell.messageBox(BoxKind::Information, foundAfterLostAnswerText(batch.size()));
+    shell.messageBox(BoxKind::Information, foundAfterLostAnswerText(count));
   }
-
   if (shell.messageBox(BoxKind::Confirmation, OperatorMessage::ChangesWritten) == BoxAnswer::Yes)
     shell.showProtocol(kChangeProtocolFile);
+}
+
+int unreadCount(Components& c, const std::string& ico) {
+  c.ZQuery1.openSql({"select count(*) as pocet from zmeny " + unreadCondition(ico) + ";"});
+  const int count = c.ZQuery1.asInteger("pocet");
+  c.ZQuery1.close();
+  return count;
+}
+
+}  // namespace
+
+void changeImport(Shell& shell, Components& c, const RunContext& context) {
+  const ImportRecord record(context.recordStem);
+  shell.setButtonEnabled(Button::Import, false);
+  shell.setButtonVisible(Button::Settings, false);
+  shell.setButtonVisible(Button::Update, false);
+
+  settleRecord(shell, c, context, record);
+
+  shell.beginStage("protokol");
+  Batch batch;
+  const int unread = unreadCount(c, context.ico);
+  requireSchoolRow(c, context);
+  if (unread != 0) {
+    saveChangeProtocol(context.ico, c.ZQuery1, c.ZSQLProcessor1, context.fileFolder);
+    shell.beginStage("zmeny");
+    batch = readChanges(shell, c, context.ico);
+  } else {
+    shell.beginStage("zmeny");
+  }
+  if (batch.empty()) {
+    // Nothing unread, or another import read the changes since the count: only the school row is stamped.
+    stampSchoolOnly(shell, c, context, record);
+  } else {
+    checkChanges(c, context, record, batch);
+    reportImported(shell, batch.size(), sendAndStamp(c, context, record, batch));
+  }
   shell.setButtonEnabled(Button::Import, true);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/cp1250.h"
@@ -20,6 +21,11 @@ const char* const kSignOnTail =
 
 std::string groupedHead(const std::string& ico) {
   return "select *,count(*) as kolik from zmeny WHERE precteno is null and ICO=" + webText(ico);
+}
+
+// A grouped query as one statement of a script: its two lines, without the tail's closing ";".
+std::string groupedStatement(const std::string& ico, std::string_view tail) {
+  return groupedHead(ico) + "\r\n" + std::string(tail.substr(0, tail.size() - 1));
 }
 
 // One line per row of a grouped query: day text, meal, group and count.
@@ -105,17 +111,12 @@ void saveChangeProtocol(const std::string& ico, Query& ZQuery1, ScriptRunner& ZS
   lines.push_back("");
 
   // The summary table: the grouped sign-offs and sign-ons of this import, rebuilt every time.
-  startWebScript(ZSQLProcessor1.lines(), false);
-  ZSQLProcessor1.add("DROP table IF EXISTS tmp" + ico + ";");
-  ZSQLProcessor1.add("CREATE table tmp" + ico);
-  ZSQLProcessor1.add(groupedHead(ico));
-  ZSQLProcessor1.add(kSignOffTail);
-  ZSQLProcessor1.add("INSERT into tmp" + ico);
-  ZSQLProcessor1.add(groupedHead(ico));
-  ZSQLProcessor1.add(kSignOnTail);
-  ZSQLProcessor1.add("commit;");
-  ZSQLProcessor1.execute();
-  ZSQLProcessor1.clear();
+  SqlScript summary = webScript(false);
+  summary.add("DROP table IF EXISTS tmp" + ico);
+  summary.addSpread("CREATE table tmp" + ico + "\r\n" + groupedStatement(ico, kSignOffTail));
+  summary.addSpread("INSERT into tmp" + ico + "\r\n" + groupedStatement(ico, kSignOnTail));
+  summary.add("commit");
+  ZSQLProcessor1.execute(std::move(summary));
 
   ZQuery1.openSql({"select * from tmp" + ico + " order by datum, jidlo, skupina, obj_p, obj_n;"});
   SummaryNetting netting(lines);

@@ -1,20 +1,25 @@
 #include "import/import_record.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "base/cp1250.h"
+#include "base/date_time.h"
 #include "base/error.h"
 #include "base/platform.h"
 #include "base/text_utils.h"
+#include "import/import_messages.h"
 
 namespace {
 
-// The first and the last line of a batch file: a file without both was cut short while it was written.
-const char* const kBatchHead = "lunvera-import-batch 1";
+// The first and the last line of a batch file: a file without the last one was cut short while it was written.
+// Files of the first format carry no canteen counts and cannot be checked.
+const char* const kBatchHead = "lunvera-import-batch 2";
+const char* const kOldBatchHead = "lunvera-import-batch 1";
 const char* const kBatchEnd = "end";
 
 // The fields of one line cut at tabs and unescaped; false when an escape is unknown.
@@ -44,17 +49,10 @@ bool splitFields(const std::string& line, std::vector<std::string>& fields) {
   return true;
 }
 
-bool isNumber(const std::string& text) {
-  if (text.empty() || text.size() > 20) return false;
+bool isNumber(const std::string& text, size_t maxDigits) {
+  if (text.empty() || text.size() > maxDigits) return false;
   for (char c : text)
     if (c < '0' || c > '9') return false;
-  return true;
-}
-
-bool readWhole(const std::string& path, std::string& text) {
-  std::ifstream in(nativePath(path), std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
 }
 
@@ -66,62 +64,83 @@ void writeWhole(const std::string& path, const std::string& text) {
   if (std::fclose(f) != 0 || !written) throw AppError::fileCreate(path, written ? errno : error);
 }
 
-void removeFile(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::remove(nativePath(path), ignored);
+// Removes `path` when it is there; one that stays stops the run, since the next import would take it up again.
+void removeRecordFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(nativePath(path), error);
+  if (error && error != std::errc::no_such_file_or_directory) throw recordNotRemovable(path, error.message());
 }
 
-// The batch on file; false when there is none or it is not whole.
-bool readBatch(const std::string& path, std::vector<RecordedChange>& changes) {
-  std::string text;
-  if (!readWhole(path, text)) return false;
-  std::vector<std::string> lines;
-  for (size_t from = 0; from < text.size();) {
-    const size_t end = text.find('\n', from);
-    if (end == std::string::npos) return false;
-    lines.push_back(text.substr(from, end - from));
-    from = end + 1;
-  }
-  if (lines.size() < 3 || lines.front() != kBatchHead || lines.back() != kBatchEnd) return false;
-  changes.clear();
+// One batch line as a change; false when a field is missing or not of its kind.
+bool changeOfLine(const std::string& line, RecordedChange& change) {
   std::vector<std::string> fields;
-  for (size_t i = 1; i + 1 < lines.size(); ++i) {
-    if (!splitFields(lines[i], fields) || fields.size() != 10 || !isNumber(fields[0])) return false;
-    RecordedChange change;
-    change.ident = fields[0];
-    for (size_t v = 0; v < 9; ++v) change.values[v] = fields[v + 1];
-    changes.push_back(std::move(change));
-  }
-  return true;
+  if (!splitFields(line, fields) || fields.size() != 11 || !isNumber(fields[0], 20) || !isNumber(fields[10], 9))
+    return false;
+  change.ident = fields[0];
+  for (size_t v = 0; v < 9; ++v) change.values[v] = fields[v + 1];
+  change.before = std::stoi(fields[10]);
+  // The values go into statements and comparisons as the import made them: dates in their literal forms.
+  return dateLiteral(parseDateTimeLiteral(change.values[2])) == change.values[2] &&
+         dateTimeLiteral(parseDateTimeLiteral(change.values[7])) == change.values[7] &&
+         (change.values[8] == "i" || change.values[8] == "m");
+}
+
+RecordedBatch unreadable(std::string fault) {
+  RecordedBatch batch;
+  batch.state = RecordState::Unreadable;
+  batch.fault = std::move(fault);
+  return batch;
+}
+
+// The batch in `text`; None when it was cut short while it was written.
+RecordedBatch parseBatch(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+    lines.push_back(text.substr(from, end - from));
+  const std::string head = lines.empty() ? text.substr(0, text.find('\n')) : lines.front();
+  if (head == kOldBatchHead) return unreadable(recordFaultOldVersion());
+  const bool cutShort = from != text.size() || lines.empty() || lines.back() != kBatchEnd;
+  if (cutShort && std::string(kBatchHead).rfind(head, 0) == 0) return {};
+  if (head != kBatchHead || cutShort || lines.size() < 3) return unreadable(recordFaultDamaged());
+  RecordedBatch batch;
+  batch.state = RecordState::Sending;
+  batch.changes.resize(lines.size() - 2);
+  for (size_t i = 1; i + 1 < lines.size(); ++i)
+    if (!changeOfLine(lines[i], batch.changes[i - 1])) return unreadable(recordFaultDamaged());
+  return batch;
 }
 
 }  // namespace
 
-RecordState ImportRecord::state() const {
-  if (stem_.empty()) return RecordState::None;
-  std::vector<RecordedChange> batch;
-  if (!readBatch(stem_ + ".zmeny", batch)) return RecordState::None;
-  return isExistingFile(stem_ + ".prevzato") ? RecordState::Accepted : RecordState::Sending;
-}
-
-std::vector<RecordedChange> ImportRecord::changes() const {
-  std::vector<RecordedChange> batch;
-  if (stem_.empty() || !readBatch(stem_ + ".zmeny", batch)) return {};
+RecordedBatch ImportRecord::read() const {
+  if (stem_.empty()) return {};
+  const std::string path = batchPath();
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(nativePath(path), error);
+  if (status.type() == std::filesystem::file_type::not_found) return {};
+  if (status.type() != std::filesystem::file_type::regular) return unreadable(recordFaultNotAFile());
+  std::ifstream in(nativePath(path), std::ios::binary);
+  std::string text;
+  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) return unreadable(recordFaultCannotRead(std::strerror(errno)));
+  RecordedBatch batch = parseBatch(text);
+  if (batch.state == RecordState::Sending && isExistingFile(stem_ + ".prevzato")) batch.state = RecordState::Accepted;
   return batch;
 }
 
 void ImportRecord::recordSending(const std::vector<RecordedChange>& changes) const {
   if (stem_.empty()) return;
   // The mark of an earlier batch goes first: it must never stand beside this one.
-  removeFile(stem_ + ".prevzato");
+  removeRecordFile(stem_ + ".prevzato");
   std::string text = std::string(kBatchHead) + "\n";
   for (const RecordedChange& change : changes) {
     text += change.ident;
     for (const std::string& value : change.values) text += "\t" + tabFieldEscaped(value);
-    text += "\n";
+    text += "\t" + std::to_string(change.before) + "\n";
   }
   text += std::string(kBatchEnd) + "\n";
-  writeWhole(stem_ + ".zmeny", text);
+  writeWhole(batchPath(), text);
 }
 
 void ImportRecord::recordAccepted() const {
@@ -132,8 +151,8 @@ void ImportRecord::recordAccepted() const {
 void ImportRecord::clear() const {
   if (stem_.empty()) return;
   // The batch first: a mark left alone means nothing.
-  removeFile(stem_ + ".zmeny");
-  removeFile(stem_ + ".prevzato");
+  removeRecordFile(batchPath());
+  removeRecordFile(stem_ + ".prevzato");
 }
 
 void ImportRecord::recordBlocked(const std::string& lines) const {
@@ -143,13 +162,15 @@ void ImportRecord::recordBlocked(const std::string& lines) const {
 
 void ImportRecord::clearBlocked() const {
   if (stem_.empty()) return;
-  removeFile(stem_ + ".blokace");
+  std::error_code ignored;
+  std::filesystem::remove(nativePath(stem_ + ".blokace"), ignored);
 }
 
 std::string ImportRecord::blocked() const {
-  std::string text;
-  if (stem_.empty() || !readWhole(stem_ + ".blokace", text)) return "";
-  return text;
+  if (stem_.empty()) return "";
+  std::ifstream in(nativePath(stem_ + ".blokace"), std::ios::binary);
+  if (!in) return "";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string blockedImportNote(const std::string& blockedLines) {

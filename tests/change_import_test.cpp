@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/run/state_folder.h"
 #include "base/cp1250.h"
 #include "base/date_time.h"
 #include "base/error.h"
@@ -29,6 +30,7 @@
 #include "support/recording_shell.h"
 #include "support/reply_dropper.h"
 #include "support/requests.h"
+#include "support/scoped_env.h"
 #include "support/scoped_work_dir.h"
 #include "support/silent_server.h"
 #include "support/tds_server.h"
@@ -118,10 +120,13 @@ std::vector<std::string> readStatements() {
                  "like '%?%')"});
 }
 
+// The default school's import with the protocol in the working directory and no record.
+const RunContext kSchool = {.ico = "60418273"};
+
 // Runs one import on `c`; the message it ended with (UTF-8), "" when it ended normally.
 std::string importError(Shell& shell, Components& c) {
   try {
-    changeImport(shell, c, RunContext{"60418273"});
+    changeImport(shell, c, kSchool);
   } catch (const AppError& e) {
     return utf8FromCp1250(e.message());
   }
@@ -149,17 +154,17 @@ class ChangeImportTest : public ::testing::Test {
       if (all[i].rfind("select count(*)", 0) == 0) return {all.begin() + static_cast<long>(i), all.end()};
     return all;
   }
-  // The canteen batches that touched dba.kqzmeny.
+  // The canteen batches that wrote to dba.kqzmeny (its reads, the widths and the counts, left out).
   std::vector<std::string> canteenInserts() {
     std::vector<std::string> found;
     for (const std::string& batch : tds.batches())
-      if (batch.find("kqzmeny") != std::string::npos && batch != widthsQuery) found.push_back(batch);
+      if (batch.find("kqzmeny") != std::string::npos && batch.rfind("select", 0) != 0) found.push_back(batch);
     return found;
   }
   // The error message the import ended with, "" when it ended normally.
   std::string runImport() {
     try {
-      changeImport(shell, *c, context);
+      changeImport(shell, *c, context());
     } catch (const AppError& e) {
       return utf8FromCp1250(e.message());
     }
@@ -171,8 +176,12 @@ class ChangeImportTest : public ::testing::Test {
   ScopedWorkDir dir;
   RecordingShell shell;
   std::unique_ptr<Components> c;
-  // The school, and the import's record, kept only by the tests that set context.recordStem.
-  RunContext context{"60418273"};
+  // The import's run context: the default school, the record kept only by the tests that set `recordStem`.
+  RunContext context() const { return {ico, settingsPath, "", recordStem}; }
+
+  std::string ico = "60418273";
+  std::string settingsPath;
+  std::string recordStem;
 };
 
 TEST_F(ChangeImportTest, WithoutChangesStampsOnlyTheSchoolAndLeavesTheProtocol) {
@@ -182,6 +191,7 @@ TEST_F(ChangeImportTest, WithoutChangesStampsOnlyTheSchoolAndLeavesTheProtocol) 
 
   EXPECT_EQ(joined(webStatements(), "\n"),
             "select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418273'\n"
+            "select * from skola WHERE ICO='60418273'\n"
             "START TRANSACTION\nSET @ted=NOW()\nUPDATE skola SET precteno=@ted WHERE ICO='60418273'\ncommit");
   EXPECT_EQ(shell.eventText(),
             "Button1 disabled\nButton3 hidden\nButton4 hidden\n"
@@ -346,8 +356,8 @@ class UnknownSchoolImportTest : public ChangeImportTest, public ::testing::WithP
 TEST_P(UnknownSchoolImportTest, IsRefusedBeforeAnythingIsWritten) {
   if (*GetParam().changes) web.exec(GetParam().changes);
   const std::string before = web.query("SELECT * FROM skola ORDER BY ICO") + web.query("SELECT * FROM zmeny");
-  context.ico = "60418274";
-  context.settingsPath = "/etc/lunvera/lunvera.ini";
+  ico = "60418274";
+  settingsPath = "/etc/lunvera/lunvera.ini";
 
   EXPECT_EQ(
       runImport(),
@@ -368,12 +378,11 @@ TEST_P(UnknownSchoolImportTest, IsRefusedBeforeAnythingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, UnknownSchoolImportTest,
     ::testing::Values(
-        // The school's stamp finds no row: the design's own statements, nothing written.
-        UnknownSchoolCase{
-            "WithoutChanges",
-            "",
-            {"select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418274'", "START TRANSACTION",
-             "SET @ted=NOW()", "UPDATE skola SET precteno=@ted WHERE ICO='60418274'", "commit"}},
+        // The school row is read before the school's stamp: no write statement is sent.
+        UnknownSchoolCase{"WithoutChanges",
+                          "",
+                          {"select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418274'",
+                           "select * from skola WHERE ICO='60418274'"}},
         // The school row is read before the protocol: neither the protocol nor its summary table is made.
         UnknownSchoolCase{
             "WithChanges",
@@ -610,12 +619,12 @@ TEST_F(ChangeImportTest, CanteenStatementTimeoutLeavesEveryChangeUnread) {
   canteen.statementTimeout = 2;
   c = std::make_unique<Components>(web.settings(), canteen);
   // Another canteen session holds the database in an open transaction once the import's INSERT is ready (after the
-  // import read the canteen's column widths): the INSERT waits for it.
+  // import counted the canteen's rows): the INSERT waits for it.
   CanteenConnection holder(tds.settings());
   holder.open();
   bool held = false;
   setBusyHandler([&](bool busy) {
-    if (busy && !held && !c->ZSQLProcessor22.lines().empty()) {
+    if (!busy && !held && c->ZQuery22.active() && c->ZQuery22.sql()[0].rfind("select * from dba.kqzmeny", 0) == 0) {
       held = true;
       holder.execute("BEGIN TRANSACTION");
     }
@@ -649,7 +658,7 @@ TEST_F(ChangeImportTest, LostAnswerToTheInsertIsLookedForAndTheChangeMarkedInThe
   CanteenSettings canteen = tds.settings();
   canteen.port = link.port();
   c = std::make_unique<Components>(web.settings(), canteen);
-  context.recordStem = dir.file("record");
+  recordStem = dir.file("record");
 
   EXPECT_EQ(runImport(), "");
 
@@ -664,7 +673,7 @@ TEST_F(ChangeImportTest, LostAnswerToTheInsertIsLookedForAndTheChangeMarkedInThe
             "box information: Odpověď databáze stravného na zápis změn se ztratila. Po novém spojení import ověřil, "
             "že v pohledu dba.kqzmeny jsou všechny změny (1), a označil je na webu jako přečtené.\n"
             "box confirmation: Změny zapsány. Zobrazit protokol?\nButton1 enabled\n");
-  EXPECT_EQ(ImportRecord(context.recordStem).state(), RecordState::None);
+  EXPECT_EQ(ImportRecord(recordStem).state(), RecordState::None);
 }
 
 // The link fails before the INSERT reaches the canteen: a new login finds none of the changes, the operator is
@@ -675,7 +684,7 @@ TEST_F(ChangeImportTest, InsertLostOnTheWayIsFoundMissingAndSentByTheNextImport)
   CanteenSettings canteen = tds.settings();
   canteen.port = link.port();
   c = std::make_unique<Components>(web.settings(), canteen);
-  context.recordStem = dir.file("record");
+  recordStem = dir.file("record");
 
   const std::string error = runImport();
 
@@ -687,7 +696,7 @@ TEST_F(ChangeImportTest, InsertLostOnTheWayIsFoundMissingAndSentByTheNextImport)
       << error;
   EXPECT_EQ(tds.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n0\n");
   EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "16\n");
-  EXPECT_EQ(ImportRecord(context.recordStem).state(), RecordState::None);
+  EXPECT_EQ(ImportRecord(recordStem).state(), RecordState::None);
 
   c = std::make_unique<Components>(web.settings(), tds.settings());
   EXPECT_EQ(runImport(), "");
@@ -696,7 +705,8 @@ TEST_F(ChangeImportTest, InsertLostOnTheWayIsFoundMissingAndSentByTheNextImport)
 }
 
 // The web connection is cut just before the read-mark's commit: the canteen holds the changes, the web lost its
-// stamps. The next import marks them read from the record, sends nothing twice and says so.
+// stamps. The next import, through another address of the same server, finds the record, checks it against both
+// databases, marks the changes read, sends nothing twice and says so.
 TEST_F(ChangeImportTest, CutBeforeTheReadMarkCommitIsSettledByTheNextImportWithoutSendingTwice) {
   web.exec(kChanges);
   // A request that is "commit" alone: the read-mark's (the protocol's script sends its commit with others).
@@ -706,17 +716,20 @@ TEST_F(ChangeImportTest, CutBeforeTheReadMarkCommitIsSettledByTheNextImportWitho
   cut.compress = false;
   cut.sslMode = SslMode::Disabled;
   c = std::make_unique<Components>(cut, tds.settings());
-  context.recordStem = dir.file("record");
+  ScopedEnv env;
+  env.set("XDG_STATE_HOME", dir.path());
+  recordStem = importRecordStem("60418273", cut);
 
   EXPECT_NE(runImport(), "");
   EXPECT_TRUE(link.dropped());
   EXPECT_EQ(tds.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n16\n");
   EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "16\n");
-  EXPECT_EQ(ImportRecord(context.recordStem).state(), RecordState::Accepted);
+  EXPECT_EQ(ImportRecord(recordStem).state(), RecordState::Accepted);
 
   c = std::make_unique<Components>(web.settings(), tds.settings());
+  ASSERT_EQ(importRecordStem("60418273", web.settings()), recordStem) << "the port is not part of the key";
   RecordingShell next;
-  changeImport(next, *c, context);
+  changeImport(next, *c, context());
 
   EXPECT_EQ(tds.query("SELECT count(*) AS n, count(DISTINCT ID) AS d FROM dba.kqzmeny"), "n|d\n16|16\n");
   EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "0\n");
@@ -725,42 +738,81 @@ TEST_F(ChangeImportTest, CutBeforeTheReadMarkCommitIsSettledByTheNextImportWitho
             "box information: Změny z minulého příjmu dat (16), které databáze stravného už převzala, import "
             "označil na webu jako přečtené; podruhé je nezapisuje.\n"
             "box information: Na serveru nejsou změny.\nButton1 enabled\n");
+  std::string idents;
   std::vector<std::string> marking = {"START TRANSACTION", "SET @ted=NOW()"};
-  for (int ident = 1; ident <= 16; ++ident)
-    marking.push_back("UPDATE zmeny SET precteno=@ted WHERE ident=" + std::to_string(ident));
+  for (int ident = 1; ident <= 16; ++ident) {
+    idents += (ident > 1 ? "," : "") + std::to_string(ident);
+    marking.push_back("UPDATE zmeny SET precteno=@ted WHERE ident=" + std::to_string(ident) + " and ICO='60418273'");
+  }
+  marking.insert(marking.begin(), "select * from zmeny WHERE ICO='60418273' and ident in (" + idents + ")");
   marking.push_back("commit");
   std::vector<std::string> sent = statementsOfRequests(web.statementsOf(c->ZConnection1.threadId()), Dialect::Web);
   std::erase(sent, std::string(packetLimitQuery));
   EXPECT_EQ(joined({sent.begin() + 1, sent.begin() + 1 + static_cast<long>(marking.size())}, "\n"),
             joined(marking, "\n"))
-      << "after SET CHARACTER SET, the marking with the import's own statements";
-  EXPECT_EQ(ImportRecord(context.recordStem).state(), RecordState::None);
+      << "after SET CHARACTER SET, the web's check of the record and the marking keyed by the school";
+  EXPECT_EQ(ImportRecord(recordStem).state(), RecordState::None);
 }
 
 // What an import does with the batch an earlier run left on record (that run ended between its record and its
-// web stamps, however): the rows the canteen view holds decide, one row for one change.
-TEST_F(ChangeImportTest, BatchLeftOnRecordIsMarkedOnlyWhenTheCanteenHoldsAllOfIt) {
+// web stamps, however): the record is checked against the web, and the canteen's rows counted against the counts
+// it recorded before the batch was sent decide; equal rows that were there before never count.
+TEST_F(ChangeImportTest, BatchLeftOnRecordIsMarkedOnlyWhenTheCanteenTookAllOfIt) {
   const std::string canteenRow1 = "('60418273','101','2026-03-05','3.A','oběd','1','0','2026-03-03 07:10:00','m')";
   const std::string canteenRow2 = "('60418273','102','2026-03-05','3.A','oběd','1','0','2026-03-03 07:11:00','i')";
   const std::vector<RecordedChange> batch = {
       {"1", {"60418273", "101", "2026-03-05", "3.A", cz("oběd"), "1", "0", "2026-03-03 07:10:00", "m"}},
       {"2", {"60418273", "102", "2026-03-05", "3.A", cz("oběd"), "1", "0", "2026-03-03 07:11:00", "i"}}};
+  // The other school's two unread changes, as a record could name them.
+  const std::vector<RecordedChange> otherSchool = {
+      {"90", {"60418273", "901", "2026-03-05", "3.A", cz("oběd"), "1", "0", "2026-03-03 07:00:00", "m"}},
+      {"91", {"60418273", "902", "2026-03-05", "3.A", cz("oběd"), "0", "1", "2026-03-03 07:00:00", "m"}}};
   const std::string marked =
       "box information: Změny z minulého příjmu dat (2), které databáze stravného už "
       "převzala, import označil na webu jako přečtené; podruhé je nezapisuje.\n";
+  const std::string otherChanges =
+      "Záznam posledního příjmu dat nelze použít: změny, které uvádí, nejsou na webu nepřečtenými změnami této "
+      "školy s uvedenými hodnotami. Je to soubor\n";
   const struct {
     const char* name;
-    bool accepted;          // the canteen's acceptance on record
-    std::string inCanteen;  // rows of dba.kqzmeny before the import
-    std::string error;      // how the import ends
-    std::string box;        // what it says of the batch
-    const char* rowsAfter;  // the school's rows of dba.kqzmeny after it
-    const char* unreadAfter;
+    std::vector<RecordedChange> recorded;
+    std::pair<int, int> before;  // the rows equal to change 1 and 2 that the record says the canteen held before
+    bool accepted;               // the canteen's acceptance on record
+    std::string inCanteen;       // rows of dba.kqzmeny before the import
+    std::string error;           // how the import ends (its start)
+    std::string box;             // what it says of the batch
+    const char* rowsAfter;       // the school's rows of dba.kqzmeny after it
+    const char* unreadAfter;     // unread changes of both schools after it
+    RecordState stateAfter;
   } cases[] = {
-      {"accepted", true, canteenRow1 + "," + canteenRow2, "", marked, "2", "0"},
-      {"sending, all in the canteen", false, canteenRow1 + "," + canteenRow2, "", marked, "2", "0"},
-      {"sending, none in the canteen", false, "", "", "", "2", "0"},
-      {"sending, one in the canteen", false, canteenRow1, kAnswerLost, "", "1", "2"},
+      {"accepted", batch, {0, 0}, true, canteenRow1 + "," + canteenRow2, "", marked, "2", "2", RecordState::None},
+      {"sending, all in the canteen",
+       batch,
+       {0, 0},
+       false,
+       canteenRow1 + "," + canteenRow2,
+       "",
+       marked,
+       "2",
+       "2",
+       RecordState::None},
+      {"sending, none in the canteen", batch, {0, 0}, false, "", "", "", "2", "2", RecordState::None},
+      {"sending, one in the canteen", batch, {0, 0}, false, canteenRow1, kAnswerLost, "", "1", "4", RecordState::None},
+      // A mark restored from a backup, or left by an older version: the canteen never got the batch.
+      {"accepted, none in the canteen", batch, {0, 0}, true, "", "", "", "2", "2", RecordState::None},
+      // Change 1 repeats a row the canteen held before: it counts only when a second one is there.
+      {"accepted, only the row held before", batch, {1, 0}, true, canteenRow1, "", "", "3", "2", RecordState::None},
+      {"sending, held before and sent",
+       batch,
+       {1, 0},
+       false,
+       canteenRow1 + "," + canteenRow1 + "," + canteenRow2,
+       "",
+       marked,
+       "3",
+       "2",
+       RecordState::None},
+      {"another school's idents", otherSchool, {0, 0}, true, "", otherChanges, "", "0", "4", RecordState::Accepted},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -770,19 +822,24 @@ TEST_F(ChangeImportTest, BatchLeftOnRecordIsMarkedOnlyWhenTheCanteenHoldsAllOfIt
                                           : "INSERT INTO dba.kqzmeny (ICO, ID, DATUM, SKUPINA, JIDLO, OBJ_P, OBJ_N, "
                                             "DATCAS, TYP) VALUES " +
                                                 k.inCanteen);
-    const ImportRecord record(dir.file(std::string("record-") + std::to_string(&k - cases)));
-    record.recordSending(batch);
+    const std::string stem = dir.file(std::string("record-") + std::to_string(&k - cases));
+    const ImportRecord record(stem);
+    std::vector<RecordedChange> recorded = k.recorded;
+    recorded[0].before = k.before.first;
+    recorded[1].before = k.before.second;
+    record.recordSending(recorded);
     if (k.accepted) record.recordAccepted();
     RecordingShell shell2;
     Components c2(web2.settings(), canteen.settings());
     std::string error;
     try {
-      changeImport(shell2, c2, {"60418273", "", "", dir.file(std::string("record-") + std::to_string(&k - cases))});
+      changeImport(shell2, c2, {"60418273", "", "", stem});
     } catch (const AppError& e) {
       error = utf8FromCp1250(e.message());
     }
 
-    EXPECT_EQ(error, k.error);
+    EXPECT_EQ(error.substr(0, k.error.size()), k.error);
+    EXPECT_EQ(error.empty(), k.error.empty()) << error;
     const std::string events = shell2.eventText();
     if (k.box.empty())
       EXPECT_EQ(events.find("Změny z minulého"), std::string::npos) << events;
@@ -790,9 +847,171 @@ TEST_F(ChangeImportTest, BatchLeftOnRecordIsMarkedOnlyWhenTheCanteenHoldsAllOfIt
       EXPECT_NE(events.find(k.box), std::string::npos) << events;
     EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny WHERE ICO='60418273'"),
               std::string("n\n") + k.rowsAfter + "\n");
+    EXPECT_EQ(web2.query("SELECT count(*) FROM zmeny WHERE precteno IS NULL"), std::string(k.unreadAfter) + "\n");
+    EXPECT_EQ(record.state(), k.stateAfter);
+  }
+}
+
+// A record the import cannot read or check stops it before anything is written or marked, with a message that
+// names the file and what deleting it means; once it is deleted, the next import sends every change once.
+TEST_F(ChangeImportTest, UnreadableRecordStopsTheImportNamingTheFile) {
+  const std::string line = "1\t60418273\t101\t2026-03-05\t3.A\toběd\t1\t0\t2026-03-03 07:10:00\tm";
+  const struct {
+    const char* name;
+    std::string text;  // the batch file's text, "" for a folder in its place
+    std::string fault;
+  } cases[] = {
+      {"a folder", "", "na jeho místě není soubor (je tam například složka)"},
+      {"garbage",
+       "\x7f"
+       "ELF\x02\x01\n\n",
+       "jeho obsah je poškozený"},
+      {"an older version", "lunvera-import-batch 1\n" + line + "\nend\n",
+       "pochází ze starší verze programu, která nezaznamenávala počty řádků v pohledu dba.kqzmeny, a nelze ho proto "
+       "ověřit"},
+      {"a change time the server cannot convert",
+       "lunvera-import-batch 2\n" + std::regex_replace(line, std::regex("07:10:00"), "25:99:00") + "\t0\nend\n",
+       "jeho obsah je poškozený"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    WebDb web2;
+    web2.exec(std::string(kSchools) + kChanges);
+    TdsServer canteen;
+    const std::string stem = dir.file(std::string("unreadable-") + std::to_string(&k - cases));
+    if (k.text.empty())
+      std::filesystem::create_directory(stem + ".zmeny");
+    else
+      std::ofstream(stem + ".zmeny", std::ios::binary) << cz(k.text);
+    RecordingShell shell2;
+    Components c2(web2.settings(), canteen.settings());
+    std::string error;
+    try {
+      changeImport(shell2, c2, {"60418273", "", "", stem});
+    } catch (const AppError& e) {
+      error = utf8FromCp1250(e.message());
+    }
+
+    EXPECT_EQ(error, "Záznam posledního příjmu dat nelze použít: " + k.fault + ". Je to soubor\n" +
+                         pathText(stem + ".zmeny") +
+                         "\nImport proto nic nezapsal ani neoznačil. Smažte tento soubor a spusťte import znovu: "
+                         "zapíše pak do databáze stravného všechny změny, které jsou na webu nepřečtené. Pokud "
+                         "databáze stravného některé z nich už převzala (pohled dba.kqzmeny, změny z protokolu "
+                         "izmeny.txt), zapsal by je podruhé; zkontrolujte to proto v programu stravného předem.");
+    EXPECT_TRUE(canteen.batches().empty()) << "the canteen was not even asked";
+    EXPECT_EQ(web2.query("SELECT count(*) FROM zmeny WHERE precteno IS NULL"), "18\n");
+
+    std::filesystem::remove(stem + ".zmeny");
+    Components c3(web2.settings(), canteen.settings());
+    changeImport(shell2, c3, {"60418273", "", "", stem});
+    EXPECT_EQ(canteen.query("SELECT count(*) AS n, count(DISTINCT ID) AS d FROM dba.kqzmeny"), "n|d\n16|16\n");
+  }
+}
+
+// A record the program cannot remove stops the run naming the file: it is never taken up and settled again, and
+// nothing is sent twice.
+TEST_F(ChangeImportTest, RecordThatCannotBeRemovedStopsTheRunNamingTheFile) {
+  web.exec(kOneChange);
+  tds.exec(
+      "INSERT INTO dba.kqzmeny (ICO, ID, DATUM, SKUPINA, JIDLO, OBJ_P, OBJ_N, DATCAS, TYP) VALUES "
+      "('60418273','101','2026-03-05','3.A','oběd','1','0','2026-03-03 07:10:00','m')");
+  tds.clearLog();
+  const std::string folder = dir.file("state");
+  std::filesystem::create_directory(folder);
+  recordStem = folder + "/record";
+  ImportRecord(recordStem)
+      .recordSending(
+          {{"1", {"60418273", "101", "2026-03-05", "3.A", cz("oběd"), "1", "0", "2026-03-03 07:10:00", "m"}}});
+  // Root removes files from read-only folders; the import runs as an ordinary user who owns the record.
+  const bool root = geteuid() == 0;
+  if (root) {
+    // The process keeps root's group: the work folder opens to the group too.
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown((recordStem + ".zmeny").c_str(), 65534, 65534), 0);
+  }
+  // A read-only folder keeps its files on POSIX systems, a read-only file on Windows.
+  std::filesystem::permissions(recordStem + ".zmeny", std::filesystem::perms::owner_read);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::string errors[2];
+  if (root) ASSERT_EQ(seteuid(65534), 0);
+  for (std::string& error : errors) {
+    c = std::make_unique<Components>(web.settings(), tds.settings());
+    error = runImport();
+  }
+  if (root) ASSERT_EQ(seteuid(0), 0);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  std::filesystem::permissions(recordStem + ".zmeny", std::filesystem::perms::owner_all);
+
+  // The system's reason (its words differ between the systems) stands in the parentheses.
+  const std::string start = "Záznam posledního příjmu dat nelze smazat (";
+  const std::string end = "). Je to soubor\n" + pathText(recordStem + ".zmeny") +
+                          "\nImport se zastavil, aby záznam příště nevyhodnotil znovu. Povolte programu zápis do "
+                          "tohoto souboru a do jeho složky (nebo soubor smažte) a spusťte import znovu.";
+  EXPECT_EQ(errors[0].substr(0, start.size()), start) << errors[0];
+  EXPECT_TRUE(errors[0].size() > start.size() + end.size() && errors[0].ends_with(end)) << errors[0];
+#ifndef _WIN32
+  EXPECT_EQ(errors[0], start + "Permission denied" + end);
+#endif
+  EXPECT_EQ(errors[1], errors[0]) << "the second run finds the change read and stops at the record again";
+  EXPECT_TRUE(canteenInserts().empty());
+  EXPECT_EQ(tds.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n1\n");
+  EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "0\n");
+}
+
+// The web holds a change identical in all nine values to a row dba.kqzmeny held before (a sign-off submitted twice),
+// and the canteen's answer to the INSERT is lost: only the count against the one taken before tells whether the
+// canteen took it. Taken: marked read; not taken: the operator is told the changes stay unread, and the next import
+// sends it.
+TEST_F(ChangeImportTest, LostAnswerWithAnIdenticalRowInTheCanteenIsDecidedByTheCount) {
+  const struct {
+    const char* name;
+    ReplyDropper::Cut cut;
+    const char* rowsAfterFirst;
+    const char* unreadAfterFirst;
+  } cases[] = {{"the INSERT arrived", ReplyDropper::Cut::Answer, "2", "0"},
+               {"the INSERT was lost on the way", ReplyDropper::Cut::Request, "1", "1"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    WebDb web2;
+    web2.exec(std::string(kSchools) + kOneChange);
+    TdsServer canteen(
+        "INSERT INTO dba.kqzmeny (ICO, ID, DATUM, SKUPINA, JIDLO, OBJ_P, OBJ_N, DATCAS, TYP) VALUES "
+        "('60418273','101','2026-03-05','3.A','oběd','1','0','2026-03-03 07:10:00','m')");
+    ReplyDropper link(canteen.port(), utf16le("INSERT INTO dba.kqzmeny"), k.cut);
+    CanteenSettings through = canteen.settings();
+    through.port = link.port();
+    const std::string stem = dir.file(std::string("lost-") + std::to_string(&k - cases));
+    RecordingShell shell2;
+    Components c2(web2.settings(), through);
+    std::string error;
+    try {
+      changeImport(shell2, c2, {"60418273", "", "", stem});
+    } catch (const AppError& e) {
+      error = utf8FromCp1250(e.message());
+    }
+
+    EXPECT_TRUE(link.dropped());
+    EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny"), std::string("n\n") + k.rowsAfterFirst + "\n");
     EXPECT_EQ(web2.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"),
-              std::string(k.unreadAfter) + "\n");
-    EXPECT_EQ(record.state(), RecordState::None);
+              std::string(k.unreadAfterFirst) + "\n");
+    if (k.cut == ReplyDropper::Cut::Answer) {
+      EXPECT_EQ(error, "");
+      EXPECT_NE(shell2.eventText().find("import ověřil, že v pohledu dba.kqzmeny jsou všechny změny (1)"),
+                std::string::npos);
+    } else {
+      EXPECT_NE(error.find("import ověřil, že změny v pohledu dba.kqzmeny nejsou: databáze stravného je "
+                           "nepřevzala, na webu zůstávají nepřečtené a příští import je zapíše."),
+                std::string::npos)
+          << error;
+    }
+    EXPECT_EQ(ImportRecord(stem).state(), RecordState::None);
+
+    Components c3(web2.settings(), canteen.settings());
+    changeImport(shell2, c3, {"60418273", "", "", stem});
+    EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n2\n") << "the change once, beside the old";
+    EXPECT_EQ(web2.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "0\n");
   }
 }
 
@@ -841,11 +1060,11 @@ TEST_F(ChangeImportTest, ChangeTooLongForTheCanteenStopsTheImportBeforeAnyWrite)
 // import, names the change that blocks it and who can mend it, until an import passes.
 TEST_F(ChangeImportTest, UploadRefusalNamesTheChangeThatBlocksTheImport) {
   web.exec(std::string(kChanges) + "UPDATE zmeny SET JIDLO = 'svíčková 12' WHERE ident = 4;");
-  context.recordStem = dir.file("record");
+  recordStem = dir.file("record");
   EXPECT_NE(runImport(), "");
 
   RecordingShell upload;
-  EXPECT_EQ(uploadRun(upload, *c, context), UploadResult::Refused);
+  EXPECT_EQ(uploadRun(upload, *c, context()), UploadResult::Refused);
   EXPECT_EQ(upload.eventText(),
             "Button1 disabled\nButton2 disabled\nButton3 hidden\nButton4 hidden\n"
             "box error: Na serveru jsou změny, proveďte příjem dat. Nejdřív stiskněte „načíst změny z internetu“ (na "
@@ -858,9 +1077,9 @@ TEST_F(ChangeImportTest, UploadRefusalNamesTheChangeThatBlocksTheImport) {
 
   web.exec("UPDATE zmeny SET JIDLO = 'svíčková' WHERE ident = 4");
   EXPECT_EQ(runImport(), "");
-  EXPECT_EQ(ImportRecord(context.recordStem).blocked(), "");
+  EXPECT_EQ(ImportRecord(recordStem).blocked(), "");
   RecordingShell again;
-  EXPECT_EQ(uploadRun(again, *c, context), UploadResult::Sent);
+  EXPECT_EQ(uploadRun(again, *c, context()), UploadResult::Sent);
 }
 
 // The canteen's view as a table of Unicode columns (nvarchar, nchar) of the usual widths.

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,7 @@ std::string rendered(const std::vector<RecordedChange>& changes) {
   for (const RecordedChange& c : changes) {
     text += c.ident;
     for (const std::string& v : c.values) text += "|" + v;
-    text += "\n";
+    text += "|before " + std::to_string(c.before) + "\n";
   }
   return text;
 }
@@ -31,8 +33,8 @@ TEST(ImportRecord, KeepsTheBatchItsAcceptanceAndTheBlockingTextsOwnerOnly) {
 
   // Texts with a tab, line breaks, a backslash and Czech letters come back as they were.
   const std::vector<RecordedChange> batch = {
-      {"17", {"60418273", "a\tb", "2026-03-05", "3.A", cz("oběd\\n"), "1", "0", "2026-03-03 07:10:00", "m"}},
-      {"18", {"60418273", "x\r\ny", "1899-12-30", "", "", "0", "4", "1899-12-30 00:00:00", "i"}}};
+      {"17", {"60418273", "a\tb", "2026-03-05", "3.A", cz("oběd\\n"), "1", "0", "2026-03-03 07:10:00", "m"}, 3},
+      {"18", {"60418273", "x\r\ny", "1899-12-30", "", "", "0", "4", "1899-12-30 00:00:00", "i"}, 0}};
   record.recordSending(batch);
   EXPECT_EQ(record.state(), RecordState::Sending);
   EXPECT_EQ(rendered(record.changes()), rendered(batch));
@@ -55,28 +57,49 @@ TEST(ImportRecord, KeepsTheBatchItsAcceptanceAndTheBlockingTextsOwnerOnly) {
   EXPECT_EQ(record.blocked(), "");
 }
 
-// A batch file cut short while it was written, or changed by hand, was never sent: it counts as none.
-TEST(ImportRecord, BatchFileThatIsNotWholeCountsAsNone) {
+// A batch file cut short while it was written was never sent: it counts as none. Any other file the program cannot
+// read or check is named as unreadable, with what is wrong with it.
+TEST(ImportRecord, BatchFileCutShortCountsAsNoneAndAnyOtherFaultAsUnreadable) {
   ScopedWorkDir dir;
-  const std::string line = "1\t60418273\t101\t2026-03-05\t3.A\tA\t1\t0\t2026-03-03 07:10:00\tm\n";
+  const std::string line = "1\t60418273\t101\t2026-03-05\t3.A\tA\t1\t0\t2026-03-03 07:10:00\tm\t2\n";
+  const std::string head = "lunvera-import-batch 2\n";
+  const std::string damaged = "jeho obsah je poškozený";
   const struct {
     const char* name;
     std::string text;
     RecordState state;
+    std::string fault;
   } cases[] = {
-      {"whole", "lunvera-import-batch 1\n" + line + "end\n", RecordState::Sending},
-      {"cut short", "lunvera-import-batch 1\n" + line, RecordState::None},
-      {"cut inside a line", "lunvera-import-batch 1\n" + line.substr(0, 20), RecordState::None},
-      {"an ident that is no number", "lunvera-import-batch 1\n1 or 1=1" + line.substr(1) + "end\n", RecordState::None},
-      {"a field too few", "lunvera-import-batch 1\n1\t60418273\nend\n", RecordState::None},
-      {"an unknown escape", "lunvera-import-batch 1\n" + line.substr(0, 5) + "\\x" + line.substr(5) + "end\n",
-       RecordState::None},
-      {"another format", "lunvera-import-batch 2\n" + line + "end\n", RecordState::None},
+      {"whole", head + line + "end\n", RecordState::Sending, ""},
+      {"empty", "", RecordState::None, ""},
+      {"cut inside the first line", head.substr(0, 9), RecordState::None, ""},
+      {"cut short", head + line, RecordState::None, ""},
+      {"cut inside a line", head + line.substr(0, 20), RecordState::None, ""},
+      {"an ident that is no number", head + "1 or 1=1" + line.substr(1) + "end\n", RecordState::Unreadable, damaged},
+      {"a count that is no number", head + line.substr(0, line.size() - 2) + "x\nend\n", RecordState::Unreadable,
+       damaged},
+      {"a field too few", head + "1\t60418273\nend\n", RecordState::Unreadable, damaged},
+      {"a day that is no date", head + std::regex_replace(line, std::regex("2026-03-05"), "5.3.2026") + "end\n",
+       RecordState::Unreadable, damaged},
+      {"a kind other than i or m", head + std::regex_replace(line, std::regex("\tm\t"), "\tx\t") + "end\n",
+       RecordState::Unreadable, damaged},
+      {"an unknown escape", head + line.substr(0, 5) + "\\x" + line.substr(5) + "end\n", RecordState::Unreadable,
+       damaged},
+      {"another format", "lunvera-import-batch 3\n" + line + "end\n", RecordState::Unreadable, damaged},
+      {"the first format, without counts", "lunvera-import-batch 1\n" + line + "end\n", RecordState::Unreadable,
+       "pochází ze starší verze programu, která nezaznamenávala počty řádků v pohledu dba.kqzmeny, a nelze ho "
+       "proto ověřit"},
   };
   for (const auto& k : cases) {
     std::ofstream(dir.file("r.zmeny"), std::ios::binary | std::ios::trunc) << k.text;
-    EXPECT_EQ(ImportRecord(dir.file("r")).state(), k.state) << k.name;
+    const RecordedBatch batch = ImportRecord(dir.file("r")).read();
+    EXPECT_EQ(batch.state, k.state) << k.name;
+    EXPECT_EQ(utf8FromCp1250(batch.fault), k.fault) << k.name;
   }
+  std::filesystem::remove(dir.file("r.zmeny"));
+  std::filesystem::create_directory(dir.file("r.zmeny"));
+  EXPECT_EQ(utf8FromCp1250(ImportRecord(dir.file("r")).read().fault),
+            "na jeho místě není soubor (je tam například složka)");
   EXPECT_EQ(ImportRecord("").state(), RecordState::None) << "an empty stem keeps no record";
 }
 

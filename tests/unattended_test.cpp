@@ -291,16 +291,15 @@ TEST_F(Unattended, UnknownSchoolIsRefusedByEveryTransferAsASettingsError) {
       "odesláno.\nZkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n" +
       ini + "\nJe-li IČO správné, školu do webové databáze zaregistruje provozovatel webové služby: obraťte se na něj.";
   const std::string count = "select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418274'";
-  const std::vector<std::string> stamp = {count, "START TRANSACTION", "SET @ted=NOW()",
-                                          "UPDATE skola SET precteno=@ted WHERE ICO='60418274'", "commit"};
+  const std::vector<std::string> read = {count, "select * from skola WHERE ICO='60418274'"};
   const struct {
     std::vector<std::string> args;
-    std::vector<std::string> web;  // what reaches the web: reads, and the stamp that finds no row
+    std::vector<std::string> web;  // what reaches the web: reads only
   } cases[] = {
-      {{"import"}, stamp},
+      {{"import"}, read},
       {{"upload"}, {"select * from skola WHERE ICO='60418274'"}},
-      {{"sync"}, stamp},
-      {{"import", "--dry-run"}, stamp},
+      {{"sync"}, read},
+      {{"import", "--dry-run"}, read},
   };
   // A settings error's status, for comparison: a file without the web password.
   const std::string other = work.file("other.ini");

@@ -126,8 +126,7 @@ TEST(WindowTransfer, AnUnknownSchoolIsRefusedByImportAndUpload) {
                 lock +
                 ",0)\n"
                 "select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418274'\n"
-                "SELECT @@max_allowed_packet\n"
-                "START TRANSACTION;SET @ted=NOW();UPDATE skola SET precteno=@ted WHERE ICO='60418274';commit\n"
+                "select * from skola WHERE ICO='60418274'\n"
                 "SELECT RELEASE_LOCK" +
                 lock +
                 ")\n"

@@ -35,3 +35,7 @@ std::string schoolStateStem(const std::string& ico, const WebSettings& web) {
   for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return stateDirectory() + "/" + ico + "-" + textHash(host + "\n" + std::to_string(web.port) + "\n" + web.database);
 }
+
+std::string importRecordStem(const std::string& ico, const WebSettings& web) {
+  return stateDirectory() + "/" + ico + "-import-" + textHash(web.database);
+}

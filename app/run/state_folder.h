@@ -17,3 +17,9 @@ std::string journalPathInWords();
 /// "<stateDirectory()>/<ico>-<textHash of the host in lower case, the port and the database>". Another name or
 /// address of the same server gives another stem. Throws AppError::fileCreate when the folder cannot be made.
 std::string schoolStateStem(const std::string& ico, const WebSettings& web);
+/// The path, without an extension, of the change import's record of school `ico` on the web database named
+/// `web.database`: "<stateDirectory()>/<ico>-import-<textHash of the database name>". It is keyed by the data, not by
+/// the way to the server: every name, address and port of one server finds the same record (the record is checked
+/// against both databases before anything it names is trusted). Throws AppError::fileCreate when the folder cannot
+/// be made.
+std::string importRecordStem(const std::string& ico, const WebSettings& web);

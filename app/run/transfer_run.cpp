@@ -73,7 +73,7 @@ TransferEnd runTransfer(Shell& shell, Components& c, const TransferSetup& setup,
     requireSettings(settings, true, true);
     RunLock lock(ico, settings.web);
     const RunContext context{ico, settings.path, setup.fileFolder,
-                             setup.keepsRecord ? schoolStateStem(ico, settings.web) : ""};
+                             setup.keepsRecord ? importRecordStem(ico, settings.web) : ""};
     runWork([&] {
       applyConnectionSettings(c, settings);
       outcome = runOperations(journaled, c, setup, context);

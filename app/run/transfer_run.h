@@ -30,7 +30,7 @@ struct TransferSetup {
   TransferOperations operations;
   /// Folder of the protocol and the trace files: "" the working directory, else a folder ending with "/".
   std::string fileFolder;
-  /// Whether the import keeps its record of the school (schoolStateStem); a preview keeps none.
+  /// Whether the import keeps its record of the school (importRecordStem); a preview keeps none.
   bool keepsRecord = true;
   /// Closes both connections when the operations end, before the web lock is let go (its session's end lets it
   /// go): the command line's connections serve one run.

@@ -19,6 +19,7 @@ inline int setenv(const char* name, const char* value, int overwrite) {
 using uid_t = unsigned;
 inline uid_t geteuid() { return 1000; }
 inline int seteuid(uid_t) { return 0; }
+inline int chown(const char*, uid_t, unsigned) { return 0; }
 
 inline int unsetenv(const char* name) { return _putenv_s(name, "") == 0 ? 0 : -1; }
 

@@ -1,0 +1,102 @@
+#include "import/import_messages.h"
+
+#include <cstdio>
+
+#include "base/cp1250.h"
+#include "base/platform.h"
+
+std::string lostCharacterLines(const std::vector<LostCharacter>& lost) {
+  std::string lines;
+  for (const LostCharacter& l : lost) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(l.codePoint));
+    lines += "\n" + l.row + cz(": sloupec ") + l.column + ", " + std::to_string(l.place) + cz(". znak (") + code + ")";
+  }
+  return lines;
+}
+
+AppError changesDoNotFit(std::string_view view, const std::vector<Misfit>& misfits,
+                         const std::vector<LostCharacter>& lost) {
+  const std::string lostSentence =
+      cz("obsahují znak, který v kódování Windows-1250, v němž program zapisuje do databáze stravného, není; "
+         "databáze by místo něj dostala „?“:");
+  std::string text = cz("Změny z internetu nelze zapsat do databáze stravného: tyto texty ");
+  if (!misfits.empty()) {
+    text += cz("jsou delší, než pojmou sloupce pohledu ") + std::string(view) + ":" + misfitLines(misfits);
+    if (!lost.empty()) text += "\n" + cz("Tyto texty ") + lostSentence + lostCharacterLines(lost);
+  } else {
+    text += lostSentence + lostCharacterLines(lost);
+  }
+  text += "\n" + cz("Nic nebylo zapsáno a všechny změny zůstávají na webu nepřečtené. Texty změn opraví "
+                    "provozovatel webové služby");
+  text += misfits.empty() ? "" : cz(", šířku sloupců dodavatel programu stravného");
+  return AppError::operation(text + cz("; potom spusťte import znovu."));
+}
+
+namespace {
+
+// What to check before importing again when the canteen may hold changes the web counts unread.
+std::string answerLostAdvice() {
+  return cz(
+      "Odpověď databáze stravného na zápis změn se ztratila: změny v ní už mohou být, ale na webu "
+      "zůstávají nepřečtené. Než spustíte import znovu, zkontrolujte v programu stravného (pohled "
+      "dba.kqzmeny), zda v něm změny z protokolu izmeny.txt už jsou; pokud ano, import znovu "
+      "nespouštějte (zapsal by je podruhé) a požádejte provozovatele webové služby, ať je označí "
+      "jako přečtené.");
+}
+
+}  // namespace
+
+AppError importAnswerLost(const AppError& cause) { return AppError::explained(cause, answerLostAdvice()); }
+
+AppError importAnswerLost() { return AppError::operation(answerLostAdvice()); }
+
+AppError importNotTaken(const AppError& cause) {
+  return AppError::explained(
+      cause, cz("Odpověď databáze stravného na zápis změn se ztratila. Po novém spojení import ověřil, že změny "
+                "v pohledu dba.kqzmeny nejsou: databáze stravného je nepřevzala, na webu zůstávají nepřečtené a "
+                "příští import je zapíše."));
+}
+
+std::string acceptedEarlierText(size_t count) {
+  return cz("Změny z minulého příjmu dat (") + std::to_string(count) +
+         cz("), které databáze stravného už převzala, import označil na webu jako přečtené; podruhé je nezapisuje.");
+}
+
+std::string foundAfterLostAnswerText(size_t count) {
+  return cz("Odpověď databáze stravného na zápis změn se ztratila. Po novém spojení import ověřil, že v pohledu "
+            "dba.kqzmeny jsou všechny změny (") +
+         std::to_string(count) + cz("), a označil je na webu jako přečtené.");
+}
+
+AppError recordUnusable(const std::string& path, const std::string& fault) {
+  return AppError::operation(
+      cz("Záznam posledního příjmu dat nelze použít: ") + fault + cz(". Je to soubor\n") + pathText(path) + "\n" +
+      cz("Import proto nic nezapsal ani neoznačil. Smažte tento soubor a spusťte import znovu: zapíše pak do databáze "
+         "stravného všechny změny, které jsou na webu nepřečtené. Pokud databáze stravného některé z nich už převzala "
+         "(pohled dba.kqzmeny, změny z protokolu izmeny.txt), zapsal by je podruhé; zkontrolujte to proto v programu "
+         "stravného předem."));
+}
+
+AppError recordNotRemovable(const std::string& path, const std::string& reason) {
+  return AppError::operation(cz("Záznam posledního příjmu dat nelze smazat (") + reason + cz("). Je to soubor\n") +
+                             pathText(path) + "\n" +
+                             cz("Import se zastavil, aby záznam příště nevyhodnotil znovu. Povolte programu zápis "
+                                "do tohoto souboru a do jeho složky (nebo soubor smažte) a spusťte import znovu."));
+}
+
+std::string recordFaultNotAFile() { return cz("na jeho místě není soubor (je tam například složka)"); }
+
+std::string recordFaultCannotRead(const std::string& reason) { return cz("soubor nelze přečíst (") + reason + ")"; }
+
+std::string recordFaultDamaged() { return cz("jeho obsah je poškozený"); }
+
+std::string recordFaultOldVersion() {
+  return cz(
+      "pochází ze starší verze programu, která nezaznamenávala počty řádků v pohledu dba.kqzmeny, a nelze ho "
+      "proto ověřit");
+}
+
+std::string recordFaultOtherChanges() {
+  return cz("změny, které uvádí, nejsou na webu nepřečtenými změnami této školy s uvedenými hodnotami");
+}
