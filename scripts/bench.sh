@@ -47,7 +47,8 @@
 # (multi-statement request or batch). The ratio that counts is the median of the pairs' ratios; the best times
 # and the medians are shown beside it. Environment: BENCH_BUILD (build folder, default build-bench), BENCH_RUNS,
 # BENCH_OPS (default "import upload"), BENCH_STATEMENT_FLOOR, BENCH_WINDOW_RUNS, BENCH_KEEP=1 keeps the temporary folder,
-# BENCH_WINDOWS, BENCH_WINDOWS_RUNS, BENCH_PREBUILT=1 takes the programs in BENCH_BUILD as they are (no build step),
+# BENCH_WINDOWS, BENCH_WINDOWS_RUNS, BENCH_LINUX (the Linux program of those pairs, default BENCH_BUILD/lunvera),
+# BENCH_PREBUILT=1 takes the programs in BENCH_BUILD as they are (no build step),
 # BENCH_WRAP runs the capture run under a command (for example
 # "valgrind --tool=callgrind --callgrind-out-file=/tmp/op.%p").
 set -euo pipefail
@@ -104,7 +105,7 @@ TDS=$BUILD/testenv/tds-test-server
 SAMPLE=$BUILD/testenv/sample-school
 LINK=$BUILD/testenv/link-sim
 
-LINUX_CLI=$BUILD/lunvera
+LINUX_CLI=${BENCH_LINUX:-$BUILD/lunvera}
 WINDOWS_DIR=${BENCH_WINDOWS:-$ROOT/dist/windows/lunvera}
 WINDOWS_RUNS=${BENCH_WINDOWS_RUNS:-5}
 { [ "$WINDOWS_DIR" != none ] && [ -f "$WINDOWS_DIR/lunvera.com" ] && [ "$WINDOWS_RUNS" -gt 0 ]; } || WINDOWS_DIR=
@@ -360,9 +361,10 @@ paymentsStage() {
 
 # Runs the command line program of side $2 ("linux": lunvera, "windows": lunvera.com under Wine) for operation $1
 # on fresh data, or with $2 "start" Wine's own start (an empty "lunvera.com --version"); sets CLI_WALL (seconds),
-# CLI_STAGE and CLI_BUILD (the payments stage and its reading and building part, see paymentsStage).
+# CLI_STAGE and CLI_BUILD (the payments stage and its reading and building part, see paymentsStage). Its status
+# lines, each after the moment it came, stay in $TMP/cli-<operation>-<side>-<pair $3>.out.
 cliRun() {
-  local op=$1 side=$2 out=$TMP/cli-$2.out t0 t1
+  local op=$1 side=$2 out=$TMP/cli-$1-$2-$3.out t0 t1
   [ "$side" = start ] || reset "$op"
   writeSettings "$TMP/cli.ini" DISABLED "$side"
   t0=$(now)
@@ -393,7 +395,8 @@ startWine() {
     /usr/lib/wine/wineserver -w
     touch "$WINEPREFIX/.made"
   fi
-  /usr/lib/wine/wineserver -p
+  # A server of this prefix that runs already (persistent or not) serves as well.
+  /usr/lib/wine/wineserver -p 2>/dev/null || true
   wineRun "$WINDOWS_DIR/lunvera.com" --version >/dev/null 2>&1 || die "Wine: $WINDOWS_DIR/lunvera.com --version failed"
   say "Windows program: $WINDOWS_DIR/lunvera.com ($(date -r "$WINDOWS_DIR/lunvera.com" '+%F %T')) under $(wineRun --version)"
 }
@@ -525,7 +528,7 @@ for op in ${BENCH_OPS:-import upload}; do
       order="linux windows start"
       ((run % 2)) || order="start windows linux"
       for side in $order; do
-        cliRun "$op" "$side"
+        cliRun "$op" "$side" "$run"
         case $side in
           linux) lwall=$CLI_WALL lstage=$CLI_STAGE lbuild=$CLI_BUILD ;;
           windows) wwall=$CLI_WALL wstage=$CLI_STAGE wbuild=$CLI_BUILD ;;
