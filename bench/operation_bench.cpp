@@ -11,9 +11,10 @@
 //     web_thread=<id>" (cpu_s: the process's user and system time so far), then a line "status <seconds> s:
 //     <text>" for each status text shown (the time until the next one) and the operation's boxes.
 //     Exits 1 when the operation threw or did not end with its success box.
-//   lunvera-bench upload-window (the same options)
-//     The upload through the real main window (TForm1, Button2 clicked, its boxes answered); prints the first
-//     line as above and the boxes. Exits 1 unless the only box was the success box.
+//   lunvera-bench upload-window --settings FILE
+//     The upload through the real main window (TForm1 reading the settings file FILE as the program reads its own,
+//     Button2 clicked, its boxes answered); prints the first line as above and the boxes. Exits 1 unless the only
+//     box was the success box.
 //   lunvera-bench capture-web --web-host H --web-port P --web-user U [--web-password W] --thread N --out FILE
 //   lunvera-bench capture-canteen --log FILE --out FILE
 //     Write the replay scripts of the statements one operation sent (see statement_capture.h) and print
@@ -64,7 +65,8 @@ class TimingShell : public RecordingShell {
             << "usage: lunvera-bench import|upload|capture-web|capture-canteen --web-host H --web-port P --web-user U "
                "--web-password W "
                "--web-db D --canteen-port P [--canteen-host H] [--canteen-user U] [--canteen-password W] "
-               "[--canteen-db D]\n";
+               "[--canteen-db D]\n"
+               "       lunvera-bench upload-window --settings FILE\n";
   std::exit(2);
 }
 
@@ -103,16 +105,15 @@ class BoxAnswerer : public QObject {
 };
 
 // The upload as the operator starts it: the real main window (on the platform QT_QPA_PLATFORM names, offscreen
-// in the benchmark) with its progress bar and status, Button2 clicked, the final box answered.
-int uploadThroughWindow(char* program, const WebSettings& web, const CanteenSettings& canteen) {
+// in the benchmark) with its progress bar and status, its settings read from `settingsPath` when it is first
+// shown, Button2 clicked, the final box answered.
+int uploadThroughWindow(char* program, const std::string& settingsPath) {
   int argc = 1;
   char* argv[] = {program, nullptr};
   QApplication application(argc, argv);
-  TForm1 form;
+  TForm1 form(settingsPath);
   form.show();
-  QCoreApplication::processEvents();  // the window's first showing reads the settings file; then ours apply
-  form.components().ZConnection1.setSettings(web);
-  form.components().ZConnection22.setSettings(canteen);
+  QCoreApplication::processEvents();  // the window's first showing reads the settings file
   BoxAnswerer answerer;
   const auto start = std::chrono::steady_clock::now();
   form.Button2Click(form.Button2);
@@ -149,6 +150,7 @@ static int run(int argc, char** argv) {
     return fallback;
   };
 
+  if (operation == "upload-window") return uploadThroughWindow(argv[0], option("--settings"));
   WebSettings web;
   if (operation == "capture-canteen") return printSummary(captureCanteenBatches(option("--log"), option("--out")));
   web.host = option("--web-host");
@@ -159,8 +161,7 @@ static int run(int argc, char** argv) {
     web.database = "mysql";
     return printSummary(captureWebStatements(web, std::stoul(option("--thread")), option("--out")));
   }
-  if (operation != "import" && operation != "upload" && operation != "upload-window")
-    usage("unknown operation " + operation);
+  if (operation != "import" && operation != "upload") usage("unknown operation " + operation);
   web.password = option("--web-password");
   web.database = option("--web-db");
   const std::optional<SslMode> sslMode = sslModeFromText(option("--web-ssl-mode", "DISABLED"));
@@ -173,8 +174,6 @@ static int run(int argc, char** argv) {
   canteen.user = option("--canteen-user", "sa");
   canteen.password = option("--canteen-password", "Kpt#5093");
   canteen.database = option("--canteen-db", "TORAS_RADAZAD_BRELO");
-
-  if (operation == "upload-window") return uploadThroughWindow(argv[0], web, canteen);
 
   TimingShell shell;
   Components c(web, canteen);

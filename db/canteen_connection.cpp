@@ -450,6 +450,10 @@ void CanteenConnection::open() {
     DBSETLCHARSET(login, "CP1250");
     // FreeTDS's "auto" would probe other protocol versions; the server speaks TDS 7.4.
     dbsetlversion(login, DBVERSION_74);
+    // The largest packet SQL Server takes (it answers with the size it grants): a source query's rows arrive in an
+    // eighth of the reads of the default 4096 bytes, and each read is a round through the system (under Wine a
+    // call into its server).
+    DBSETLPACKET(login, 32767);
     // PREFERRED is FreeTDS's own default; the other modes go through a configuration of this connection's own.
     std::unique_ptr<PrivateConfig> config;
     if (s.sslMode != SslMode::Preferred) {

@@ -35,10 +35,20 @@
 #      costs a round trip per statement. Each side reports its wall time, its clients' CPU and the servers' CPU.
 #   3. for the upload, pairs (BENCH_WINDOW_RUNS, default 3) of a run through the real main window (offscreen
 #      platform) and one through the window-less shell, in alternating order.
+#   4. when a Windows build is at hand (the program folder BENCH_WINDOWS, default dist/windows/lunvera of
+#      scripts/windows/build.sh; BENCH_WINDOWS=none skips it), pairs (BENCH_WINDOWS_RUNS, default 5) of the Linux
+#      command line program (lunvera) and the Windows one (lunvera.com under Wine, Czech Windows locale, its own
+#      Wine prefix BENCH_BUILD/wine-bench kept between runs), each on freshly reloaded data with a settings file
+#      pointing at the same servers, in alternating order, and in each pair an empty "lunvera.com --version" run
+#      for Wine's own start; the ratio that counts is the Windows run less Wine's start over the Linux run. The
+#      payments stage ("úhrady", from its status line to the next stage's) is timed on both sides from the
+#      programs' status lines.
 # Prints last, per operation, the ratios to the floors and the peak memory next to its largest single request
 # (multi-statement request or batch). The ratio that counts is the median of the pairs' ratios; the best times
 # and the medians are shown beside it. Environment: BENCH_BUILD (build folder, default build-bench), BENCH_RUNS,
 # BENCH_OPS (default "import upload"), BENCH_STATEMENT_FLOOR, BENCH_WINDOW_RUNS, BENCH_KEEP=1 keeps the temporary folder,
+# BENCH_WINDOWS, BENCH_WINDOWS_RUNS, BENCH_LINUX (the Linux program of those pairs, default BENCH_BUILD/lunvera),
+# BENCH_PREBUILT=1 takes the programs in BENCH_BUILD as they are (no build step),
 # BENCH_WRAP runs the capture run under a command (for example
 # "valgrind --tool=callgrind --callgrind-out-file=/tmp/op.%p").
 set -euo pipefail
@@ -82,23 +92,33 @@ CANTEEN_PASSWORD='Kpt#5093'
 say() { echo "bench: $*" >&2; }
 die() { say "$*"; exit 1; }
 
-"$ROOT/scripts/install-deps.sh"
-if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  cmake -S "$ROOT" -B "$BUILD" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+if [ "${BENCH_PREBUILT:-0}" != 1 ]; then
+  "$ROOT/scripts/install-deps.sh"
+  if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  cmake --build "$BUILD" -j2 --target lunvera-bench lunvera tds-test-server sample-school link-sim >/dev/null \
+    || die "build failed (cmake --build $BUILD)"
 fi
-cmake --build "$BUILD" -j2 --target lunvera-bench tds-test-server sample-school link-sim >/dev/null \
-  || die "build failed (cmake --build $BUILD)"
 BENCH=$BUILD/bench/lunvera-bench
 TDS=$BUILD/testenv/tds-test-server
 SAMPLE=$BUILD/testenv/sample-school
 LINK=$BUILD/testenv/link-sim
 
+LINUX_CLI=${BENCH_LINUX:-$BUILD/lunvera}
+WINDOWS_DIR=${BENCH_WINDOWS:-$ROOT/dist/windows/lunvera}
+WINDOWS_RUNS=${BENCH_WINDOWS_RUNS:-5}
+{ [ "$WINDOWS_DIR" != none ] && [ -f "$WINDOWS_DIR/lunvera.com" ] && [ "$WINDOWS_RUNS" -gt 0 ]; } || WINDOWS_DIR=
+
 TMP=$(mktemp -d /tmp/lvbench.XXXXXX)
 MYDIR=$TMP/m
+# The journal and the run locks of the runs stay in the temporary folder.
+export XDG_STATE_HOME=$TMP/state
 TDS_PID=
 WEB_RELAY_PID=
 CANTEEN_RELAY_PID=
 cleanup() {
+  [ -n "$WINDOWS_DIR" ] && [ -n "${WINEPREFIX:-}" ] && /usr/lib/wine/wineserver -k 2>/dev/null
   for pid in "$CANTEEN_RELAY_PID" "$WEB_RELAY_PID" "$TDS_PID"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
@@ -209,15 +229,46 @@ reset() {
   fi
 }
 
+# Writes the settings file $1 that points the program at the servers as they run now, its web connection with
+# SslMode $2 (default DISABLED) and the test CA; $3 "windows" writes the CA's path as Wine reads it.
+writeSettings() {
+  local file=$1 mode=${2:-DISABLED} ca=$MYDIR/tls/ca.pem
+  [ "${3:-}" = windows ] && ca=Z:$ca
+  cat >"$file" <<INI
+[LogONms]
+ICO=$ICO
+IP=127.0.0.1
+SQLport=$CANTEEN_LINK_PORT
+User=$CANTEEN_USER
+Password=$CANTEEN_PASSWORD
+Database=$CANTEEN_DB
+
+[Web]
+Host=127.0.0.1
+Port=$WEB_LINK_PORT
+User=$WEB_USER
+Password=$WEB_PASSWORD
+Database=$WEB_DB
+SslMode=$mode
+SslCa=$ca
+INI
+  chmod 600 "$file"
+}
+
 # Runs operation $1 in a fresh process (under the command $2 when given; with SslMode $3, default DISABLED);
-# prints its report line followed by " server_cpu_s=<seconds>" (both servers' CPU during the run).
+# prints its report line followed by " server_cpu_s=<seconds>" (both servers' CPU during the run). The upload
+# through the main window (upload-window) takes the servers from a settings file, as the program does.
 program() {
-  local op=$1 wrap=${2:-} mode=${3:-DISABLED} out=$TMP/program.out before
+  local op=$1 wrap=${2:-} mode=${3:-DISABLED} out=$TMP/program.out before args
+  args=(--web-host 127.0.0.1 --web-port "$WEB_LINK_PORT" --web-user "$WEB_USER" --web-password "$WEB_PASSWORD"
+    --web-db "$WEB_DB" --web-ssl-mode "$mode" --web-ssl-ca "$MYDIR/tls/ca.pem" --canteen-port "$CANTEEN_LINK_PORT"
+    --canteen-user "$CANTEEN_USER" --canteen-password "$CANTEEN_PASSWORD" --canteen-db "$CANTEEN_DB")
+  if [ "$op" = upload-window ]; then
+    writeSettings "$TMP/lunvera.ini" "$mode"
+    args=(--settings "$TMP/lunvera.ini")
+  fi
   before=$(cpuOf "$(mariadbPid)" "$TDS_PID")
-  (cd "$TMP/work" && $wrap "$BENCH" "$op" --web-host 127.0.0.1 --web-port "$WEB_LINK_PORT" --web-user "$WEB_USER" \
-      --web-password "$WEB_PASSWORD" --web-db "$WEB_DB" --web-ssl-mode "$mode" --web-ssl-ca "$MYDIR/tls/ca.pem" \
-      --canteen-port "$CANTEEN_LINK_PORT" \
-      --canteen-user "$CANTEEN_USER" --canteen-password "$CANTEEN_PASSWORD" --canteen-db "$CANTEEN_DB") \
+  (cd "$TMP/work" && $wrap "$BENCH" "$op" "${args[@]}") \
     >"$out" 2>"$TMP/program.err" || { cat "$out" "$TMP/program.err" >&2; die "$op failed"; }
   echo "$(head -n 1 "$out") server_cpu_s=$(awk -v a="$before" -v b="$(cpuOf "$(mariadbPid)" "$TDS_PID")" 'BEGIN { printf "%.3f", b - a }')"
 }
@@ -280,11 +331,82 @@ linkFloor() {
   LINK_WEB=$(awk -v a="$LINK_BYTES_S" -v b="$LINK_TRIPS_S" 'BEGIN { printf "%.3f", a + b }')
 }
 
+# ---- the Windows program under Wine -------------------------------------------------------------------------
+
+# Prints each line of its input after the moment it arrived (seconds since the epoch): the programs write a
+# status line when it is shown.
+stampLines() {
+  local line t
+  while IFS= read -r line || [ -n "$line" ]; do
+    t=${EPOCHREALTIME/,/.}
+    printf '%s %s\n' "$t" "${line%$'\r'}"
+  done
+}
+
+# The seconds of the payments stage in the stamped output $1: from its status line "úhrady" to the next stage's
+# (or the run's end $2); "-" when the run has no such stage. With $3 "build", only until its script is sent
+# ("úhrady - odesílám data"): the canteen's rows read and the statements built.
+paymentsStage() {
+  awk -v end="$2" -v part="${3:-}" '
+    { t = $1; sub(/^[^ ]* /, "") }
+    start == "" && $0 == "úhrady" { start = t; next }
+    start != "" && stop == "" && $0 == "úhrady - odesílám data" { sending = t; if (part == "build") stop = t; next }
+    start != "" && stop == "" && index($0, "úhrady") != 1 { stop = t }
+    END {
+      if (start == "") { print "-"; exit }
+      if (stop == "") stop = (part == "build" && sending != "") ? sending : end
+      printf "%.3f", stop - start
+    }' "$1"
+}
+
+# Runs the command line program of side $2 ("linux": lunvera, "windows": lunvera.com under Wine) for operation $1
+# on fresh data, or with $2 "start" Wine's own start (an empty "lunvera.com --version"); sets CLI_WALL (seconds),
+# CLI_STAGE and CLI_BUILD (the payments stage and its reading and building part, see paymentsStage). Its status
+# lines, each after the moment it came, stay in $TMP/cli-<operation>-<side>-<pair $3>.out.
+cliRun() {
+  local op=$1 side=$2 out=$TMP/cli-$1-$2-$3.out t0 t1
+  [ "$side" = start ] || reset "$op"
+  writeSettings "$TMP/cli.ini" DISABLED "$side"
+  t0=$(now)
+  case $side in
+    linux) (cd "$TMP/work" && LC_ALL=C.UTF-8 "$LINUX_CLI" "$op" --settings "$TMP/cli.ini") ;;
+    windows) (cd "$TMP/work" && wineRun "$WINDOWS_DIR/lunvera.com" "$op" --settings "Z:$TMP/cli.ini") ;;
+    start) wineRun "$WINDOWS_DIR/lunvera.com" --version ;;
+  esac 2>&1 </dev/null | stampLines >"$out" || { cat "$out" >&2; die "$op: the $side program failed"; }
+  t1=$(now)
+  CLI_WALL=$(elapsed "$t0" "$t1")
+  CLI_STAGE=$(paymentsStage "$out" "$t1")
+  CLI_BUILD=$(paymentsStage "$out" "$t1" build)
+}
+
+# Wine with a Czech Windows (code page 1250, as the office's), in a prefix of its own made once, its server kept
+# running between the runs so that each run's start is the program's, not the prefix's.
+wineRun() { LOCPATH=$WINE_LOCALES LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8 /usr/lib/wine/wine64 "$@"; }
+startWine() {
+  # shellcheck source=windows/prefix.sh
+  . "$ROOT/scripts/windows/prefix.sh"
+  "$ROOT/scripts/windows/install-packages.sh"
+  WINE_LOCALES=$windowsCache/locale
+  [ -d "$WINE_LOCALES/cs_CZ.UTF-8" ] || { mkdir -p "$WINE_LOCALES" && localedef -i cs_CZ -f UTF-8 "$WINE_LOCALES/cs_CZ.UTF-8"; }
+  export WINEPREFIX=$BUILD/wine-bench WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ ! -f "$WINEPREFIX/.made" ]; then
+    rm -rf "$WINEPREFIX"
+    wineRun wineboot -i >/dev/null 2>&1 || die "Wine: the prefix $WINEPREFIX could not be made"
+    /usr/lib/wine/wineserver -w
+    touch "$WINEPREFIX/.made"
+  fi
+  # A server of this prefix that runs already (persistent or not) serves as well.
+  /usr/lib/wine/wineserver -p 2>/dev/null || true
+  wineRun "$WINDOWS_DIR/lunvera.com" --version >/dev/null 2>&1 || die "Wine: $WINDOWS_DIR/lunvera.com --version failed"
+  say "Windows program: $WINDOWS_DIR/lunvera.com ($(date -r "$WINDOWS_DIR/lunvera.com" '+%F %T')) under $(wineRun --version)"
+}
+
 median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 best() { printf '%s\n' "$@" | sort -g | head -n 1; }
 
 mkdir -p "$TMP/work"
-declare -A SUMMARY
+[ -z "$WINDOWS_DIR" ] || startWine
+declare -A SUMMARY WINDOWS_SUMMARY
 for op in ${BENCH_OPS:-import upload}; do
   say "$op: capture run"
   reset "$op" log
@@ -398,6 +520,41 @@ for op in ${BENCH_OPS:-import upload}; do
     WINDOW_SUMMARY=$(awk -v r="$(median "${wratios[@]}")" -v n="$WINDOW_RUNS" 'BEGIN {
       printf "upload  main window / window-less: ratio %.2f (median of %d pairs) (goal 1.2: %s)", r, n, (r <= 1.2) ? "met" : "NOT met" }')
   fi
+  if [ -n "$WINDOWS_DIR" ]; then
+    # The Windows program under Wine beside the Linux one, both through their command line, on fresh data, in
+    # alternating order; Wine's own start is measured in every pair and taken off the Windows run.
+    xratios=() xlinux=() xwindows=() xstarts=() xlstage=() xwstage=() xlbuild=() xwbuild=()
+    for run in $(seq 1 "$WINDOWS_RUNS"); do
+      order="linux windows start"
+      ((run % 2)) || order="start windows linux"
+      for side in $order; do
+        cliRun "$op" "$side" "$run"
+        case $side in
+          linux) lwall=$CLI_WALL lstage=$CLI_STAGE lbuild=$CLI_BUILD ;;
+          windows) wwall=$CLI_WALL wstage=$CLI_STAGE wbuild=$CLI_BUILD ;;
+          start) swall=$CLI_WALL ;;
+        esac
+      done
+      xratio=$(awk -v w="$wwall" -v s="$swall" -v l="$lwall" 'BEGIN { printf "%.2f", (w - s) / l }')
+      xratios+=("$xratio") xlinux+=("$lwall") xwindows+=("$wwall") xstarts+=("$swall")
+      stage_text=
+      if [ "$lstage" != - ]; then
+        xlstage+=("$lstage") xwstage+=("$wstage") xlbuild+=("$lbuild") xwbuild+=("$wbuild")
+        stage_text=$(printf ' | úhrady: Linux %.3f s (read and built %.3f s), Windows %.3f s (read and built %.3f s)' \
+          "$lstage" "$lbuild" "$wstage" "$wbuild")
+      fi
+      printf '%-7s Windows pair %s: Linux %.3f s | Windows under Wine %.3f s, Wine'"'"'s start %.3f s | (Windows - start) / Linux %s%s\n' \
+        "$op" "$run" "$lwall" "$wwall" "$swall" "$xratio" "$stage_text"
+    done
+    WINDOWS_SUMMARY[$op]=$(awk -v op="$op" -v r="$(median "${xratios[@]}")" -v n="$WINDOWS_RUNS" \
+      -v l="$(median "${xlinux[@]}")" -v w="$(median "${xwindows[@]}")" -v s="$(median "${xstarts[@]}")" 'BEGIN {
+      printf "%-7s Windows under Wine / Linux, Wine'"'"'s start taken off: ratio %.2f (median of %d pairs) (goal 1.25: %s); medians: Linux %.3f s, Windows %.3f s, Wine'"'"'s start %.3f s", op, r, n, (r <= 1.25) ? "met" : "NOT met", l, w, s }')
+    if [ ${#xlstage[@]} -gt 0 ]; then
+      WINDOWS_SUMMARY[$op]+=$'\n'$(awk -v op="$op" -v l="$(median "${xlstage[@]}")" -v w="$(median "${xwstage[@]}")" \
+        -v lb="$(median "${xlbuild[@]}")" -v wb="$(median "${xwbuild[@]}")" -v n="$WINDOWS_RUNS" 'BEGIN {
+        printf "%-7s payments stage (úhrady), medians of %d: Linux %.3f s (read and built %.3f s), Windows %.3f s (read and built %.3f s)", op, n, l, lb, w, wb }')
+    fi
+  fi
   [ "$RUNS" -gt 0 ] || continue
   # The decisive ratio is the median of the pairs' own ratios: a program run and its floor run follow each
   # other, so they share the machine's load, which on a shared machine moves both by more than the difference.
@@ -443,5 +600,8 @@ done
 stopCanteen
 
 echo "size $SIZE, round trip $RTT ms, web link rate ${RATE} bytes/s (0: unlimited), TLS $([ "$TLS" = 1 ] && echo on || echo off), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-for op in ${BENCH_OPS:-import upload}; do [ -z "${SUMMARY[$op]:-}" ] || echo "${SUMMARY[$op]}"; done
+for op in ${BENCH_OPS:-import upload}; do
+  [ -z "${SUMMARY[$op]:-}" ] || echo "${SUMMARY[$op]}"
+  [ -z "${WINDOWS_SUMMARY[$op]:-}" ] || echo "${WINDOWS_SUMMARY[$op]}"
+done
 [ -z "$WINDOW_SUMMARY" ] || echo "$WINDOW_SUMMARY"
