@@ -2,14 +2,14 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <system_error>
 
-#include "base/cp1250.h"
 #include "base/error.h"
 #include "base/platform.h"
 #include "base/text_utils.h"
+#include "base/whole_file.h"
+#include "db/blocked_import.h"
 
 namespace {
 
@@ -51,13 +51,6 @@ bool isNumber(const std::string& text) {
   return true;
 }
 
-bool readWhole(const std::string& path, std::string& text) {
-  std::ifstream in(nativePath(path), std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
 // Writes `text` as the whole of the owner-only file `path`.
 void writeWhole(const std::string& path, const std::string& text) {
   std::FILE* f = createOwnerOnlyFile(path);
@@ -73,8 +66,9 @@ void removeFile(const std::string& path) {
 
 // The batch on file; false when there is none or it is not whole.
 bool readBatch(const std::string& path, std::vector<RecordedChange>& changes) {
-  std::string text;
-  if (!readWhole(path, text)) return false;
+  const std::optional<std::string> whole = tryReadWholeFile(path);
+  if (!whole) return false;
+  const std::string& text = *whole;
   std::vector<std::string> lines;
   for (size_t from = 0; from < text.size();) {
     const size_t end = text.find('\n', from);
@@ -138,24 +132,12 @@ void ImportRecord::clear() const {
 
 void ImportRecord::recordBlocked(const std::string& lines) const {
   if (stem_.empty()) return;
-  writeWhole(stem_ + ".blokace", lines);
+  writeWhole(blockedImportFile(stem_), lines);
 }
 
 void ImportRecord::clearBlocked() const {
   if (stem_.empty()) return;
-  removeFile(stem_ + ".blokace");
+  removeFile(blockedImportFile(stem_));
 }
 
-std::string ImportRecord::blocked() const {
-  std::string text;
-  if (stem_.empty() || !readWhole(stem_ + ".blokace", text)) return "";
-  return text;
-}
-
-std::string blockedImportNote(const std::string& blockedLines) {
-  if (blockedLines.empty()) return "";
-  return "\n" + cz("Poslední příjem dat ale zastavily změny na webu s textem, který databáze stravného nepojme:\n") +
-         blockedLines + "\n" +
-         cz("Dokud je provozovatel webové služby neopraví (nebo dodavatel programu stravného nerozšíří sloupce), "
-            "příjem dat ani odeslání neproběhne.");
-}
+std::string ImportRecord::blocked() const { return readBlockedImport(stem_); }

@@ -3,14 +3,15 @@
 #include <utility>
 
 #include "base/error.h"
+#include "db/blocked_import.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
-#include "import/import_record.h"
 #include "shell/shell.h"
 #include "upload/diners.h"
 #include "upload/menus.h"
 #include "upload/orders.h"
 #include "upload/payments.h"
+#include "upload/refusal_note.h"
 #include "upload/servings_history.h"
 #include "upload/stage_progress.h"
 #include "upload/upload_context.h"
@@ -54,7 +55,7 @@ UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolde
   if (!webChangesRead(shell, c)) {
     shell.showBox(
         BoxKind::Error,
-        operatorMessageText(OperatorMessage::UnreadChanges) + blockedImportNote(ImportRecord(recordStem).blocked()),
+        operatorMessageText(OperatorMessage::UnreadChanges) + blockedImportNote(readBlockedImport(recordStem)),
         OperatorMessage::UnreadChanges);
     shell.setButtonEnabled(Button::Import, true);
     shell.setButtonEnabled(Button::Upload, true);

@@ -19,7 +19,7 @@ enum class UploadResult { Sent, Refused };
 /// Shell::beginStage. Errors are not caught: the first one ends the run with the buttons still disabled. The trace
 /// files go into `fileFolder` ("" the working directory, else a folder ending with "/"). Returns Refused when the
 /// pre-check refused the upload, Sent when it ran to its end. When the last import was stopped by a text too long for
-/// the canteen (the ImportRecord at `recordStem`; "" keeps none), the refusal's text goes on with blockedImportNote:
+/// the canteen (readBlockedImport(recordStem); "" keeps none), the refusal's text goes on with blockedImportNote:
 /// which changes block and who can mend them.
 UploadResult uploadRun(Shell& shell, Components& c, const std::string& fileFolder = "",
                        const std::string& recordStem = "");
