@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/run/settings_location.h"
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/platform.h"
@@ -125,7 +126,7 @@ void requireSettings(const ProgramSettings& settings, bool web, bool canteen) {
   // Messages are Windows-1250, whatever the system's paths are in; the path stands on a line of its own, so that a
   // box never breaks it.
   const std::string inFile = cz("V souboru nastavení\n") + pathText(settings.path) + "\n";
-  if (settings.fileMissing && (web || canteen)) throw AppError::settingsFileMissing({settings.path});
+  if (settings.fileMissing && (web || canteen)) throw settingsFileMissing({settings.path});
   const std::string& ico = settings.schoolIco;
   if (ico.empty()) throw AppError::settings(inFile + cz("chybí IČO školy: klíč ICO v oddílu [LogONms] je prázdný."));
   const bool eightDigits = ico.size() == 8 && ico.find_first_not_of("0123456789") == std::string::npos;
