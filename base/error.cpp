@@ -36,21 +36,8 @@ AppError AppError::fileOpen(std::string_view fileName, int errnoValue) {
 
 AppError AppError::listIndex(int index) { return AppError("List index out of bounds (" + std::to_string(index) + ")"); }
 
-AppError AppError::settingsFileMissing(const std::vector<std::string>& places) {
-  // Each path on a line of its own, so that a box never breaks it.
-  if (places.size() == 1) return AppError(cz("Soubor nastavení\n") + pathText(places.front()) + cz("\nneexistuje."));
-  std::string message = cz("Soubor nastavení nebyl nalezen na žádném z těchto míst:");
-  for (const std::string& place : places) message += "\n" + pathText(place);
-  return AppError(message + "\n" + cz("Vytvořte jej na jednom z nich; platí první nalezený."));
-}
-
-AppError AppError::rowTooLong(std::string_view stage, unsigned long long limit) {
-  return AppError(cz("Etapa \"") + std::string(stage) +
-                  cz("\": jeden řádek je delší, než webový server přijme v jednom příkazu (max_allowed_packet = ") +
-                  std::to_string(limit) + cz(" bajtů)."));
-}
-
 AppError AppError::settings(std::string message) { return AppError(std::move(message)); }
+AppError AppError::refusal(std::string message) { return AppError(std::move(message)); }
 AppError AppError::unknownSchool(std::string_view ico, const std::string& settingsFile) {
   std::string message = cz("Webová databáze nezná školu s IČO ") + std::string(ico) +
                         cz(": tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani odesláno.\n");
@@ -82,13 +69,4 @@ std::string misfitLines(const std::vector<Misfit>& misfits) {
     lines += "\n" + m.row + cz(": sloupec ") + m.column + cz(" pojme ") + std::to_string(m.width) +
              cz(" znaků, hodnota jich má ") + std::to_string(m.length);
   return lines;
-}
-
-AppError AppError::stageDoesNotFit(std::string_view stage, std::string_view table, const std::vector<Misfit>& misfits) {
-  return AppError(cz("Etapa \"") + std::string(stage) +
-                  cz("\": tyto texty ze stravného jsou delší, než pojmou sloupce "
-                     "webové tabulky ") +
-                  std::string(table) + ":" + misfitLines(misfits) + "\n" +
-                  cz("Z této etapy nebylo na web nic odesláno. Texty zkraťte v programu stravného, nebo ať "
-                     "provozovatel webové služby rozšíří sloupce; potom spusťte odeslání znovu."));
 }

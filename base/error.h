@@ -63,21 +63,15 @@ class AppError : public std::exception {
   static AppError fileOpen(std::string_view fileName, int errnoValue);
   /// List index out of bounds (<index>)
   static AppError listIndex(int index);
-  /// No settings file at any of `places` (paths as the system gives them, looked at in that order): the one place,
-  /// or every place, on a line of its own in the platform's separators, and what to do.
-  static AppError settingsFileMissing(const std::vector<std::string>& places);
-  /// Etapa "<stage>": jeden řádek je delší, než webový server přijme v jednom příkazu (max_allowed_packet =
-  /// <limit> bajtů). `stage` is the stage's status text (Windows-1250), `limit` the web server's setting.
-  static AppError rowTooLong(std::string_view stage, unsigned long long limit);
-  /// A setting that is missing or wrong, said in full (Czech, Windows-1250): the message needs no hint.
+  /// A setting or settings file that is missing or wrong, said in full (Czech, Windows-1250): the message needs no
+  /// hint.
   static AppError settings(std::string message);
+  /// An operation's refusal to go on, said in full in the operation's own words (Czech, Windows-1250), which are
+  /// made beside the operation (the upload's in upload/upload_errors.h): the message needs no hint.
+  static AppError refusal(std::string message);
   /// Another transfer of the school to the same web database is running; Czech, in Windows-1250.
   static AppError runInProgress(std::string_view ico, std::string_view webHost, int webPort,
                                 std::string_view webDatabase);
-  /// Canteen rows of the upload stage `stage` (its status text) with texts longer than the columns of the web
-  /// table `table`: every misfit on a line of its own, that the stage sent nothing, and who can mend it (Czech,
-  /// Windows-1250). REQUIRES: misfits not empty.
-  static AppError stageDoesNotFit(std::string_view stage, std::string_view table, const std::vector<Misfit>& misfits);
   /// The web database has no `skola` row for the school ICO `ico`: nothing was written, what to check (the key ICO
   /// of section [LogONms] of the settings file `settingsFile`, the path as the system gives it, shown on a line
   /// of its own; left out when empty) and who registers a school (the web provider). Czech, Windows-1250; a

@@ -1,13 +1,13 @@
 #include "base/settings_file.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "base/cp1250.h"
 #include "base/platform.h"
 #include "base/text_utils.h"
+#include "base/whole_file.h"
 
 namespace {
 
@@ -19,20 +19,10 @@ std::string trimmed(std::string_view text) { return std::string(trimSet(text, " 
 // The file's lines without their ends (CR LF, CR alone or LF alone), and whether it began with a UTF-8 byte order
 // mark (dropped here). False when the file cannot be read.
 bool readLines(const std::string& path, std::vector<std::string>& lines, bool& utf8) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  utf8 = content.rfind("\xEF\xBB\xBF", 0) == 0;
-  std::size_t start = utf8 ? 3 : 0;
-  while (start < content.size()) {
-    const std::size_t end = content.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(content.substr(start));
-      break;
-    }
-    lines.push_back(content.substr(start, end - start));
-    start = end + (content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n' ? 2 : 1);
-  }
+  const std::optional<std::string> content = tryReadWholeFile(path);
+  if (!content) return false;
+  utf8 = content->rfind("\xEF\xBB\xBF", 0) == 0;
+  lines = splitLines(std::string_view(*content).substr(utf8 ? 3 : 0));
   return true;
 }
 

@@ -8,14 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "base/date_time.h"
 #include "base/error.h"
 #include "base/number_text.h"
 #include "base/platform.h"
+#include "base/whole_file.h"
 #include "db/busy.h"
 #include "db/canteen_connection_system.h"
 
@@ -130,11 +129,11 @@ class PrivateConfig {
     const bool verify = s.sslMode == SslMode::VerifyCa || s.sslMode == SslMode::VerifyIdentity;
     std::string caText;
     if (verify && !s.sslCa.empty()) {
-      errno = 0;
-      std::ifstream ca(nativePath(s.sslCa), std::ios::binary);
+      int error = 0;
+      std::optional<std::string> ca = tryReadWholeFile(s.sslCa, &error);
       if (!ca || s.sslCa.find_first_of("\r\n") != std::string::npos)
-        throw AppError::fileOpen(s.sslCa, errno ? errno : ENOENT);
-      caText.assign(std::istreambuf_iterator<char>(ca), std::istreambuf_iterator<char>());
+        throw AppError::fileOpen(s.sslCa, ca ? ENOENT : error);
+      caText = std::move(*ca);
     }
     static std::atomic<int> counter{0};
     const std::string folder = userStateDirectory() + "lunvera/";

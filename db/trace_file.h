@@ -10,10 +10,6 @@
 /// then keeps its content (also its mode and owner).
 void saveLines(const std::vector<std::string>& lines, const std::string& fileName);
 
-/// Reads a text file as lines: CR, LF and CR LF each end a line; a final line without an ending counts.
-/// Throws AppError::fileOpen when the file cannot be read.
-std::vector<std::string> loadLines(const std::string& fileName);
-
 /// Reads a file that saveLines wrote: only CR LF ends a line, so a lone CR or LF inside a line (a text value's
 /// line break) stays in it and the lines joined by CR LF give back the saved text byte for byte; a final line
 /// without an ending counts. Throws AppError::fileOpen when the file cannot be read.

@@ -1,6 +1,5 @@
-// Trace files on POSIX systems: mkostemp, fsync and rename for a safe replace, read and unlink.
+// Trace files on POSIX systems: mkostemp, fsync and rename for a safe replace, and unlink.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,28 +52,6 @@ void saveLines(const std::vector<std::string>& lines, const std::string& fileNam
     ::unlink(temp.c_str());
     throw AppError::fileCreate(fileName, error);
   }
-}
-
-std::string readFileBytes(const std::string& fileName) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw AppError::fileOpen(fileName, errno);
-  std::string content;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw AppError::fileOpen(fileName, error);
-    }
-    if (got == 0) break;
-    content.append(buf, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  return content;
 }
 
 void deleteFile(const std::string& fileName) { ::unlink(fileName.c_str()); }

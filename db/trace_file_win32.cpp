@@ -66,26 +66,4 @@ void saveLines(const std::vector<std::string>& lines, const std::string& fileNam
   }
 }
 
-std::string readFileBytes(const std::string& fileName) {
-  const HANDLE file = CreateFileW(wide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw AppError::fileOpen(fileName, errnoOf(GetLastError()));
-  std::string content;
-  LARGE_INTEGER size{};
-  if (GetFileSizeEx(file, &size) && size.QuadPart > 0) content.reserve(static_cast<std::size_t>(size.QuadPart));
-  char buf[1 << 16];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file, buf, sizeof buf, &got, nullptr)) {
-      const DWORD error = GetLastError();
-      CloseHandle(file);
-      throw AppError::fileOpen(fileName, errnoOf(error));
-    }
-    if (got == 0) break;
-    content.append(buf, got);
-  }
-  CloseHandle(file);
-  return content;
-}
-
 void deleteFile(const std::string& fileName) { DeleteFileW(wide(fileName).c_str()); }

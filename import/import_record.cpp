@@ -3,8 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "base/cp1250.h"
@@ -12,6 +11,8 @@
 #include "base/error.h"
 #include "base/platform.h"
 #include "base/text_utils.h"
+#include "base/whole_file.h"
+#include "db/blocked_import.h"
 #include "import/import_messages.h"
 
 namespace {
@@ -120,11 +121,10 @@ RecordedBatch ImportRecord::read() const {
   const std::filesystem::file_status status = std::filesystem::status(nativePath(path), error);
   if (status.type() == std::filesystem::file_type::not_found) return {};
   if (status.type() != std::filesystem::file_type::regular) return unreadable(recordFaultNotAFile());
-  std::ifstream in(nativePath(path), std::ios::binary);
-  std::string text;
-  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) return unreadable(recordFaultCannotRead(std::strerror(errno)));
-  RecordedBatch batch = parseBatch(text);
+  int readError = 0;
+  const std::optional<std::string> text = tryReadWholeFile(path, &readError);
+  if (!text) return unreadable(recordFaultCannotRead(std::strerror(readError)));
+  RecordedBatch batch = parseBatch(*text);
   if (batch.state == RecordState::Sending && isExistingFile(stem_ + ".prevzato")) batch.state = RecordState::Accepted;
   return batch;
 }
@@ -157,26 +157,13 @@ void ImportRecord::clear() const {
 
 void ImportRecord::recordBlocked(const std::string& lines) const {
   if (stem_.empty()) return;
-  writeWhole(stem_ + ".blokace", lines);
+  writeWhole(blockedImportFile(stem_), lines);
 }
 
 void ImportRecord::clearBlocked() const {
   if (stem_.empty()) return;
   std::error_code ignored;
-  std::filesystem::remove(nativePath(stem_ + ".blokace"), ignored);
+  std::filesystem::remove(nativePath(blockedImportFile(stem_)), ignored);
 }
 
-std::string ImportRecord::blocked() const {
-  if (stem_.empty()) return "";
-  std::ifstream in(nativePath(stem_ + ".blokace"), std::ios::binary);
-  if (!in) return "";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string blockedImportNote(const std::string& blockedLines) {
-  if (blockedLines.empty()) return "";
-  return "\n" + cz("Poslední příjem dat ale zastavily změny na webu s textem, který databáze stravného nepojme:\n") +
-         blockedLines + "\n" +
-         cz("Dokud je provozovatel webové služby neopraví (nebo dodavatel programu stravného nerozšíří sloupce), "
-            "příjem dat ani odeslání neproběhne.");
-}
+std::string ImportRecord::blocked() const { return readBlockedImport(stem_); }

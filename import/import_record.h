@@ -32,7 +32,8 @@ struct RecordedBatch {
 };
 
 /// The files "<stem>.zmeny" (the batch, written before it is sent), "<stem>.prevzato" (made once the canteen
-/// accepted it) and "<stem>.blokace" (the texts that stopped the last import), each readable by its owner only.
+/// accepted it) and blockedImportFile(stem) (the texts that stopped the last import), each readable by its owner
+/// only.
 /// An empty stem keeps no record: every query answers None or "" and every write does nothing.
 class ImportRecord {
  public:
@@ -66,7 +67,3 @@ class ImportRecord {
  private:
   std::string stem_;
 };
-
-/// What the upload's refusal adds when the last import was stopped by `blockedLines` (ImportRecord::blocked):
-/// a line break, then which change blocks and who can mend it (Czech, Windows-1250); "" for "".
-std::string blockedImportNote(const std::string& blockedLines);

@@ -15,6 +15,7 @@
 #include "app/window/error_box.h"
 #include "base/cp1250.h"
 #include "base/settings_file.h"
+#include "base/whole_file.h"
 #include "db/canteen_connection.h"
 #include "db/query.h"
 #include "db/script_runner.h"

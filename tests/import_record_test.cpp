@@ -103,13 +103,4 @@ TEST(ImportRecord, BatchFileCutShortCountsAsNoneAndAnyOtherFaultAsUnreadable) {
   EXPECT_EQ(ImportRecord("").state(), RecordState::None) << "an empty stem keeps no record";
 }
 
-TEST(ImportRecord, UploadNoteNamesTheBlockingChangesOnlyWhenThereAreAny) {
-  EXPECT_EQ(blockedImportNote(""), "");
-  EXPECT_EQ(utf8FromCp1250(blockedImportNote(cz("změna 4 (den 5.3.2026): sloupec JIDLO pojme 10 znaků"))),
-            "\nPoslední příjem dat ale zastavily změny na webu s textem, který databáze stravného nepojme:\n"
-            "změna 4 (den 5.3.2026): sloupec JIDLO pojme 10 znaků\n"
-            "Dokud je provozovatel webové služby neopraví (nebo dodavatel programu stravného nerozšíří sloupce), "
-            "příjem dat ani odeslání neproběhne.");
-}
-
 }  // namespace

@@ -90,4 +90,26 @@ TEST_F(UploadTest, OrdersWindowAndDeadlines) {
   EXPECT_EQ(workDirFiles(), std::vector<std::string>{});
 }
 
+// A meal text longer than the web's column stops stage 4 before its first web write, naming the order.
+TEST_F(UploadTest, OrderMealTooLongForTheWebNamesTheOrder) {
+  setClockForTesting(encodeDateTime({2024, 3, 20, 9, 0, 0, 0}));
+  start(
+      "INSERT INTO skola (ICO) VALUES ('60418273');"
+      "INSERT INTO objed (ICO, ID, DATUM) VALUES ('60418273', 'old', '2024-01-01');",
+      // The canteen's meal column is wider than the web's (10).
+      "DROP TABLE dba.kqobjed CREATE TABLE dba.kqobjed (ID varchar(10) NULL, jidlo varchar(20) NULL, "
+      "DATUM datetime NULL, JINE varchar(10) NULL, OBJ varchar(10) NULL)\n"
+      "INSERT INTO dba.kqobjed VALUES ('125', '1', '2024-02-15', '', '1')\n"
+      "INSERT INTO dba.kqobjed VALUES ('126', 'polévka a řízek', '2024-02-16', '', '2')\n");
+
+  EXPECT_EQ(runUpload(),
+            "Etapa \"objednávky\": tyto texty ze stravného jsou delší, než pojmou sloupce webové tabulky objed:\n"
+            "objednávka strávníka 126 na den 16.2.2024, jídlo polévka a řízek: sloupec JIDLO pojme 10 znaků, "
+            "hodnota jich má 15\n"
+            "Z této etapy nebylo na web nic odesláno. Texty zkraťte v programu stravného, nebo ať provozovatel webové "
+            "služby rozšíří sloupce; potom spusťte odeslání znovu.");
+  EXPECT_EQ(web.query("SELECT ID, DATUM FROM objed"), "old|2024-01-01\n");
+  EXPECT_EQ(workDirFiles(), std::vector<std::string>{});
+}
+
 }  // namespace

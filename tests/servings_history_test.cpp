@@ -79,4 +79,26 @@ TEST_F(UploadTest, ServingsHistoryWindowAndDayTexts) {
   EXPECT_EQ(workDirFiles(), std::vector<std::string>{});
 }
 
+// A meal text longer than the web's column stops the stage before its first web write, naming the serving.
+TEST_F(UploadTest, ServingsHistoryMealTooLongForTheWebNamesTheServing) {
+  setClockForTesting(encodeDateTime({2015, 12, 21, 10, 30, 0, 0}));
+  start(
+      "INSERT INTO skola (ICO) VALUES ('60418273');"
+      "INSERT INTO prehled (ICO, ID, JIDLO, DATUM) VALUES ('60418273', 'old', '1', '2015-11-01');",
+      // The canteen's meal column is wider than the web's (10).
+      "DROP TABLE dba.kqprehled CREATE TABLE dba.kqprehled (ID varchar(10) NULL, jidlo varchar(20) NULL, "
+      "DATUM datetime NULL, JINE varchar(10) NULL, STAV varchar(10) NULL)\n"
+      "INSERT INTO dba.kqprehled VALUES ('125', 'polévka a řízek', '2015-12-01 00:00:00', '', 'V')\n");
+
+  EXPECT_EQ(runUpload(),
+            "Etapa \"historie výdejů\": tyto texty ze stravného jsou delší, než pojmou sloupce webové tabulky "
+            "prehled:\n"
+            "výdej strávníka 125 dne 1.12.2015, jídlo polévka a řízek: sloupec JIDLO pojme 10 znaků, hodnota jich "
+            "má 15\n"
+            "Z této etapy nebylo na web nic odesláno. Texty zkraťte v programu stravného, nebo ať provozovatel webové "
+            "služby rozšíří sloupce; potom spusťte odeslání znovu.");
+  EXPECT_EQ(web.query("SELECT ID, DATUM FROM prehled"), "old|2015-11-01\n");
+  EXPECT_EQ(workDirFiles(), std::vector<std::string>{});
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "app/run/settings_location.h"
 #include "app/window/dotaz.h"
 #include "app/window/error_box.h"
 #include "app/window/finternet2.h"
@@ -144,7 +145,7 @@ TEST(TextFit, NothingCutOffInAnyWindow) {
 TEST(TextFit, PathsInBoxesStayWhole) {
   const std::string path = "/home/jídelna-základní-školy/.config/lunvera/lunvera.ini";
   const AppError errors[] = {AppError::unknownSchool("60418274", path),
-                             AppError::settingsFileMissing({path, "/etc/lunvera/lunvera.ini"})};
+                             settingsFileMissing({path, "/etc/lunvera/lunvera.ini"})};
   for (const AppError& error : errors) {
     // The box as the error box shows it, shown without its modal loop so that it is measured once laid out.
     const std::unique_ptr<QMessageBox> box = makeErrorBox(nullptr, error.message());

@@ -1,4 +1,4 @@
-// Trace files: written in CR LF, read back line by line, owner-only, file errors.
+// Trace files: written in CR LF, read back as saved, owner-only, file errors.
 #include "db/trace_file.h"
 
 #include <gtest/gtest.h>
@@ -38,26 +38,6 @@ class TraceFile : public ::testing::Test {
   QTemporaryDir dir_;
   char* previous_ = nullptr;
 };
-
-TEST_F(TraceFile, LineEndsWhenLoading) {
-  struct Case {
-    const char* name;
-    std::string bytes, expected;
-  };
-  const Case cases[] = {
-      {"CR LF", "a\r\nb\r\n", "[a][b]"},
-      {"LF", "a\nb\n", "[a][b]"},
-      {"CR", "a\rb\r", "[a][b]"},
-      {"mixed, last line without end", "a\r\n\nb\rc", "[a][][b][c]"},
-      {"empty lines kept", "\r\n\r\n", "[][]"},
-      {"empty file", "", ""},
-      {"Windows-1250 bytes unchanged", "Nov\xE1k\r\n", "[Nov\xE1k]"},
-  };
-  for (const Case& c : cases) {
-    writeRaw("a.txt", c.bytes);
-    EXPECT_EQ(bracketed(loadLines("a.txt")), c.expected) << c.name;
-  }
-}
 
 TEST_F(TraceFile, SavedInCrLfOverwrittenAndOwnerOnly) {
   writeRaw("a1u.txt", "old content that is longer than the new one\r\n");
@@ -104,7 +84,7 @@ TEST_F(TraceFile, FileErrors) {
     EXPECT_EQ(e.message(), "Cannot create file \"file/a.txt\". Not a directory");
   }
   try {
-    loadLines("missing.txt");
+    loadSavedLines("missing.txt");
     FAIL() << "no error";
   } catch (const AppError& e) {
     EXPECT_EQ(e.message(), "Cannot open file \"missing.txt\". No such file or directory");

@@ -1,4 +1,5 @@
-// Signs releases for the local update server of the demo and the tests: Ed25519 detached signatures.
+// Signs releases (and the demo's and the tests' own): Ed25519 detached signatures that the version check verifies
+// with the release key, the public key built into the program or written in section [Update].
 //   sign-tool keygen SECRET_FILE                        writes a new secret key and prints the public key in base64
 //   sign-tool sign SECRET_FILE SETUP_FILE VERSION_FILE  writes SETUP_FILE.sig (the 64 signature bytes) over the
 //                                                       version file's second line and the setup program's SHA-512
@@ -6,20 +7,15 @@
 
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "db/trace_file.h"
+#include "base/whole_file.h"
 #include "update/signature.h"
 
 namespace {
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 void writeAll(const std::string& path, const unsigned char* data, std::size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -40,8 +36,9 @@ int main(int argc, char** argv) try {
     return 0;
   }
   if (cmd == "sign" && argc == 5) {
-    const std::string sk = readAll(argv[2]);
-    if (sk.size() != crypto_sign_SECRETKEYBYTES) throw std::runtime_error("not a secret key");
+    const std::optional<std::string> sk = tryReadWholeFile(argv[2]);
+    if (!sk) throw std::runtime_error(std::string("cannot read ") + argv[2]);
+    if (sk->size() != crypto_sign_SECRETKEYBYTES) throw std::runtime_error("not a secret key");
     const std::string hash = fileSha512(argv[3]);
     if (hash.empty()) throw std::runtime_error(std::string("cannot read ") + argv[3]);
     // The line as the version check reads it.
@@ -50,7 +47,7 @@ int main(int argc, char** argv) try {
     const std::string message = releaseMessage(lines[1], hash);
     unsigned char sig[crypto_sign_BYTES];
     crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                         reinterpret_cast<const unsigned char*>(sk.data()));
+                         reinterpret_cast<const unsigned char*>(sk->data()));
     writeAll(std::string(argv[3]) + ".sig", sig, sizeof sig);
     return 0;
   }

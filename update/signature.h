@@ -1,5 +1,6 @@
 #pragma once
-// Checking a detached Ed25519 signature of a downloaded file: the only place that uses the crypto library.
+// Checking a detached Ed25519 signature of a downloaded file, and what a release signature covers. The program's
+// one user of the crypto library (libsodium); the release tool tools/sign_tool.cpp signs with it too.
 
 #include <string>
 

@@ -1,7 +1,5 @@
 #include "update/version_check.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "base/cp1250.h"
@@ -10,6 +8,7 @@
 #include "base/platform.h"
 #include "base/program_version.h"
 #include "base/text_utils.h"
+#include "base/whole_file.h"
 #include "db/trace_file.h"
 #include "update/download.h"
 #include "update/signature.h"
@@ -20,12 +19,6 @@ namespace {
 std::string updateAddress(const std::string& host, const std::string& fileName) {
   const bool hasScheme = host.find("://") != std::string::npos;
   return (hasScheme ? "" : "http://") + host + "/soubory/" + fileName;
-}
-
-// The file's bytes as they stand (a raw signature may hold any byte); "" when it cannot be read.
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Largest signature file accepted: a raw or base64 signature with some blanks.
@@ -63,7 +56,8 @@ VersionCheck fetchVerifiedSetup(const UpdateContext& context, const std::string&
       !tryDownload(updateAddress(settings.host, setupFile + ".sig"), signaturePath,
                    limitsOf(settings, kSignatureMaxBytes), settings.caFile))
     result = VersionCheck::ConnectionError;
-  else if (!verifyReleaseSignature(setupPath, versionLine, readWhole(signaturePath), settings.publicKey))
+  else if (!verifyReleaseSignature(setupPath, versionLine, tryReadWholeFile(signaturePath).value_or(""),
+                                   settings.publicKey))
     result = VersionCheck::BadSignature;
   else if (!makeOwnerOnlyProgram(setupPath))
     result = VersionCheck::ConnectionError;

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "base/error.h"
 #include "db/sql_script.h"
+#include "upload/upload_errors.h"
 
 namespace {
 
@@ -32,8 +32,7 @@ void MultiRowInsert::endRow() {
     statement_ = std::string();
   }
   if (statement_.empty()) {
-    if (header_.size() + afterHeader.size() + row_.size() > maxStatement_)
-      throw AppError::rowTooLong(stage_, packetLimit_);
+    if (header_.size() + afterHeader.size() + row_.size() > maxStatement_) throw rowTooLong(stage_, packetLimit_);
     statement_ += header_;
     statement_ += afterHeader;
   } else {

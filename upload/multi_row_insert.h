@@ -19,7 +19,7 @@ class MultiRowInsert {
   /// Returns the value line of the next row holding "(", which the caller completes with the row's values.
   std::string& beginRow();
   /// Appends ")" to the value line and adds it to the INSERT after the header or a "," line. Throws
-  /// AppError::rowTooLong when the header and this row alone are longer than `maxStatement`.
+  /// rowTooLong (upload_errors.h) when the header and this row alone are longer than `maxStatement`.
   void endRow();
   /// Adds the last INSERT to the script; with no row at all, the empty statement (the lone ";" line).
   void finish();

@@ -8,37 +8,26 @@
 #include "db/sql_literal.h"
 #include "db/sql_script.h"
 #include "shell/shell.h"
-#include "upload/day_texts.h"
+#include "upload/daily_rows.h"
 #include "upload/stage_progress.h"
-#include "upload/stage_runner.h"
 #include "upload/upload_context.h"
 #include "upload/web_quoting.h"
 #include "upload/web_script.h"
 
 void uploadOrders(UploadContext& run) {
-  Stage stage;
-  stage.status = cz("objednávky");
-  stage.traceFile = "a1o.txt";
-  stage.leading = {"delete from objed WHERE ICO=" + run.ico};
-  stage.source = [&run] {
-    // The newest 14 days of the view, counted back from its newest date.
-    const DateTime bound = lookUp(run, "select max(datum) as ddd from dba.kqobjed").asDateTime("ddd") - 14;
-    return std::vector<std::string>{"select * from dba.kqobjed", " where datum > " + quotedDate(bound)};
-  };
-  stage.trailing = dayTextStatements("objed", run.ico);
-  stage.trailing.push_back(cz("update objed set TEXT_A=\"jídlo\" where ico=") + run.ico);
-  stage.texts = {"objed", {{"ID", "ID"}, {"JIDLO", "JIDLO"}, {"JINE", "JINE"}, {"OBJ", "OBJ"}}, [](const Query& row) {
-                   return cz("objednávka strávníka ") + row.asString("ID") + cz(" na den ") +
-                          displayDate(row.asDateTime("DATUM")) + cz(", jídlo ") + row.asString("JIDLO");
-                 }};
-  runInsertStage(run, stage, "INSERT into objed (ICO,ID,JIDLO,DATUM,JINE,OBJ) VALUES ",
-                 [&run](const Query& row, std::string& values) {
-                   values += run.ico;
-                   appendQuoted(values, row, {"ID", "JIDLO"});
-                   values += ',';
-                   values += quotedDate(row.asDateTime("DATUM"));
-                   appendQuoted(values, row, {"JINE", "OBJ"});
-                 });
+  DailyRows rows;
+  rows.status = cz("objednávky");
+  rows.traceFile = "a1o.txt";
+  rows.table = "objed";
+  rows.view = "dba.kqobjed";
+  rows.meal = "JIDLO";
+  rows.last = "OBJ";
+  rows.mealTexts = {"TEXT_A"};
+  // The newest 14 days of the view, counted back from its newest date.
+  rows.after = [&run] { return lookUp(run, "select max(datum) as ddd from dba.kqobjed").asDateTime("ddd") - 14; };
+  rows.rowWord = cz("objednávka strávníka ");
+  rows.dayWord = cz(" na den ");
+  uploadDailyRows(run, rows);
 }
 
 void uploadOrderDates(UploadContext& run) {
@@ -53,6 +42,7 @@ void uploadOrderDates(UploadContext& run) {
 
   // One pass per calendar day back from the newest one; the pass count may pass the progress maximum.
   const std::string icoCondition = " and ICO = " + run.ico;
+  int days = 0;
   for (int pass = 1;; ++pass) {
     showRowProgress(run, pass);
     const std::string dayDate = quotedDate(day);
@@ -62,12 +52,13 @@ void uploadOrderDates(UploadContext& run) {
     const DateTime deadline = last ? day - 1 : found.asDateTime("mxdat");
     script.add("UPDATE objed SET DATUM_UZ=" + quotedDate(deadline) + ",DATUM_UZ2=" + quotedDate(deadline - 1) +
                " where DATUM=" + dayDate + icoCondition);
+    ++days;
     day -= 1;
     if (last) break;
   }
 
   script.add("commit");
-  run.shell.stageRows(static_cast<int>(script.size()) - 2);  // one UPDATE per day
+  run.shell.stageRows(days);
   showSending(run, status);
   sendWebScript(run, std::move(script));
 }

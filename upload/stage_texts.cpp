@@ -1,7 +1,7 @@
 #include "upload/stage_texts.h"
 
-#include "base/error.h"
 #include "db/query.h"
+#include "upload/upload_errors.h"
 
 void checkRowTexts(const StageTexts& texts, const Query& row, FitCheck& fit) {
   for (const auto& [webColumn, canteenColumn] : texts.columns)
@@ -9,5 +9,5 @@ void checkRowTexts(const StageTexts& texts, const Query& row, FitCheck& fit) {
 }
 
 void throwMisfits(const std::string& status, const StageTexts& texts, const FitCheck& fit) {
-  if (!fit.misfits().empty()) throw AppError::stageDoesNotFit(status, texts.table, fit.misfits());
+  if (!fit.misfits().empty()) throw stageDoesNotFit(status, texts.table, fit.misfits());
 }

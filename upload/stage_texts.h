@@ -22,5 +22,5 @@ struct StageTexts {
 /// Checks the current row's texts (`texts`) against the widths of the web table's columns, noting misfits in
 /// `fit`.
 void checkRowTexts(const StageTexts& texts, const Query& row, FitCheck& fit);
-/// Throws AppError::stageDoesNotFit for the stage `status` when `fit` noted any misfit.
+/// Throws stageDoesNotFit (upload_errors.h) for the stage `status` when `fit` noted any misfit.
 void throwMisfits(const std::string& status, const StageTexts& texts, const FitCheck& fit);

@@ -3,15 +3,16 @@
 #include <utility>
 
 #include "base/error.h"
+#include "db/blocked_import.h"
 #include "db/components.h"
 #include "db/sql_literal.h"
-#include "import/import_record.h"
 #include "shell/run_context.h"
 #include "shell/shell.h"
 #include "upload/diners.h"
 #include "upload/menus.h"
 #include "upload/orders.h"
 #include "upload/payments.h"
+#include "upload/refusal_note.h"
 #include "upload/servings_history.h"
 #include "upload/stage_progress.h"
 #include "upload/upload_context.h"
@@ -52,10 +53,10 @@ UploadResult uploadRun(Shell& shell, Components& c, const RunContext& context) {
 
   shell.beginStage("kontrola");
   if (!webChangesRead(c, context)) {
-    shell.showBox(BoxKind::Error,
-                  operatorMessageText(OperatorMessage::UnreadChanges) +
-                      blockedImportNote(ImportRecord(context.recordStem).blocked()),
-                  OperatorMessage::UnreadChanges);
+    shell.showBox(
+        BoxKind::Error,
+        operatorMessageText(OperatorMessage::UnreadChanges) + blockedImportNote(readBlockedImport(context.recordStem)),
+        OperatorMessage::UnreadChanges);
     shell.setButtonEnabled(Button::Import, true);
     shell.setButtonEnabled(Button::Upload, true);
     return UploadResult::Refused;

@@ -18,6 +18,6 @@ enum class UploadResult { Sent, Refused };
 /// Shell::beginStage. Errors are not caught: the first one ends the run with the buttons still disabled. The trace
 /// files go into context.fileFolder. Returns Refused when the
 /// pre-check refused the upload, Sent when it ran to its end. When the last import was stopped by a text too long for
-/// the canteen (the ImportRecord at context.recordStem), the refusal's text goes on with blockedImportNote:
-/// which changes block and who can mend them.
+/// the canteen (readBlockedImport(context.recordStem); "" keeps none), the refusal's text goes on with
+/// blockedImportNote: which changes block and who can mend them.
 UploadResult uploadRun(Shell& shell, Components& c, const RunContext& context);

@@ -67,61 +67,70 @@ std::string errorHeadline(const AppError& error) {
   return fill("{} {} ohlásila chybu.", {cz(w.name), where(origin)});
 }
 
-std::string errorHint(const AppError& error, const std::string& settingsFile) {
-  // The hint is Windows-1250 like every text shown, whatever the system's paths are in.
-  const std::string settingsPath = pathText(settingsFile);
+namespace {
+
+// The hint for an error of a database (`error`'s origin), the settings file's path as the hint shows it.
+std::string databaseHint(const AppError& error, const std::string& settingsPath) {
   const ErrorOrigin& origin = error.origin();
-  switch (origin.kind) {
+  const DatabaseWords& w = origin.kind == ErrorOrigin::Kind::WebDatabase ? webWords : canteenWords;
+  if (origin.tls && origin.kind == ErrorOrigin::Kind::WebDatabase)
+    return fill(
+        "Zabezpečené připojení k webové databázi {} se nezdařilo (server nenabízí TLS nebo jeho certifikát nelze "
+        "ověřit): zkontrolujte klíče SslMode, SslCa a Host v oddílu [Web] souboru nastavení\n{}",
+        {where(origin), settingsPath});
+  if (origin.tls)
+    return fill(
+        "Zabezpečené připojení k databázi stravného {} se nezdařilo (server nenabízí šifrování nebo jeho "
+        "certifikát nelze ověřit): zkontrolujte klíče SslMode, SslCa a IP v oddílu [LogONms] souboru nastavení\n{}",
+        {where(origin), settingsPath});
+  switch (error.cause()) {
+    case ErrorCause::Unreachable:
+      return fill(
+          "Zkontrolujte adresu serveru: klíče {} v oddílu {} souboru nastavení\n{}\nJe-li správná, server neběží "
+          "nebo k němu nevede spojení: zkuste to později, nebo se obraťte na {}.",
+          {cz(w.address), w.section, settingsPath, cz(w.admin)});
+    case ErrorCause::LoginRefused:
+      return fill("Zkontrolujte přihlašovací údaje: klíče {} v oddílu {} souboru nastavení\n{}",
+                  {cz(w.login), w.section, settingsPath});
+    case ErrorCause::TimedOut:
+      return fill(
+          "Linka nebo server jsou pomalé nebo nedostupné: zkuste to později. Opakuje-li se to, prodlužte limity "
+          "klíči ConnectTimeout a StatementTimeout v oddílu {} souboru nastavení\n{}\nnebo se obraťte na {}.",
+          {w.section, settingsPath, cz(w.admin)});
+    case ErrorCause::Statement:
+      return fill(
+          "Co zůstalo: příjem změn předá jídelně všechny změny, nebo žádnou, a na internetu je označí jako "
+          "přečtené až potom; odesílání ponechá hotové etapy na internetu a etapu s chybou odešle příště znovu; "
+          "nastavení se nezapíše. Pošlete text chyby {}.",
+          {cz(w.statement)});
+    case ErrorCause::Unknown:
+      break;
+  }
+  return origin.connecting ? fill("Připojení se nezdařilo: zkontrolujte klíče {}, {} v oddílu {} souboru nastavení\n{}",
+                                  {cz(w.address), cz(w.login), w.section, settingsPath})
+                           : fill("Zkontrolujte klíče {} v oddílu {} souboru nastavení\n{}",
+                                  {cz(w.address), w.section, settingsPath});
+}
+
+// The hint for a file error: the file that cannot be read, or the folder that cannot be written.
+std::string fileHint(const ErrorOrigin& origin) {
+  if (!origin.writing)
+    return fill("Soubor\n{}\nnelze číst: zkontrolujte, že existuje a program ho smí číst.", {pathText(origin.path)});
+  const size_t separator = origin.path.find_last_of(kPathSeparators);
+  const std::string folder = pathText(separator == std::string::npos ? "" : origin.path.substr(0, separator));
+  return fill("Složka\n{}\nmusí existovat a program do ní musí smět zapisovat.", {folder.empty() ? "/" : folder});
+}
+
+}  // namespace
+
+std::string errorHint(const AppError& error, const std::string& settingsFile) {
+  switch (error.origin().kind) {
     case ErrorOrigin::Kind::WebDatabase:
-    case ErrorOrigin::Kind::CanteenDatabase: {
-      const DatabaseWords& w = origin.kind == ErrorOrigin::Kind::WebDatabase ? webWords : canteenWords;
-      if (origin.tls && origin.kind == ErrorOrigin::Kind::WebDatabase)
-        return fill(
-            "Zabezpečené připojení k webové databázi {} se nezdařilo (server nenabízí TLS nebo jeho certifikát nelze "
-            "ověřit): zkontrolujte klíče SslMode, SslCa a Host v oddílu [Web] souboru nastavení\n{}",
-            {where(origin), settingsPath});
-      if (origin.tls)
-        return fill(
-            "Zabezpečené připojení k databázi stravného {} se nezdařilo (server nenabízí šifrování nebo jeho "
-            "certifikát nelze ověřit): zkontrolujte klíče SslMode, SslCa a IP v oddílu [LogONms] souboru nastavení\n{}",
-            {where(origin), settingsPath});
-      switch (error.cause()) {
-        case ErrorCause::Unreachable:
-          return fill(
-              "Zkontrolujte adresu serveru: klíče {} v oddílu {} souboru nastavení\n{}\nJe-li správná, server neběží "
-              "nebo k němu nevede spojení: zkuste to později, nebo se obraťte na {}.",
-              {cz(w.address), w.section, settingsPath, cz(w.admin)});
-        case ErrorCause::LoginRefused:
-          return fill("Zkontrolujte přihlašovací údaje: klíče {} v oddílu {} souboru nastavení\n{}",
-                      {cz(w.login), w.section, settingsPath});
-        case ErrorCause::TimedOut:
-          return fill(
-              "Linka nebo server jsou pomalé nebo nedostupné: zkuste to později. Opakuje-li se to, prodlužte limity "
-              "klíči ConnectTimeout a StatementTimeout v oddílu {} souboru nastavení\n{}\nnebo se obraťte na {}.",
-              {w.section, settingsPath, cz(w.admin)});
-        case ErrorCause::Statement:
-          return fill(
-              "Co zůstalo: příjem změn předá jídelně všechny změny, nebo žádnou, a na internetu je označí jako "
-              "přečtené až potom; odesílání ponechá hotové etapy na internetu a etapu s chybou odešle příště znovu; "
-              "nastavení se nezapíše. Pošlete text chyby {}.",
-              {cz(w.statement)});
-        case ErrorCause::Unknown:
-          break;
-      }
-      return origin.connecting
-                 ? fill("Připojení se nezdařilo: zkontrolujte klíče {}, {} v oddílu {} souboru nastavení\n{}",
-                        {cz(w.address), cz(w.login), w.section, settingsPath})
-                 : fill("Zkontrolujte klíče {} v oddílu {} souboru nastavení\n{}",
-                        {cz(w.address), w.section, settingsPath});
-    }
-    case ErrorOrigin::Kind::File: {
-      if (!origin.writing)
-        return fill("Soubor\n{}\nnelze číst: zkontrolujte, že existuje a program ho smí číst.",
-                    {pathText(origin.path)});
-      const size_t separator = origin.path.find_last_of(kPathSeparators);
-      const std::string folder = pathText(separator == std::string::npos ? "" : origin.path.substr(0, separator));
-      return fill("Složka\n{}\nmusí existovat a program do ní musí smět zapisovat.", {folder.empty() ? "/" : folder});
-    }
+    case ErrorOrigin::Kind::CanteenDatabase:
+      // The hint is Windows-1250 like every text shown, whatever the system's paths are in.
+      return databaseHint(error, pathText(settingsFile));
+    case ErrorOrigin::Kind::File:
+      return fileHint(error.origin());
     case ErrorOrigin::Kind::Unknown:
       break;
   }

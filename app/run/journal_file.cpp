@@ -1,9 +1,8 @@
 #include "app/run/journal_file.h"
 
-#include <fstream>
-
 #include "base/platform.h"
 #include "base/text_utils.h"
+#include "base/whole_file.h"
 
 namespace {
 
@@ -46,9 +45,8 @@ void appendJournal(const std::string& path, const JournalRecord& r) {
 
 std::vector<JournalRecord> readJournal(const std::string& path) {
   std::vector<JournalRecord> records;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
+  // No journal yet, or one that cannot be read, has no records.
+  for (const std::string& line : splitLines(tryReadWholeFile(path).value_or(""))) {
     if (line == kHeader) continue;
     const std::vector<std::string> f = splitTabs(line);
     if (f.size() != 9) continue;

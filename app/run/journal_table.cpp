@@ -85,14 +85,14 @@ std::string endText(const std::string& start, const std::string& end) {
   }
 }
 
-}  // namespace
+// One run's records: its stages and its own record (if it was written).
+struct Run {
+  std::vector<const JournalRecord*> stages;
+  const JournalRecord* own = nullptr;
+};
 
-std::string journalTable(const std::vector<JournalRecord>& records, int lastRuns) {
-  // Runs in the order they started, each with its stages and its own record (if it was written).
-  struct Run {
-    std::vector<const JournalRecord*> stages;
-    const JournalRecord* own = nullptr;
-  };
+// The last `lastRuns` runs (all when negative) in the order they started.
+std::vector<Run> lastRunsOf(const std::vector<JournalRecord>& records, int lastRuns) {
   std::vector<std::string> order;
   std::map<std::string, Run> runs;
   for (const JournalRecord& r : records) {
@@ -104,16 +104,22 @@ std::string journalTable(const std::vector<JournalRecord>& records, int lastRuns
       it->second.stages.push_back(&r);
   }
   if (lastRuns >= 0 && order.size() > static_cast<size_t>(lastRuns)) order.erase(order.begin(), order.end() - lastRuns);
+  std::vector<Run> result;
+  for (const std::string& id : order) result.push_back(runs[id]);
+  return result;
+}
 
-  // The columns of each line; the error goes under its line.
-  struct Row {
-    std::vector<std::string> cells;
-    std::string error;
-  };
+// The columns of one line of the table; the error goes under its line.
+struct Row {
+  std::vector<std::string> cells;
+  std::string error;
+};
+
+// The heading, then per run its own line and a line per stage.
+std::vector<Row> tableRows(const std::vector<Run>& runs) {
   std::vector<Row> rows;
   rows.push_back({{"začátek", "konec", "ICO", "operace", "řádků", "výsledek"}, ""});
-  for (const std::string& id : order) {
-    const Run& run = runs[id];
+  for (const Run& run : runs) {
     const JournalRecord* first = run.own ? run.own : run.stages.front();
     // A run's error stands once, under the stage it ended in when one did.
     const bool stageSaysIt = run.own && std::any_of(run.stages.begin(), run.stages.end(), [&](const JournalRecord* s) {
@@ -129,7 +135,13 @@ std::string journalTable(const std::vector<JournalRecord>& records, int lastRuns
       rows.push_back(
           {{s->start, endText(s->start, s->end), "", "  " + s->stage, std::to_string(s->rows), s->result}, s->error});
   }
+  return rows;
+}
 
+}  // namespace
+
+std::string journalTable(const std::vector<JournalRecord>& records, int lastRuns) {
+  const std::vector<Row> rows = tableRows(lastRunsOf(records, lastRuns));
   std::vector<size_t> widths(6, 0);
   for (const Row& row : rows)
     for (size_t c = 0; c < row.cells.size(); ++c) widths[c] = std::max(widths[c], width(row.cells[c]));

@@ -1,5 +1,8 @@
 #include "app/run/program_settings.h"
 
+#include <optional>
+
+#include "app/run/settings_location.h"
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/platform.h"
@@ -7,50 +10,64 @@
 
 namespace {
 
-// A timeout in whole seconds; 0 means no limit, and a negative or unreadable value gives the default.
-int readTimeout(const SettingsFile& file, const std::string& section, const std::string& key, int fallback) {
-  const int seconds = file.readInteger(section, key, fallback);
-  return seconds < 0 ? fallback : seconds;
+// The names a database's section gives its server's address; the other keys are the same in both.
+struct ConnectionSection {
+  const char* name;  // "LogONms"
+  const char* host;  // "IP"
+  const char* port;  // "SQLport"
+};
+constexpr ConnectionSection kCanteenSection{"LogONms", "IP", "SQLport"};
+constexpr ConnectionSection kWebSection{"Web", "Host", "Port"};
+
+// Reads a database's section into `s` (CanteenSettings or WebSettings), a missing key keeping the default `s`
+// holds: the address, "User", "Password", "Database", then "ConnectTimeout" and "StatementTimeout" in whole
+// seconds (0: no limit; a negative or unreadable one keeps the default) and "SslMode" and "SslCa". Returns
+// "SslMode" as written when it names no mode: until requireSettings refuses it, the strictest mode is taken.
+template <class Settings>
+std::string readConnectionSection(const SettingsFile& file, const ConnectionSection& section, Settings& s) {
+  const std::string name = section.name;
+  const auto timeout = [&](const char* key, int fallback) {
+    const int seconds = file.readInteger(name, key, fallback);
+    return seconds < 0 ? fallback : seconds;
+  };
+  s.host = file.readString(name, section.host, s.host);
+  s.user = file.readString(name, "User", s.user);
+  s.password = file.readString(name, "Password", s.password);
+  s.port = file.readInteger(name, section.port, s.port);
+  s.database = file.readString(name, "Database", s.database);
+  s.connectTimeout = timeout("ConnectTimeout", s.connectTimeout);
+  s.statementTimeout = timeout("StatementTimeout", s.statementTimeout);
+  const std::string sslMode = file.readString(name, "SslMode", sslModeText(s.sslMode));
+  const std::optional<SslMode> mode = sslModeFromText(sslMode);
+  s.sslMode = mode.value_or(SslMode::VerifyIdentity);
+  s.sslCa = file.readString(name, "SslCa", s.sslCa);
+  return mode ? "" : sslMode;
+}
+
+// readCanteenSettings and readWebSettings, with the SslMode that names no mode in `sslModeInvalid`.
+CanteenSettings readCanteen(const SettingsFile& file, std::string& sslModeInvalid) {
+  CanteenSettings s;
+  sslModeInvalid = readConnectionSection(file, kCanteenSection, s);
+  return s;
+}
+
+WebSettings readWeb(const SettingsFile& file, std::string& sslModeInvalid) {
+  WebSettings s;
+  sslModeInvalid = readConnectionSection(file, kWebSection, s);
+  s.compress = propertyIsTrue(file.readString(kWebSection.name, "Compress", s.compress ? "Y" : "N"));
+  return s;
 }
 
 }  // namespace
 
 CanteenSettings readCanteenSettings(const SettingsFile& file) {
-  const std::string section = "LogONms";
-  const CanteenSettings defaults;
-  CanteenSettings s;
-  s.host = file.readString(section, "IP", defaults.host);
-  s.user = file.readString(section, "User", defaults.user);
-  s.password = file.readString(section, "Password", defaults.password);
-  s.port = file.readInteger(section, "SQLport", defaults.port);
-  s.database = file.readString(section, "Database", defaults.database);
-  s.connectTimeout = readTimeout(file, section, "ConnectTimeout", defaults.connectTimeout);
-  s.statementTimeout = readTimeout(file, section, "StatementTimeout", defaults.statementTimeout);
-  // A mode the program does not know is refused by requireSettings; until then it takes the strictest.
-  s.sslMode = sslModeFromText(file.readString(section, "SslMode", sslModeText(defaults.sslMode)))
-                  .value_or(SslMode::VerifyIdentity);
-  s.sslCa = file.readString(section, "SslCa", defaults.sslCa);
-  return s;
+  std::string sslModeInvalid;
+  return readCanteen(file, sslModeInvalid);
 }
 
 WebSettings readWebSettings(const SettingsFile& file) {
-  const std::string section = "Web";
-  const WebSettings defaults;
-  WebSettings s;
-  s.host = file.readString(section, "Host", defaults.host);
-  s.port = file.readInteger(section, "Port", defaults.port);
-  s.user = file.readString(section, "User", defaults.user);
-  s.password = file.readString(section, "Password", defaults.password);
-  s.database = file.readString(section, "Database", defaults.database);
-  const std::string compress = file.readString(section, "Compress", defaults.compress ? "Y" : "N");
-  s.compress = propertyIsTrue(compress);
-  s.connectTimeout = readTimeout(file, section, "ConnectTimeout", defaults.connectTimeout);
-  s.statementTimeout = readTimeout(file, section, "StatementTimeout", defaults.statementTimeout);
-  // A mode the program does not know is refused by requireSettings; until then it takes the strictest.
-  s.sslMode = sslModeFromText(file.readString(section, "SslMode", sslModeText(defaults.sslMode)))
-                  .value_or(SslMode::VerifyIdentity);
-  s.sslCa = file.readString(section, "SslCa", defaults.sslCa);
-  return s;
+  std::string sslModeInvalid;
+  return readWeb(file, sslModeInvalid);
 }
 
 UpdateSettings readUpdateSettings(const SettingsFile& file, const std::string& builtInKey) {
@@ -92,20 +109,16 @@ std::string readSchoolIco(const SettingsFile& file) { return file.readString("Lo
 ProgramSettings readProgramSettings(const SettingsFile& file) {
   ProgramSettings s;
   s.path = fullPath(file.path());
-  s.canteen = readCanteenSettings(file);
-  s.web = readWebSettings(file);
+  s.canteen = readCanteen(file, s.canteenSslModeInvalid);
+  s.web = readWeb(file, s.webSslModeInvalid);
   s.schoolIco = readSchoolIco(file);
   s.fileMissing = !isExistingFile(file.path());
   // A password is there when its key is, with anything but the placeholder of the shipped file.
   const auto passwordMissing = [&file](const std::string& section) {
     return !file.contains(section, "Password") || file.readString(section, "Password", "") == kPasswordPlaceholder;
   };
-  s.canteenPasswordMissing = passwordMissing("LogONms");
-  s.webPasswordMissing = passwordMissing("Web");
-  const std::string sslMode = file.readString("Web", "SslMode", sslModeText(s.web.sslMode));
-  if (!sslModeFromText(sslMode)) s.webSslModeInvalid = sslMode;
-  const std::string canteenSslMode = file.readString("LogONms", "SslMode", sslModeText(s.canteen.sslMode));
-  if (!sslModeFromText(canteenSslMode)) s.canteenSslModeInvalid = canteenSslMode;
+  s.canteenPasswordMissing = passwordMissing(kCanteenSection.name);
+  s.webPasswordMissing = passwordMissing(kWebSection.name);
   return s;
 }
 
@@ -113,7 +126,7 @@ void requireSettings(const ProgramSettings& settings, bool web, bool canteen) {
   // Messages are Windows-1250, whatever the system's paths are in; the path stands on a line of its own, so that a
   // box never breaks it.
   const std::string inFile = cz("V souboru nastavení\n") + pathText(settings.path) + "\n";
-  if (settings.fileMissing && (web || canteen)) throw AppError::settingsFileMissing({settings.path});
+  if (settings.fileMissing && (web || canteen)) throw settingsFileMissing({settings.path});
   const std::string& ico = settings.schoolIco;
   if (ico.empty()) throw AppError::settings(inFile + cz("chybí IČO školy: klíč ICO v oddílu [LogONms] je prázdný."));
   const bool eightDigits = ico.size() == 8 && ico.find_first_not_of("0123456789") == std::string::npos;

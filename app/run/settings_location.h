@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+
 /// The places to look at, in order: only `explicitPath` when it is not empty; otherwise "lunvera.ini" in
 /// `programDirectory` (a portable copy), userConfigDirectory() + "lunvera/lunvera.ini"
 /// and "/etc/lunvera/lunvera.ini".
@@ -14,8 +16,11 @@ std::vector<std::string> settingsFilePlaces(const std::string& explicitPath, con
 /// "v $XDG_CONFIG_HOME/lunvera/ (~/.config/lunvera/), v /etc/lunvera/" (folderInWords).
 std::string settingsPlacesInWords();
 
-/// The first of `places` that exists and is not a directory. Throws AppError::settingsFileMissing(places) when
-/// none is.
+/// No settings file at any of `places` (paths as the system gives them, looked at in that order): the one place,
+/// or every place, on a line of its own in the platform's separators, and what to do (Czech, Windows-1250).
+AppError settingsFileMissing(const std::vector<std::string>& places);
+
+/// The first of `places` that exists and is not a directory. Throws settingsFileMissing(places) when none is.
 std::string findSettingsFile(const std::vector<std::string>& places);
 
 /// Where a settings file the program makes goes when none is found: `explicitPath` when it is not empty; for the

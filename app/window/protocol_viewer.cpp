@@ -8,9 +8,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 
 #include "app/run/application_title.h"
 #include "app/window/fonts.h"
@@ -18,15 +15,16 @@
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/platform.h"
+#include "base/whole_file.h"
 
 namespace {
 
 // The file's text for the window: Windows-1250 read as such, line ends as the window wants them.
 QString protocolText(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return toQString(AppError::fileOpen(fileName, errno).message());
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  QString text = toQString(bytes);
+  int error = 0;
+  const std::optional<std::string> bytes = tryReadWholeFile(fileName, &error);
+  if (!bytes) return toQString(AppError::fileOpen(fileName, error).message());
+  QString text = toQString(*bytes);
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   return text;
 }

@@ -2,16 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+#include "base/whole_file.h"
+
+std::string readFile(const std::string& path) { return tryReadWholeFile(path).value_or(""); }
 
 std::string listing(const std::string& dir) {
   std::vector<std::string> names;
