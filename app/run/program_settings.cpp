@@ -128,6 +128,9 @@ void requireSettings(const ProgramSettings& settings, bool web, bool canteen) {
     throw AppError::settings(inFile + cz("má klíč SslMode v oddílu [LogONms] neznámou hodnotu „") +
                              settings.canteenSslModeInvalid +
                              cz("“: platí DISABLED, PREFERRED, REQUIRED, VERIFY_CA nebo VERIFY_IDENTITY."));
+  if (canteen)
+    if (const std::string problem = canteenAddressProblem(settings.canteen); !problem.empty())
+      throw AppError::settings(inFile + problem);
   if (web && settings.webPasswordMissing)
     throw AppError::settings(inFile + cz("chybí heslo k webové databázi: klíč Password v oddílu [Web]."));
   if (canteen && settings.canteenPasswordMissing)

@@ -36,7 +36,8 @@ std::string readSchoolIco(const SettingsFile& file);
 /// Before an operation tries any connection: throws AppError::settings, naming the settings file, the section and
 /// the key, when the school ICO is not exactly eight digits (it keys every web statement and names the table
 /// tmp<ICO>), when the password of a database the operation uses (`web`, `canteen`) is not in the file (or is
-/// still kPasswordPlaceholder), or when the web database's SslMode names no mode; AppError::settingsFileMissing
+/// still kPasswordPlaceholder), when the web database's SslMode names no mode, or when the canteen's IP or SQLport is
+/// no host or port (canteenAddressProblem); AppError::settingsFileMissing
 /// when the operation uses a database and there is no file.
 /// A password written empty ("Password=") is taken as meant.
 void requireSettings(const ProgramSettings& settings, bool web, bool canteen);
