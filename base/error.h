@@ -84,9 +84,10 @@ class AppError : public std::exception {
   static AppError rowTooLong(std::string_view stage, unsigned long long limit);
   /// A setting that is missing or wrong, said in full (Czech, Windows-1250): the message needs no hint.
   static AppError settings(std::string message);
-  /// Another transfer of the school to the same web database is running; Czech, in Windows-1250.
+  /// Another transfer of the school to the same web database is running; Czech, in Windows-1250. `holder`, when
+  /// not empty, is a sentence about what holds the lock, put between the refusal and what to do.
   static AppError runInProgress(std::string_view ico, std::string_view webHost, int webPort,
-                                std::string_view webDatabase);
+                                std::string_view webDatabase, std::string_view holder = {});
   /// Web changes with texts longer than the columns of the canteen view `view`, or with characters that
   /// Windows-1250 lacks: every misfit and lost character on a line of its own, that nothing was written, and who
   /// can mend it (Czech, Windows-1250). REQUIRES: misfits or lost not empty.

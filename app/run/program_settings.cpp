@@ -46,6 +46,7 @@ WebSettings readWebSettings(const SettingsFile& file) {
   s.compress = propertyIsTrue(compress);
   s.connectTimeout = readTimeout(file, section, "ConnectTimeout", defaults.connectTimeout);
   s.statementTimeout = readTimeout(file, section, "StatementTimeout", defaults.statementTimeout);
+  s.lockIdleTimeout = readTimeout(file, section, "LockIdleTimeout", defaults.lockIdleTimeout);
   // A mode the program does not know is refused by requireSettings; until then it takes the strictest.
   s.sslMode = sslModeFromText(file.readString(section, "SslMode", sslModeText(defaults.sslMode)))
                   .value_or(SslMode::VerifyIdentity);

@@ -47,7 +47,8 @@ void requireSettings(const ProgramSettings& settings, bool web, bool canteen);
 /// "Password" gives the empty password). A timeout of 0 means no limit; a negative or unreadable one the default.
 CanteenSettings readCanteenSettings(const SettingsFile& file);
 /// Section "Web": "Host", "Port", "User", "Password", "Database", "Compress" (see propertyIsTrue),
-/// "ConnectTimeout", "StatementTimeout", with the defaults of WebSettings and the timeouts read as above.
+/// "ConnectTimeout", "StatementTimeout", "LockIdleTimeout", with the defaults of WebSettings and the timeouts read as
+/// above.
 WebSettings readWebSettings(const SettingsFile& file);
 /// Section "Update": "Host" and "SslCa" with the defaults of UpdateSettings when missing; "PublicKey" when a key
 /// is written in it, else (missing or empty) `builtInKey`: a section can replace the release key, never disable it.
