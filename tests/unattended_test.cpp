@@ -171,14 +171,14 @@ std::vector<unsigned long> programConnections(WebDb& web) {
 }
 
 // The statements of the program's newest web connection, its requests cut back into statements, without those
-// its opening, its request batching and the run lock send.
+// its opening, its request batching and the run lock send (with the lock's idle limit).
 std::vector<std::string> lastRunWebStatements(WebDb& web) {
   const std::vector<unsigned long> ids = programConnections(web);
   EXPECT_FALSE(ids.empty());
   std::vector<std::string> statements;
   for (std::string& s : statementsOfRequests(web.statementsOf(ids.empty() ? 0 : ids.back()), Dialect::Web))
     if (s != "SET CHARACTER SET cp1250" && s != packetLimitQuery && s.rfind("SELECT GET_LOCK(", 0) != 0 &&
-        s.rfind("SELECT RELEASE_LOCK(", 0) != 0)
+        s.rfind("SELECT RELEASE_LOCK(", 0) != 0 && s.rfind("SET SESSION wait_timeout=", 0) != 0)
       statements.push_back(std::move(s));
   return statements;
 }
@@ -625,9 +625,11 @@ TEST_F(Unattended, RunOfTheSchoolUnderAnotherHostNameOnAnotherComputerRefusesAtO
     std::ofstream(otherIni, std::ios::binary) << text;
   }
   const std::string otherState = other.file("state");
+  // The web server shows the session that holds the lock: the first run's, waiting on a statement.
   const std::string refused = "Přenos školy 60418273 do webové databáze „" + school.web.database() +
                               "“ na 127.1:" + std::to_string(school.web.port()) +
-                              " už běží jinde. Počkejte, až skončí, a spusťte ho znovu.\n";
+                              " už běží jinde. Zámek školy drží spojení z počítače 127.0.0.1, které právě provádí "
+                              "příkaz. Počkejte, až přenos skončí, a spusťte ho znovu.\n";
   auto firstWaits = [&] {
     return school.web.query(
                "SELECT COUNT(*) FROM information_schema.processlist WHERE command='Query' AND "
