@@ -33,7 +33,8 @@ std::string canteenAddressProblem(const CanteenSettings& s);
 
 /// Removes the private FreeTDS configurations (and their CA copies) that processes which have ended left in the
 /// state folder: a process killed during the canteen login leaves them behind. Those of running processes stay.
-/// Done by the first opening of a canteen connection in each process; nothing is reported.
+/// Done at the program's start and by the first opening of a canteen connection in each process; nothing is
+/// reported.
 void removeStaleCanteenConfigs();
 
 /// The most statements one canteen batch carries (a marking script has one per sent row).

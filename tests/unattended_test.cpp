@@ -30,6 +30,7 @@
 #include "support/http_server.h"
 #include "support/requests.h"
 #include "support/scoped_work_dir.h"
+#include "support/silent_server.h"
 #include "support/tds_server.h"
 #include "support/web_server.h"
 
@@ -556,6 +557,41 @@ TEST_F(Unattended, SyncDryRunPreviewsTheImportAndTheUploadItLetsThrough) {
   EXPECT_EQ(0, real.status) << real.err;
   EXPECT_EQ(asPreview(lastRunWebStatements(school.web)), webPreview);
   EXPECT_EQ(maskNow(asPreview(runCanteenStatements(school.canteen))), maskNow(canteenPreview));
+}
+
+// A run killed while FreeTDS logs in to the canteen through the program's private configuration leaves that file
+// in the state folder; the next start of the program removes it.
+TEST_F(Unattended, ConfigurationLeftByAKillDuringTheCanteenLoginGoesAtTheNextStart) {
+  School school(work.file("lunvera.ini"));
+  SilentServer silent;
+  {
+    std::ofstream out(school.ini, std::ios::binary | std::ios::trunc);
+    out << "[LogONms]\nIP=127.0.0.1\nSQLport=" << silent.port()
+        << "\nPassword=heslo\nSslMode=REQUIRED\nConnectTimeout=120\n[Web]\nHost=127.0.0.1\nPort=" << school.web.port()
+        << "\nUser=" << school.web.user() << "\nPassword=" << school.web.password()
+        << "\nDatabase=" << school.web.database() << "\nCompress=no\n";
+  }
+  const std::string folder = state + "/lunvera";
+  auto configs = [&] {
+    std::string found;
+    std::error_code ignored;
+    for (std::filesystem::directory_iterator it(folder, ignored), end; !ignored && it != end; it.increment(ignored))
+      if (it->path().filename().string().rfind("freetds-", 0) == 0) found += it->path().filename().string() + " ";
+    return found;
+  };
+  QProcess first;
+  start(first, {"import", "--settings", school.ini}, work.path(), state);
+  QElapsedTimer waited;
+  waited.start();
+  while ((configs().empty() || !silent.waitForConnection(0)) && waited.elapsed() < 60000) QThread::msleep(20);
+  ASSERT_NE(configs(), "") << first.readAllStandardError().toStdString();
+  first.kill();
+  first.waitForFinished(30000);
+  const std::string left = configs();
+  EXPECT_NE(left.find(".conf "), std::string::npos) << left;
+
+  EXPECT_EQ(0, run({"journal"}).status);
+  EXPECT_EQ(configs(), "") << "removed at the next start";
 }
 
 TEST_F(Unattended, SecondRunOfTheSchoolRefusesAtOnceWhileTheFirstCompletes) {
