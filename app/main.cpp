@@ -19,6 +19,7 @@
 #include "base/console_text.h"
 #include "base/cp1250.h"
 #include "base/platform.h"
+#include "db/canteen_connection.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ QDialog* createFinternet2(TForm1& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What a process killed during a canteen login left behind goes at the next start.
+  removeStaleCanteenConfigs();
   const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (line.command != Command::Window || !line.error.empty()) {
     // No display is needed or touched.

@@ -57,10 +57,12 @@ AppError AppError::explained(const AppError& cause, std::string_view explanation
   return error;
 }
 AppError AppError::runInProgress(std::string_view ico, std::string_view webHost, int webPort,
-                                 std::string_view webDatabase) {
-  return AppError(cz("Přenos školy ") + std::string(ico) + cz(" do webové databáze „") + std::string(webDatabase) +
-                  cz("“ na ") + std::string(webHost) + ":" + std::to_string(webPort) +
-                  cz(" už běží jinde. Počkejte, až skončí, a spusťte ho znovu."));
+                                 std::string_view webDatabase, std::string_view holder) {
+  const std::string refusal = cz("Přenos školy ") + std::string(ico) + cz(" do webové databáze „") +
+                              std::string(webDatabase) + cz("“ na ") + std::string(webHost) + ":" +
+                              std::to_string(webPort) + cz(" už běží jinde.");
+  if (holder.empty()) return AppError(refusal + cz(" Počkejte, až skončí, a spusťte ho znovu."));
+  return AppError(refusal + " " + std::string(holder) + cz(" Počkejte, až přenos skončí, a spusťte ho znovu."));
 }
 
 std::string misfitLines(const std::vector<Misfit>& misfits) {

@@ -69,9 +69,10 @@ class AppError : public std::exception {
   /// An operation's refusal to go on, said in full in the operation's own words (Czech, Windows-1250), which are
   /// made beside the operation (the upload's in upload/upload_errors.h): the message needs no hint.
   static AppError refusal(std::string message);
-  /// Another transfer of the school to the same web database is running; Czech, in Windows-1250.
+  /// Another transfer of the school to the same web database is running; Czech, in Windows-1250. `holder`, when
+  /// not empty, is a sentence about what holds the lock, put between the refusal and what to do.
   static AppError runInProgress(std::string_view ico, std::string_view webHost, int webPort,
-                                std::string_view webDatabase);
+                                std::string_view webDatabase, std::string_view holder = {});
   /// The web database has no `skola` row for the school ICO `ico`: nothing was written, what to check (the key ICO
   /// of section [LogONms] of the settings file `settingsFile`, the path as the system gives it, shown on a line
   /// of its own; left out when empty) and who registers a school (the web provider). Czech, Windows-1250; a

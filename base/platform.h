@@ -106,6 +106,8 @@ std::string clientPluginFolder();
 
 /// The running process's id.
 long processId();
+/// Whether a process with the id `pid` is running (also one the caller may not signal or open).
+bool processRunning(long pid);
 
 /// Readies the standard streams of a run without a window: on Windows the window program (lunvera.exe) has no
 /// console, so it takes the console of the program that started it (cmd.exe), where there is one and the stream

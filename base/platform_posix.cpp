@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -192,6 +193,8 @@ std::string systemCertificateFolder() { return "/etc/ssl/certs"; }  // Debian's,
 std::string clientPluginFolder() { return {}; }
 
 long processId() { return static_cast<long>(::getpid()); }
+
+bool processRunning(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
 void useParentConsole() {}
 

@@ -244,6 +244,15 @@ std::string clientPluginFolder() { return ProgramDirectory() + "plugin"; }
 
 long processId() { return static_cast<long>(GetCurrentProcessId()); }
 
+bool processRunning(long pid) {
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
 namespace {
 UINT g_consoleOutputCodePage = 0;
 void restoreConsoleCodePage() { SetConsoleOutputCP(g_consoleOutputCodePage); }

@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
+#include "base/cp1250.h"
 #include "base/date_time.h"
 #include "base/error.h"
+#include "base/host_name.h"
 #include "base/number_text.h"
 #include "base/platform.h"
 #include "base/whole_file.h"
@@ -115,6 +118,10 @@ bool carriedAsIs(const std::string& value) {
   return true;
 }
 
+// Where the private configurations are, and how their names begin: "freetds-<process id>-<count>.conf" and ".pem".
+std::string privateConfigFolder() { return userStateDirectory() + "lunvera/"; }
+constexpr const char* kPrivateConfigPrefix = "freetds-";
+
 // DB-Library has no login option for TLS: a connection that must set it reads a configuration file of its own,
 // owner-only, named through FREETDSCONF while dbopen runs and removed after it, with the CA file it names when
 // that is one of ours.
@@ -123,9 +130,7 @@ class PrivateConfig {
   static constexpr const char* server = "lunvera_canteen";
 
   explicit PrivateConfig(const CanteenSettings& s) {
-    // One value a line: a line break in a setting must not add lines of its own.
-    if (s.host.find_first_of("\r\n") != std::string::npos)
-      throw AppError::cannotConnect().withCause(ErrorCause::Unreachable);
+    // The host and port were checked by open(): a host name or an address cannot end or add a line.
     const bool verify = s.sslMode == SslMode::VerifyCa || s.sslMode == SslMode::VerifyIdentity;
     std::string caText;
     if (verify && !s.sslCa.empty()) {
@@ -136,9 +141,10 @@ class PrivateConfig {
       caText = std::move(*ca);
     }
     static std::atomic<int> counter{0};
-    const std::string folder = userStateDirectory() + "lunvera/";
+    const std::string folder = privateConfigFolder();
     makeOwnerOnlyFolder(folder);
-    const std::string base = folder + "freetds-" + std::to_string(processId()) + "-" + std::to_string(++counter);
+    const std::string base =
+        folder + kPrivateConfigPrefix + std::to_string(processId()) + "-" + std::to_string(++counter);
     path_ = base + ".conf";
     std::string text = std::string("[") + server + "]\n\thost = " + s.host + "\n\tport = " + std::to_string(s.port) +
                        "\n\ttds version = 7.4\n\tencryption = " +
@@ -419,6 +425,36 @@ struct CanteenConnection::Impl {
   }
 };
 
+std::string canteenAddressProblem(const CanteenSettings& s) {
+  if (!isServerAddress(s.host))
+    return cz("má klíč IP v oddílu [LogONms] neplatnou hodnotu „") + s.host +
+           cz("“: platí název počítače, adresa IPv4 nebo adresa IPv6.");
+  if (!isPortNumber(s.port))
+    return cz("má klíč SQLport v oddílu [LogONms] neplatnou hodnotu „") + std::to_string(s.port) +
+           cz("“: platí číslo od 1 do 65535.");
+  return "";
+}
+
+void removeStaleCanteenConfigs() {
+  std::error_code error;
+  const std::filesystem::path folder = nativePath(privateConfigFolder());
+  std::vector<std::filesystem::path> stale;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = fromNativePath(it->path().filename());
+    if (name.rfind(kPrivateConfigPrefix, 0) != 0) continue;
+    const auto endsWith = [&name](const std::string& end) {
+      return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    if (!endsWith(".conf") && !endsWith(".pem")) continue;
+    const std::string pid = name.substr(std::char_traits<char>::length(kPrivateConfigPrefix));
+    char* after = nullptr;
+    const long id = std::strtol(pid.c_str(), &after, 10);
+    if (after == pid.c_str() || *after != '-' || id <= 0 || id == processId() || processRunning(id)) continue;
+    stale.push_back(it->path());
+  }
+  for (const std::filesystem::path& path : stale) std::filesystem::remove(path, error);
+}
+
 CanteenConnection::CanteenConnection(CanteenSettings settings) : impl_(std::make_unique<Impl>()) {
   impl_->settings = std::move(settings);
 }
@@ -434,8 +470,13 @@ CanteenConnection::~CanteenConnection() {
 void CanteenConnection::open() {
   if (impl_->proc) return;
   BusyScope busy;
-  initLibrary();
   const CanteenSettings& s = impl_->settings;
+  // The host goes into FreeTDS's configuration and its server name: only a name or an address may get there.
+  if (const std::string problem = canteenAddressProblem(s); !problem.empty())
+    throw AppError::settings(cz("V nastavení ") + problem);
+  static std::once_flag staleRemoved;
+  std::call_once(staleRemoved, removeStaleCanteenConfigs);
+  initLibrary();
   DBPROCESS* proc = nullptr;
   {
     Collecting collecting(impl_->collected);

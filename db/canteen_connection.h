@@ -28,6 +28,17 @@ struct CanteenSettings {
   bool operator==(const CanteenSettings&) const = default;
 };
 
+/// What is wrong with the canteen server's address in `s`, as the rest of a sentence that names where the
+/// settings are ("má klíč IP v oddílu [LogONms] neplatnou hodnotu „…“: …", Windows-1250): the host must be a host
+/// name, an IPv4 or an IPv6 address (isServerAddress), the port 1 to 65535. "" when both are fine.
+std::string canteenAddressProblem(const CanteenSettings& s);
+
+/// Removes the private FreeTDS configurations (and their CA copies) that processes which have ended left in the
+/// state folder: a process killed during the canteen login leaves them behind. Those of running processes stay.
+/// Done at the program's start and by the first opening of a canteen connection in each process; nothing is
+/// reported.
+void removeStaleCanteenConfigs();
+
 /// The most statements one canteen batch carries (a marking script has one per sent row).
 inline constexpr size_t canteenBatchStatements = 1000;
 
@@ -41,6 +52,8 @@ inline constexpr size_t canteenBatchStatements = 1000;
 /// messages are dropped and never raise an error by themselves. Only what the failing step reported is in the message
 /// (earlier steps' reports are forgotten). When the library reports nothing at all: "Cannot connect to SQL server" for
 /// a failed login, "SQL Error: statement failed \r" for a failed statement.
+/// A host or port that canteenAddressProblem refuses is AppError::settings ("V nastavení " + the problem) before
+/// anything is written or sent: the host reaches FreeTDS's configuration.
 /// TLS (CanteenSettings::sslMode): a server without encryption, or a certificate the verifying modes cannot
 /// verify, is refused during the login, before any statement, with the origin marked `tls` and `connecting`.
 /// An SslCa file the verifying modes cannot read is AppError::fileOpen, before anything is sent.

@@ -7,11 +7,14 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "base/error.h"
@@ -167,6 +170,39 @@ struct WebConnection::Impl {
   size_t requestLimit = 0;
   unsigned long long rowsMatched = 0;  // by the UPDATEs since takeRowsMatched()
 
+  // The client library is not for two threads at once: every use of `mysql` holds `use`, the keep-alive's ping
+  // too. Recursive, since execute() opens the connection.
+  std::recursive_mutex use;
+  Clock::time_point lastUse{};  // when the server last heard from this connection; under `use`
+
+  // The keep-alive thread and what it waits on.
+  std::mutex keepAliveMutex;
+  std::condition_variable keepAliveWake;
+  std::thread keepAliveThread;
+  bool keepAliveStop = false;
+  Clock::duration keepAliveIdle{};
+
+  // Pings whenever the open connection has been idle for keepAliveIdle, until told to stop.
+  void keepAlive() {
+    std::unique_lock lock(keepAliveMutex);
+    while (!keepAliveStop) {
+      const Clock::duration idle = keepAliveIdle;
+      lock.unlock();
+      Clock::time_point due;
+      {
+        std::lock_guard busy(use);
+        if (mysql && Clock::now() >= lastUse + idle) {
+          // A failed ping leaves the connection broken; the next request reports it.
+          mysql_ping(mysql);
+          lastUse = Clock::now();
+        }
+        due = (mysql ? lastUse : Clock::now()) + idle;
+      }
+      lock.lock();
+      keepAliveWake.wait_until(lock, due, [this] { return keepAliveStop; });
+    }
+  }
+
   // Raises the client's last error; `waitStart` is when the failing request was sent.
   [[noreturn]] void fail(Clock::time_point waitStart) const {
     const char* text = mysql_error(mysql);
@@ -178,9 +214,13 @@ WebConnection::WebConnection(WebSettings settings) : impl_(std::make_unique<Impl
   impl_->settings = std::move(settings);
 }
 
-WebConnection::~WebConnection() { close(); }
+WebConnection::~WebConnection() {
+  stopKeepAlive();
+  close();
+}
 
 void WebConnection::open() {
+  std::lock_guard using_(impl_->use);
   if (impl_->mysql) return;
   BusyScope busy;
   const WebSettings& s = impl_->settings;
@@ -240,11 +280,13 @@ void WebConnection::open() {
     throw AppError::sql(text).withCause(cause);
   }
   impl_->mysql = mysql;
+  impl_->lastUse = Clock::now();
 }
 
 bool WebConnection::connected() const { return impl_->mysql != nullptr; }
 
 void WebConnection::close() {
+  std::lock_guard using_(impl_->use);
   if (!impl_->mysql) return;
   BusyScope busy;
   mysql_close(impl_->mysql);
@@ -257,9 +299,11 @@ ResultSet WebConnection::execute(const std::string& statement) {
   if (dryRun_ && !(filtered = dryRun_->filter(statement))) return {};
   const std::string& sql = filtered ? *filtered : statement;
   BusyScope busy;
+  std::lock_guard using_(impl_->use);
   open();
   MYSQL* mysql = impl_->mysql;
   const Clock::time_point sent = Clock::now();
+  impl_->lastUse = sent;
   if (mysql_real_query(mysql, sql.data(), sql.size()) != 0) impl_->fail(sent);
   ResultSet result;
   bool first = true;
@@ -282,6 +326,7 @@ ResultSet WebConnection::execute(const std::string& statement) {
     if (more == -1) break;
     if (more > 0) impl_->fail(sent);
   }
+  impl_->lastUse = Clock::now();
   return result;
 }
 
@@ -365,6 +410,26 @@ void WebConnection::setSettings(WebSettings settings) {
 const WebSettings& WebConnection::settings() const { return impl_->settings; }
 
 unsigned long long WebConnection::takeRowsMatched() { return std::exchange(impl_->rowsMatched, 0); }
+
+void WebConnection::startKeepAlive(std::chrono::milliseconds idle) {
+  {
+    std::lock_guard lock(impl_->keepAliveMutex);
+    impl_->keepAliveIdle = idle;
+    impl_->keepAliveStop = false;
+  }
+  impl_->keepAliveWake.notify_all();
+  if (!impl_->keepAliveThread.joinable()) impl_->keepAliveThread = std::thread([this] { impl_->keepAlive(); });
+}
+
+void WebConnection::stopKeepAlive() {
+  if (!impl_->keepAliveThread.joinable()) return;
+  {
+    std::lock_guard lock(impl_->keepAliveMutex);
+    impl_->keepAliveStop = true;
+  }
+  impl_->keepAliveWake.notify_all();
+  impl_->keepAliveThread.join();
+}
 
 unsigned long WebConnection::threadId() const { return impl_->mysql ? mysql_thread_id(impl_->mysql) : 0; }
 

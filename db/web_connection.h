@@ -1,6 +1,7 @@
 #pragma once
 // `ZConnection1`, the web database (MySQL) over MariaDB Connector/C, and its settings.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,6 +22,9 @@ struct WebSettings {
   bool compress = true;        // connection property "Compress=yes"
   int connectTimeout = 15;     // seconds to reach the server and log in; 0 waits without limit
   int statementTimeout = 600;  // seconds a statement may wait for the server to take or answer it; 0: no limit
+  /// Key "LockIdleTimeout": seconds the server lets the session that holds the school's run lock stand idle
+  /// before it ends it, freeing the lock a silently dead link would hold; 0: the server's own wait_timeout.
+  int lockIdleTimeout = 180;
   SslMode sslMode = SslMode::Preferred;  // key "SslMode"
   /// Key "SslCa": a PEM file of the CA certificates that VerifyCa and VerifyIdentity trust; empty: the system's
   /// trust store. Not used by the other modes.
@@ -40,6 +44,8 @@ struct WebSettings {
 /// Timeouts (WebSettings): the connect timeout covers reaching the server and its greeting; the statement
 /// timeout each wait for the server to take or answer a statement. A timed-out connection is dropped by the
 /// client: it still counts as open and every later statement fails.
+/// Threads: one thread at a time uses the connection; only the keep-alive (startKeepAlive) runs beside it, and its
+/// pings take turns with the connection's own requests.
 class WebConnection : public Connection {
  public:
   explicit WebConnection(WebSettings settings = {});
@@ -78,6 +84,14 @@ class WebConnection : public Connection {
   unsigned long threadId() const;
   /// The TLS cipher the open connection uses; "" while closed or when it travels in clear.
   std::string tlsCipher() const;
+
+  /// From now until stopKeepAlive(), a thread of its own pings the server (no statement: nothing is logged or
+  /// recorded) whenever the open connection has stood idle for `idle`, so that a short server-side idle limit
+  /// never ends a session in use while the program works elsewhere. A ping on a dead link fails as a statement
+  /// would, and the connection's next request then reports the loss. Calling it again changes `idle`.
+  void startKeepAlive(std::chrono::milliseconds idle);
+  /// Stops the pings and waits for the thread; nothing when none runs.
+  void stopKeepAlive();
 
  private:
   struct Impl;

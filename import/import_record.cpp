@@ -6,7 +6,6 @@
 #include <optional>
 #include <system_error>
 
-#include "base/cp1250.h"
 #include "base/date_time.h"
 #include "base/error.h"
 #include "base/platform.h"

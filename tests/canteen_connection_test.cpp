@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "base/cp1250.h"
 #include "base/date_time.h"
 #include "base/error.h"
+#include "base/platform.h"
 #include "db/query.h"
 #include "db/script_runner.h"
 #include "db/sql_literal.h"
@@ -19,6 +24,7 @@
 #include "support/error_of.h"
 #include "support/files.h"
 #include "support/requests.h"
+#include "support/scoped_work_dir.h"
 #include "support/silent_server.h"
 #include "support/tds_server.h"
 
@@ -269,6 +275,91 @@ TEST_F(CanteenConnectionTest, BlockedStatementEndsInATimeoutAndTheConnectionStay
   EXPECT_TRUE(blocked.connected());
   EXPECT_EQ(errorOf([&] { blocked.execute("select 1"); }), "DBPROCESS is dead or not enabled  \r")
       << "a dropped connection is not reopened";
+}
+
+// The host and the port reach FreeTDS's configuration: anything but a host name or an address, and a port out of
+// range, is refused naming its key before any file is written or any connection tried. A 255-byte host would
+// otherwise end FreeTDS's line there and let the rest ("dump file = ...") be a line of its own.
+TEST(CanteenAddress, NoNameOrAddressIsRefusedBeforeAnyConnectionOrFile) {
+  SilentServer silent;
+  ScopedWorkDir work;
+  const std::string dump = work.file("dump.log");
+  const std::string line = "\thost = 127.0.0.1";
+  const std::string longHost = "127.0.0.1" + std::string(255 - line.size(), ' ') + "dump file = " + dump;
+  const std::string ipProblem = "V nastavení má klíč IP v oddílu [LogONms] neplatnou hodnotu „";
+  const std::string ipKinds = "“: platí název počítače, adresa IPv4 nebo adresa IPv6.";
+  const struct {
+    const char* name;
+    std::string host;
+    int port;
+    std::string error;
+  } cases[] = {
+      {"255 bytes and a dump file", longHost, silent.port(), ipProblem + longHost + ipKinds},
+      {"line break", "127.0.0.1\ndump file = " + dump, silent.port(), ""},
+      {"equals sign", "127.0.0.1=x", silent.port(), ""},
+      {"semicolon", "127.0.0.1;x", silent.port(), ""},
+      {"number sign", "127.0.0.1#x", silent.port(), ""},
+      {"blank", "127.0.0.1 x", silent.port(), ""},
+      {"empty", "", silent.port(), ""},
+      {"port 0", "127.0.0.1", 0,
+       "V nastavení má klíč SQLport v oddílu [LogONms] neplatnou hodnotu „0“: platí číslo od 1 do 65535."},
+      {"port 65536", "127.0.0.1", 65536,
+       "V nastavení má klíč SQLport v oddílu [LogONms] neplatnou hodnotu „65536“: platí číslo od 1 do 65535."},
+  };
+  const std::string configs = userStateDirectory() + "lunvera";
+  std::filesystem::create_directories(nativePath(configs));
+  const std::string before = listing(configs);
+  for (const auto& c : cases) {
+    for (SslMode mode : {SslMode::Required, SslMode::Preferred}) {
+      CanteenSettings s;
+      s.host = c.host;
+      s.port = c.port;
+      s.password = "heslo";
+      s.sslMode = mode;
+      s.connectTimeout = 2;
+      CanteenConnection connection(s);
+      const std::string expected = c.error.empty() ? ipProblem + c.host + ipKinds : c.error;
+      EXPECT_EQ(utf8FromCp1250(errorOf([&] { connection.open(); })), expected) << c.name;
+      EXPECT_FALSE(connection.connected()) << c.name;
+    }
+  }
+  EXPECT_EQ(silent.accepted(), 0) << "no connection was tried";
+  EXPECT_FALSE(std::filesystem::exists(nativePath(dump))) << "FreeTDS wrote no dump file";
+  EXPECT_EQ(listing(configs), before) << "no configuration was written";
+
+  // A name and an address of the same server are taken.
+  TdsServer server{""};
+  for (const char* host : {"localhost", "127.0.0.1"}) {
+    CanteenSettings s = server.settings();
+    s.host = host;
+    CanteenConnection connection(s);
+    EXPECT_EQ(errorOf([&] { connection.open(); }), "(no error)") << host;
+  }
+}
+
+// A process killed during the canteen login leaves its private configuration behind; the next process removes
+// what ended processes left, and nothing of a running one.
+TEST(CanteenAddress, ConfigurationsOfEndedProcessesAreRemoved) {
+  QProcess ended;
+  ended.start(QCoreApplication::applicationFilePath(), {"--gtest_list_tests"});
+  ASSERT_TRUE(ended.waitForStarted(30000));
+  const long endedId = static_cast<long>(ended.processId());
+  ASSERT_TRUE(ended.waitForFinished(60000));
+  ASSERT_FALSE(processRunning(endedId));
+  ASSERT_TRUE(processRunning(processId()));
+
+  const std::string folder = userStateDirectory() + "lunvera/";
+  std::filesystem::create_directories(nativePath(folder));
+  const std::string dead = "freetds-" + std::to_string(endedId) + "-1";
+  const std::string own = "freetds-" + std::to_string(processId()) + "-999999";
+  const std::vector<std::string> names = {dead + ".conf", dead + ".pem", own + ".conf", "freetds-notes.txt"};
+  for (const std::string& name : names) std::ofstream(nativePath(folder + name)) << "[lunvera_canteen]\n";
+  removeStaleCanteenConfigs();
+  std::string left;
+  for (const std::string& name : names)
+    if (std::filesystem::exists(nativePath(folder + name))) left += name + " ";
+  EXPECT_EQ(left, own + ".conf freetds-notes.txt ");
+  for (const std::string& name : names) std::filesystem::remove(nativePath(folder + name));
 }
 
 }  // namespace

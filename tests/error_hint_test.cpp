@@ -296,6 +296,19 @@ TEST(ErrorHint, SettingsCheckedBeforeAnyConnection) {
             "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nmá klíč SslMode v oddílu [LogONms] neznámou "
             "hodnotu „ON“: platí DISABLED, PREFERRED, REQUIRED, VERIFY_CA nebo VERIFY_IDENTITY.\n");
   EXPECT_EQ(messageAndHint([&] { requireSettings(unknownCanteenMode, true, false); }), "(no error)");
+  // The canteen's host and port reach FreeTDS's configuration: no name or address, or no port, stops what uses the
+  // canteen database, naming the key.
+  ProgramSettings badHost = complete;
+  badHost.canteen.host = "server;dump file = x";
+  EXPECT_EQ(messageAndHint([&] { requireSettings(badHost, false, true); }),
+            "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nmá klíč IP v oddílu [LogONms] neplatnou hodnotu "
+            "„server;dump file = x“: platí název počítače, adresa IPv4 nebo adresa IPv6.\n");
+  EXPECT_EQ(messageAndHint([&] { requireSettings(badHost, true, false); }), "(no error)");
+  ProgramSettings badPort = complete;
+  badPort.canteen.port = 70000;
+  EXPECT_EQ(messageAndHint([&] { requireSettings(badPort, true, true); }),
+            "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nmá klíč SQLport v oddílu [LogONms] neplatnou "
+            "hodnotu „70000“: platí číslo od 1 do 65535.\n");
 }
 
 // The canteen's TLS keys as the file holds them; an unknown mode takes the strictest until refused.

@@ -30,6 +30,7 @@
 #include "support/http_server.h"
 #include "support/requests.h"
 #include "support/scoped_work_dir.h"
+#include "support/silent_server.h"
 #include "support/tds_server.h"
 #include "support/web_server.h"
 
@@ -171,14 +172,14 @@ std::vector<unsigned long> programConnections(WebDb& web) {
 }
 
 // The statements of the program's newest web connection, its requests cut back into statements, without those
-// its opening, its request batching and the run lock send.
+// its opening, its request batching and the run lock send (with the lock's idle limit).
 std::vector<std::string> lastRunWebStatements(WebDb& web) {
   const std::vector<unsigned long> ids = programConnections(web);
   EXPECT_FALSE(ids.empty());
   std::vector<std::string> statements;
   for (std::string& s : statementsOfRequests(web.statementsOf(ids.empty() ? 0 : ids.back()), Dialect::Web))
     if (s != "SET CHARACTER SET cp1250" && s != packetLimitQuery && s.rfind("SELECT GET_LOCK(", 0) != 0 &&
-        s.rfind("SELECT RELEASE_LOCK(", 0) != 0)
+        s.rfind("SELECT RELEASE_LOCK(", 0) != 0 && s.rfind("SET SESSION wait_timeout=", 0) != 0)
       statements.push_back(std::move(s));
   return statements;
 }
@@ -557,6 +558,41 @@ TEST_F(Unattended, SyncDryRunPreviewsTheImportAndTheUploadItLetsThrough) {
   EXPECT_EQ(maskNow(asPreview(runCanteenStatements(school.canteen))), maskNow(canteenPreview));
 }
 
+// A run killed while FreeTDS logs in to the canteen through the program's private configuration leaves that file
+// in the state folder; the next start of the program removes it.
+TEST_F(Unattended, ConfigurationLeftByAKillDuringTheCanteenLoginGoesAtTheNextStart) {
+  School school(work.file("lunvera.ini"));
+  SilentServer silent;
+  {
+    std::ofstream out(school.ini, std::ios::binary | std::ios::trunc);
+    out << "[LogONms]\nIP=127.0.0.1\nSQLport=" << silent.port()
+        << "\nPassword=heslo\nSslMode=REQUIRED\nConnectTimeout=120\n[Web]\nHost=127.0.0.1\nPort=" << school.web.port()
+        << "\nUser=" << school.web.user() << "\nPassword=" << school.web.password()
+        << "\nDatabase=" << school.web.database() << "\nCompress=no\n";
+  }
+  const std::string folder = state + "/lunvera";
+  auto configs = [&] {
+    std::string found;
+    std::error_code ignored;
+    for (std::filesystem::directory_iterator it(folder, ignored), end; !ignored && it != end; it.increment(ignored))
+      if (it->path().filename().string().rfind("freetds-", 0) == 0) found += it->path().filename().string() + " ";
+    return found;
+  };
+  QProcess first;
+  start(first, {"import", "--settings", school.ini}, work.path(), state);
+  QElapsedTimer waited;
+  waited.start();
+  while ((configs().empty() || !silent.waitForConnection(0)) && waited.elapsed() < 60000) QThread::msleep(20);
+  ASSERT_NE(configs(), "") << first.readAllStandardError().toStdString();
+  first.kill();
+  first.waitForFinished(30000);
+  const std::string left = configs();
+  EXPECT_NE(left.find(".conf "), std::string::npos) << left;
+
+  EXPECT_EQ(0, run({"journal"}).status);
+  EXPECT_EQ(configs(), "") << "removed at the next start";
+}
+
 TEST_F(Unattended, SecondRunOfTheSchoolRefusesAtOnceWhileTheFirstCompletes) {
   School school(work.file("lunvera.ini"));
   // The test holds the unread changes, so the first import waits inside its run for as long as the test wants.
@@ -624,9 +660,11 @@ TEST_F(Unattended, RunOfTheSchoolUnderAnotherHostNameOnAnotherComputerRefusesAtO
     std::ofstream(otherIni, std::ios::binary) << text;
   }
   const std::string otherState = other.file("state");
+  // The web server shows the session that holds the lock: the first run's, waiting on a statement.
   const std::string refused = "Přenos školy 60418273 do webové databáze „" + school.web.database() +
                               "“ na 127.1:" + std::to_string(school.web.port()) +
-                              " už běží jinde. Počkejte, až skončí, a spusťte ho znovu.\n";
+                              " už běží jinde. Zámek školy drží spojení z počítače 127.0.0.1, které právě provádí "
+                              "příkaz. Počkejte, až přenos skončí, a spusťte ho znovu.\n";
   auto firstWaits = [&] {
     return school.web.query(
                "SELECT COUNT(*) FROM information_schema.processlist WHERE command='Query' AND "

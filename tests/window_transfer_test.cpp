@@ -118,10 +118,11 @@ TEST(WindowTransfer, AnUnknownSchoolIsRefusedByImportAndUpload) {
   std::string sent;
   for (const std::string& request : sample.web.statementsOf(form.components().ZConnection1.threadId()))
     sent += utf8FromCp1250(request) + "\n";
-  // Each run holds the school's lock on the web server while it runs.
+  // Each run holds the school's lock on the web server while it runs, its session bounded to three idle minutes.
   const std::string lock = "('lunvera." + form.components().ZConnection1.settings().database + ".60418274'";
   EXPECT_EQ(sent,
             "SET CHARACTER SET cp1250\n"
+            "SET SESSION wait_timeout=180\n"
             "SELECT GET_LOCK" +
                 lock +
                 ",0)\n"
@@ -130,12 +131,16 @@ TEST(WindowTransfer, AnUnknownSchoolIsRefusedByImportAndUpload) {
                 "SELECT RELEASE_LOCK" +
                 lock +
                 ")\n"
+                "SET SESSION wait_timeout=@@GLOBAL.wait_timeout\n"
+                "SET SESSION wait_timeout=180\n"
                 "SELECT GET_LOCK" +
                 lock +
                 ",0)\n"
                 "select * from skola WHERE ICO='60418274'\n"
                 "SELECT RELEASE_LOCK" +
-                lock + ")\n");
+                lock +
+                ")\n"
+                "SET SESSION wait_timeout=@@GLOBAL.wait_timeout\n");
   EXPECT_EQ(sample.web.query("SELECT * FROM skola") + sample.web.query("SELECT count(*) FROM zmeny") +
                 sample.web.query("SELECT count(*) FROM uhrady"),
             before);

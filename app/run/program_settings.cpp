@@ -55,6 +55,9 @@ WebSettings readWeb(const SettingsFile& file, std::string& sslModeInvalid) {
   WebSettings s;
   sslModeInvalid = readConnectionSection(file, kWebSection, s);
   s.compress = propertyIsTrue(file.readString(kWebSection.name, "Compress", s.compress ? "Y" : "N"));
+  // Whole seconds; a negative or unreadable value keeps the default, 0 the server's own limit.
+  const int lockIdle = file.readInteger(kWebSection.name, "LockIdleTimeout", s.lockIdleTimeout);
+  if (lockIdle >= 0) s.lockIdleTimeout = lockIdle;
   return s;
 }
 
@@ -141,6 +144,9 @@ void requireSettings(const ProgramSettings& settings, bool web, bool canteen) {
     throw AppError::settings(inFile + cz("má klíč SslMode v oddílu [LogONms] neznámou hodnotu „") +
                              settings.canteenSslModeInvalid +
                              cz("“: platí DISABLED, PREFERRED, REQUIRED, VERIFY_CA nebo VERIFY_IDENTITY."));
+  if (canteen)
+    if (const std::string problem = canteenAddressProblem(settings.canteen); !problem.empty())
+      throw AppError::settings(inFile + problem);
   if (web && settings.webPasswordMissing)
     throw AppError::settings(inFile + cz("chybí heslo k webové databázi: klíč Password v oddílu [Web]."));
   if (canteen && settings.canteenPasswordMissing)

@@ -37,7 +37,8 @@ std::string readSchoolIco(const SettingsFile& file);
 /// Before an operation tries any connection: throws AppError::settings, naming the settings file, the section and
 /// the key, when the school ICO is not exactly eight digits (it keys every web statement and names the table
 /// tmp<ICO>), when the password of a database the operation uses (`web`, `canteen`) is not in the file (or is
-/// still kPasswordPlaceholder), or when the web database's SslMode names no mode; settingsFileMissing
+/// still kPasswordPlaceholder), when the web database's SslMode names no mode, or when the canteen's IP or SQLport is
+/// no host or port (canteenAddressProblem); settingsFileMissing
 /// when the operation uses a database and there is no file.
 /// A password written empty ("Password=") is taken as meant.
 void requireSettings(const ProgramSettings& settings, bool web, bool canteen);
@@ -47,7 +48,8 @@ void requireSettings(const ProgramSettings& settings, bool web, bool canteen);
 /// "Password" gives the empty password). A timeout of 0 means no limit; a negative or unreadable one the default.
 CanteenSettings readCanteenSettings(const SettingsFile& file);
 /// Section "Web": "Host", "Port", "User", "Password", "Database", "Compress" (see propertyIsTrue),
-/// "ConnectTimeout", "StatementTimeout", with the defaults of WebSettings and the timeouts read as above.
+/// "ConnectTimeout", "StatementTimeout", "LockIdleTimeout", with the defaults of WebSettings and the timeouts read as
+/// above.
 WebSettings readWebSettings(const SettingsFile& file);
 /// Section "Update": "Host" and "SslCa" with the defaults of UpdateSettings when missing; "PublicKey" when a key
 /// is written in it, else (missing or empty) `builtInKey`: a section can replace the release key, never disable it.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -48,7 +49,8 @@ int connectTo(const std::string& host, int port) {
 struct LinkRelay::Pipe {
   struct Chunk {
     Clock::time_point due;
-    std::string bytes;  // empty: the sender closed its side
+    std::string bytes;   // empty: the sender closed its side
+    bool quiet = false;  // an end on a silent link: the writer stops without passing the close on
   };
 
   int from = -1;
@@ -56,6 +58,11 @@ struct LinkRelay::Pipe {
   Clock::duration delay{};
   double bytesPerSec = 0;
   std::atomic<uint64_t>* carried = nullptr;
+  // The client's side: its bytes are matched against the silencing markers.
+  bool fromClient = false;
+  const LinkSettings* settings = nullptr;
+  std::atomic<bool>* silent = nullptr;
+  std::atomic<bool>* silenceArmed = nullptr;
   std::mutex* logMutex = nullptr;
   std::FILE* log = nullptr;
 
@@ -71,6 +78,24 @@ struct LinkRelay::Pipe {
     for (;;) {
       const ssize_t n = recv(from, buffer.data(), buffer.size(), 0);
       if (n < 0 && errno == EINTR) continue;
+      if (n > 0 && fromClient && !*silent) {
+        const std::string_view bytes(buffer.data(), static_cast<size_t>(n));
+        if (*silenceArmed ||
+            (!settings->silenceAt.empty() && bytes.find(settings->silenceAt) != std::string_view::npos))
+          *silent = true;
+        else if (!settings->silenceAfter.empty() && bytes.find(settings->silenceAfter) != std::string_view::npos)
+          *silenceArmed = true;
+      }
+      if (*silent) {
+        // A silent link drops what it reads; at the sender's end the writer stops without a word.
+        if (n > 0) continue;
+        std::lock_guard lock(mutex);
+        Chunk end;
+        end.quiet = true;
+        chunks.push_back(std::move(end));
+        changed.notify_all();
+        return;
+      }
       if (n > 0) {
         *carried += static_cast<uint64_t>(n);
         if (log) {
@@ -113,6 +138,8 @@ struct LinkRelay::Pipe {
       queued -= chunk.bytes.size();
       changed.notify_all();
       lock.unlock();
+      if (chunk.quiet) return;
+      if (*silent) continue;  // not delivered: the link went silent while it was on the way
       if (chunk.bytes.empty()) {
         shutdown(to, SHUT_WR);
         return;
@@ -215,7 +242,11 @@ void LinkRelay::serve(int client) {
     down.to = client;
     up.carried = &bytesUp_;
     down.carried = &bytesDown_;
+    up.fromClient = true;
     for (Pipe* p : {&up, &down}) {
+      p->settings = &settings_;
+      p->silent = &silent_;
+      p->silenceArmed = &silenceArmed_;
       p->delay = halfRtt;
       p->bytesPerSec = settings_.bytesPerSec;
       p->logMutex = &logMutex_;

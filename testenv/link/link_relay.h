@@ -21,6 +21,12 @@ struct LinkSettings {
   /// The byte log: when set, every byte the relay carries, in either direction and of every connection, is
   /// appended to this file as it is read (created anew), so a test can see what crossed the link.
   std::string logPath;
+  /// The half-open link: once a client sends bytes holding `silenceAt` (those bytes included), or the first bytes
+  /// after those holding `silenceAfter` (which pass, with their answer), the relay forwards nothing more on any
+  /// connection, in either direction, and tells neither side: no close, no reset; each side's sends are read and
+  /// dropped. Empty: never. The bytes are matched as they are read (no compression or TLS on the link).
+  std::string silenceAt;
+  std::string silenceAfter;
 };
 
 /// Listens on 127.0.0.1 once constructed and relays until destroyed. Each accepted connection gets a
@@ -55,6 +61,8 @@ class LinkRelay {
   std::vector<int> sockets_;  // every open socket, shut down when the relay stops
   std::mutex logMutex_;
   std::FILE* log_ = nullptr;
+  std::atomic<bool> silent_{false};
+  std::atomic<bool> silenceArmed_{false};  // silenceAfter was seen: the client's next bytes silence the link
   std::atomic<uint64_t> bytesUp_{0};
   std::atomic<uint64_t> bytesDown_{0};
 };

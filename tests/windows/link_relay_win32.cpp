@@ -1,3 +1,4 @@
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,27 @@
 #include "link_relay.h"
 #include "support/files.h"
 #include "windows/unix_process.h"
+
+namespace {
+
+// Bytes as link-sim's --silence-at takes them, safe inside single quotes: "\xNN" for all but letters, digits and
+// a few marks.
+std::string escapedBytes(const std::string& bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '_' || c == '(' || c == ')' || c == ' ' || c == '.') {
+      text += c;
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", u);
+      text += code;
+    }
+  }
+  return text;
+}
+
+}  // namespace
 
 LinkRelay::LinkRelay(LinkSettings settings) {
   std::string pattern = "Z:" + unixTempRoot() + "/link-sim-XXXXXX";
@@ -26,8 +48,12 @@ LinkRelay::LinkRelay(LinkSettings settings) {
   char numbers[96];
   std::snprintf(numbers, sizeof numbers, " --port %d --rtt %g --rate %g", settings.listenPort, settings.rttMs,
                 settings.bytesPerSec);
-  const std::string command = LINK_SIM " --to '" + settings.targetHost + ":" + std::to_string(settings.targetPort) +
-                              "'" + numbers + (log.empty() ? std::string() : " --log '" + log + "'");
+  const std::string command =
+      LINK_SIM " --to '" + settings.targetHost + ":" + std::to_string(settings.targetPort) + "'" + numbers +
+      (log.empty() ? std::string() : " --log '" + log + "'") +
+      (settings.silenceAt.empty() ? std::string() : " --silence-at '" + escapedBytes(settings.silenceAt) + "'") +
+      (settings.silenceAfter.empty() ? std::string()
+                                     : " --silence-after '" + escapedBytes(settings.silenceAfter) + "'");
   try {
     port_ = startUnixServer("link-sim", command, dir_, pid_);
   } catch (...) {

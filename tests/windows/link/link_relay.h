@@ -12,6 +12,10 @@ struct LinkSettings {
   double bytesPerSec = 0;  // bandwidth of each direction; 0 for no limit
   /// The byte log (a Windows path): every byte the relay carries, both directions, as it is read.
   std::string logPath;
+  /// The half-open link at the client's bytes holding `silenceAt`, or right after those holding `silenceAfter`
+  /// (testenv/link/link_relay.h).
+  std::string silenceAt;
+  std::string silenceAfter;
 };
 
 /// Listens on 127.0.0.1 once constructed and relays until destroyed. Throws std::runtime_error when link-sim
