@@ -20,7 +20,7 @@ class Shell {
  public:
   virtual ~Shell() = default;
 
-  /// The school ICO: eight digits, from the settings file (default "60418273"), checked before any operation.
+  /// The school ICO: eight digits with a valid check digit, from the settings file, checked before any operation.
   virtual std::string schoolIco() const = 0;
   /// The settings file the school ICO comes from: its full path as the system gives it; "" when unknown. An
   /// operation names it when the web does not know the school.

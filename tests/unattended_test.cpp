@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -62,12 +63,12 @@ struct School {
     web.exec(sample().web);
     writeIni(web.password(), web.port());
   }
-  // `ico` empty: the key left out (the default school).
-  void writeIni(const std::string& webPassword, unsigned webPort, const std::string& ico = "") const {
+  // `ico`: the school; the sample school's by default.
+  void writeIni(const std::string& webPassword, unsigned webPort, const std::string& ico = "60418273") const {
     std::ofstream out(ini, std::ios::binary | std::ios::trunc);
     out << "[LogONms]\n"
-        << (ico.empty() ? "" : "ICO=" + ico + "\n") << "IP=127.0.0.1\nSQLport=" << canteen.port()
-        << "\nUser=" << canteen.user() << "\nPassword=" << canteen.password() << "\nDatabase=" << canteen.database()
+        << "ICO=" << ico << "\nIP=127.0.0.1\nSQLport=" << canteen.port() << "\nUser=" << canteen.user()
+        << "\nPassword=" << canteen.password() << "\nDatabase=" << canteen.database()
         << "\n[Web]\nHost=127.0.0.1\nPort=" << webPort << "\nUser=" << web.user() << "\nPassword=" << webPassword
         << "\nDatabase=" << web.database() << "\nCompress=no\n";
   }
@@ -283,22 +284,22 @@ TEST_F(Unattended, UploadWithUnreadChangesExits3AndChangesNothing) {
 // with the exit status of a settings error, and the journal keeps the whole refusal.
 TEST_F(Unattended, UnknownSchoolIsRefusedByEveryTransferAsASettingsError) {
   School school(work.file("lunvera.ini"));
-  school.writeIni(school.web.password(), school.web.port(), "60418274");
+  school.writeIni(school.web.password(), school.web.port(), "60418281");
   const std::string ini = std::filesystem::absolute(school.ini).lexically_normal().string();
   const std::string before = checksums(school);
   const std::string refusal =
-      "Webová databáze nezná školu s IČO 60418274: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
+      "Webová databáze nezná školu s IČO 60418281: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
       "odesláno.\nZkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n" +
       ini + "\nJe-li IČO správné, školu do webové databáze zaregistruje provozovatel webové služby: obraťte se na něj.";
-  const std::string count = "select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418274'";
+  const std::string count = "select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418281'";
   const std::vector<std::string> stamp = {count, "START TRANSACTION", "SET @ted=NOW()",
-                                          "UPDATE skola SET precteno=@ted WHERE ICO='60418274'", "commit"};
+                                          "UPDATE skola SET precteno=@ted WHERE ICO='60418281'", "commit"};
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> web;  // what reaches the web: reads, and the stamp that finds no row
   } cases[] = {
       {{"import"}, stamp},
-      {{"upload"}, {"select * from skola WHERE ICO='60418274'"}},
+      {{"upload"}, {"select * from skola WHERE ICO='60418281'"}},
       {{"sync"}, stamp},
       {{"import", "--dry-run"}, stamp},
   };
@@ -371,12 +372,25 @@ TEST_F(Unattended, NotSetUpNamesTheFileAndTheKeysAndExits1) {
   const std::string missing = work.file("missing.ini"), shipped = work.file("shipped.ini");
   std::ofstream(shipped, std::ios::binary) << "[LogONms]\r\nIP=127.0.0.1\r\nPassword=DOPLNTE-HESLO\r\n"
                                               "[Web]\r\nHost=127.0.0.1\r\nPassword=DOPLNTE-HESLO\r\n";
-  const std::string keys =
+  // The Debian example with only the passwords filled in.
+  const std::string example = work.file("example.ini");
+  {
+    std::ifstream in(LUNVERA_BINARY_DIR "/dist/lunvera.ini.example", std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (size_t at; (at = text.find("Password=DOPLNTE-HESLO")) != std::string::npos;)
+      text.replace(at, 22, "Password=x");
+    std::ofstream(example, std::ios::binary) << text;
+  }
+  const std::string ico = "  ICO v oddílu [LogONms]: IČO školy, osm číslic\n";
+  const std::string ip = "  IP v oddílu [LogONms]: adresa serveru jídelny v síti školy\n";
+  const std::string passwords =
       "  Password v oddílu [LogONms]: heslo k databázi stravného\n"
-      "  Password v oddílu [Web]: heslo k webové databázi\n"
-      "Ostatní klíče mají výchozí hodnoty; všechny popisuje příručka pro správce.\n";
+      "  Password v oddílu [Web]: heslo k webové databázi\n";
+  const std::string rest =
+      "Ostatní klíče mají výchozí hodnoty stejné pro všechny školy; všechny popisuje příručka pro správce.\n";
   const std::string noFile = "Program ještě není nastaven: soubor nastavení neexistuje.\n" + missing +
-                             "\nVytvořte ho a vyplňte v něm tyto klíče:\n" + keys;
+                             "\nVytvořte ho a vyplňte v něm tyto klíče:\n" + ico + ip + passwords + rest;
+  const std::string placeholders = "\nneobsahuje tyto klíče, nebo v nich je ještě DOPLNTE-…:\n";
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -384,8 +398,10 @@ TEST_F(Unattended, NotSetUpNamesTheFileAndTheKeysAndExits1) {
       {{"import", "--settings", missing}, noFile},
       {{"check-update", "--settings", missing}, noFile},
       {{"sync", "--settings", shipped},
-       "Program ještě není nastaven. Soubor nastavení\n" + shipped +
-           "\nneobsahuje tyto klíče, nebo v nich je ještě DOPLNTE-HESLO:\n" + keys},
+       "Program ještě není nastaven. Soubor nastavení\n" + shipped + placeholders + ico + passwords +
+           "Zkontrolujte i klíč IP v oddílu [LogONms]: adresa serveru jídelny je teď „127.0.0.1“.\n" + rest},
+      {{"upload", "--settings", example},
+       "Program ještě není nastaven. Soubor nastavení\n" + example + placeholders + ico + ip + rest},
   };
   for (const auto& c : cases) {
     const Outcome r = run(c.args);

@@ -162,7 +162,7 @@ TEST(Painting, ProgressBarWhileTheUploadWaitsOnASlowServer) {
       "SET @stall = IF(NEW.DATUM_UZ <=> OLD.DATUM_UZ, 0, GET_LOCK('stall', 60))");
   web.exec("DO GET_LOCK('stall', 0)");
   // The passwords a transfer requires; the connections are then pointed at the test servers.
-  ScopedSettingsFile settings("[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
+  ScopedSettingsFile settings("[LogONms]\r\nICO=60418273\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
   web.exec("INSERT INTO skola (ICO) VALUES ('60418273')");
   TForm1 form;
   const QRect client = showMainWindow(form);
@@ -207,7 +207,7 @@ TEST(Painting, MainWindowRepaintsDuringATenSecondStatement) {
   ScopedWorkDir work;
   WebDb web;
   // The passwords a transfer requires; the connections are then pointed at the test servers.
-  ScopedSettingsFile settings("[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
+  ScopedSettingsFile settings("[LogONms]\r\nICO=60418273\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
   TForm1 form;
   const QRect client = showMainWindow(form);
   form.components().ZConnection1.setSettings(web.settings());
@@ -253,7 +253,7 @@ TEST(Painting, ProtocolViewerShowsTheProtocolAndTheImportWaitsForIt) {
       " (1, '60418273', '101', 'oběd', '3.A', 'čtvrtek 5.3.2026', '1', '0', '2026-03-05', '2026-03-03 07:10:00', "
       "'M');");
   // The passwords a transfer requires; the connections are then pointed at the test servers.
-  ScopedSettingsFile settings("[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
+  ScopedSettingsFile settings("[LogONms]\r\nICO=60418273\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
   TForm1 form;
   showMainWindow(form);
   form.components().ZConnection1.setSettings(web.settings());

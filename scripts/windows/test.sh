@@ -383,7 +383,7 @@ sleep 1
 # VERIFY_CA and VERIFY_IDENTITY make before the login. The test CA is in no store Wine trusts (Wine's root store
 # is the Linux host's, left as it is).
 tlsLogin() { # MODE CA-LINE: prints what the command said
-  printf '[LogONms]\r\nIP=127.0.0.1\r\nSQLport=9\r\nPassword=kanc-heslo-1\r\n[Web]\r\nHost=127.0.0.1\r\nPort=%s\r\nUser=dazedivEZE\r\nPassword=spatne-heslo-2\r\nSslMode=%s\r\n%s\r\n' \
+  printf '[LogONms]\r\nICO=60418273\r\nIP=127.0.0.1\r\nSQLport=9\r\nPassword=kanc-heslo-1\r\n[Web]\r\nHost=127.0.0.1\r\nPort=%s\r\nUser=dazedivEZE\r\nPassword=spatne-heslo-2\r\nSslMode=%s\r\n%s\r\n' \
     "$(cat "$tlsServer/port")" "$1" "$2" >"$work/tls.ini"
   (cd "$work" && wine "$installed/lunvera.com" upload --settings "Z:$work/tls.ini" 2>&1 | tr -d '\r') || true
 }
