@@ -33,6 +33,7 @@ class ForwardingShell : public Shell {
   void terminateApplication() override { inner_.terminateApplication(); }
   void beginStage(const std::string& name) override { inner_.beginStage(name); }
   void stageRows(int rows) override { inner_.stageRows(rows); }
+  void keptFile(const std::string& path) override { inner_.keptFile(path); }
 
  protected:
   Shell& inner() const { return inner_; }

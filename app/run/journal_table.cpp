@@ -126,8 +126,8 @@ std::string journalTable(const std::vector<JournalRecord>& records, int lastRuns
     else
       rows.push_back({{first->start, "", first->ico, first->operation, "", "nedokončeno"}, ""});
     for (const JournalRecord* s : run.stages)
-      rows.push_back(
-          {{s->start, endText(s->start, s->end), "", "  " + s->stage, std::to_string(s->rows), s->result}, s->error});
+      rows.push_back({{s->start, endText(s->start, s->end), "", "  " + s->stage, std::to_string(s->rows), s->result},
+                      s->error.empty() && !s->file.empty() ? "kopie protokolu: " + s->file : s->error});
   }
 
   std::vector<size_t> widths(6, 0);

@@ -39,6 +39,9 @@ class RecordingShell : public Shell {
   /// "box information: Přeneseno na server.", "dotaz stop: Chyba připojení.", "protocol shown: izmeny.txt", "start:
   /// <cmd> wait", ...
   std::vector<std::string> events;
+  /// The files keptFile named, in order (no event: they are the operation's files, not what the operator sees).
+  std::vector<std::string> keptFiles;
+  void keptFile(const std::string& path) override { keptFiles.push_back(path); }
   /// The events joined by "\n" (each followed by "\n").
   std::string eventText() const;
   /// Only the message boxes and dotaz events, joined like eventText().
