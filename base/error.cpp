@@ -125,6 +125,25 @@ AppError AppError::importNotTaken(const AppError& cause) {
   return error;
 }
 
+AppError AppError::importNothingWritten(const AppError& cause) {
+  AppError error(cause.message_ + "\n" +
+                 cz("Do databáze stravného se nic nezapsalo: změny zůstávají na webu nepřečtené a příští import je "
+                    "zapíše. Protokol izmeny.txt je dál ten z posledního importu, který se zapsal."));
+  error.origin_ = cause.origin_;
+  error.cause_ = cause.cause_;
+  return error;
+}
+
+AppError AppError::importWrittenNotStamped(const AppError& cause) {
+  AppError error(
+      cause.message_ + "\n" +
+      cz("Změny jsou zapsané v databázi stravného, web je ale možná neoznačil jako přečtené. Příští import "
+         "to ověří a podruhé je nezapíše. Protokol izmeny.txt je dál ten z posledního dokončeného importu."));
+  error.origin_ = cause.origin_;
+  error.cause_ = cause.cause_;
+  return error;
+}
+
 namespace {
 
 // What to check before importing again when the canteen may hold changes the web counts unread.

@@ -106,6 +106,14 @@ class AppError : public std::exception {
   /// changes in dba.kqzmeny: `cause`'s message, then that the changes stay unread for the next import (Czech,
   /// Windows-1250); `cause`'s origin is kept.
   static AppError importNotTaken(const AppError& cause);
+  /// The change import failed (`cause`) before the canteen took any of its changes: `cause`'s message, then that
+  /// nothing reached the canteen database, the changes stay unread for the next import and "izmeny.txt" is still
+  /// the last written import's protocol (Czech, Windows-1250); `cause`'s origin is kept.
+  static AppError importNothingWritten(const AppError& cause);
+  /// The canteen took the change import's rows but the web's stamps failed (`cause`): `cause`'s message, then that
+  /// the changes are in the canteen database and the next import settles them without writing them twice (Czech,
+  /// Windows-1250); `cause`'s origin is kept.
+  static AppError importWrittenNotStamped(const AppError& cause);
   /// The web database has no `skola` row for the school ICO `ico`: nothing was written, what to check (the key ICO
   /// of section [LogONms] of the settings file `settingsFile`, the path as the system gives it, shown on a line
   /// of its own; left out when empty) and who registers a school (the web provider). Czech, Windows-1250; a

@@ -242,6 +242,8 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder, co
 
   requireSchoolRow(shell, c, ico);
   saveChangeProtocol(ico, c.ZQuery1, c.ZSQLProcessor1, fileFolder);
+  // The protocol stays beside "izmeny.txt" until both databases have committed; a failure discards it.
+  ChangeProtocolGuard protocol(fileFolder);
 
   shell.beginStage("zmeny");
   c.ZQuery1.openSql({"select * from zmeny WHERE precteno is null and ICO=" + webIco + ";"});
@@ -258,7 +260,12 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder, co
 
   // The widths of the canteen view's columns, read before the canteen or the web stamps are written: a change with
   // a text too long for its column stops the import there, since the canteen would cut the text or refuse it.
-  const ColumnWidths widths = readCanteenWidths(c.ZQuery22, "dba.kqzmeny");
+  ColumnWidths widths;
+  try {
+    widths = readCanteenWidths(c.ZQuery22, "dba.kqzmeny");
+  } catch (const AppError& error) {
+    throw AppError::importNothingWritten(error);
+  }
   FitCheck fit(widths);
 
   // Up to 1,000 changes: one INSERT. More: INSERTs of 1,000 rows in one transaction, all sent as one batch;
@@ -295,7 +302,6 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder, co
     insert.clear();
     readMark.clear();
     const AppError error = AppError::changesDoNotFit("dba.kqzmeny", fit.misfits(), lost);
-    appendToChangeProtocol(error.message(), fileFolder);
     // The upload's refusal names what blocks the import until the web rows are mended.
     record.recordBlocked((misfitLines(fit.misfits()) + lostCharacterLines(lost)).substr(1));
     throw error;
@@ -307,7 +313,11 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder, co
 
   // Log in to the canteen before the stamps lock the web rows: a slow or silent canteen server then keeps no
   // web row locked, and the web service's own updates of the school row go on while the program waits.
-  c.ZConnection22.open();
+  try {
+    c.ZConnection22.open();
+  } catch (const AppError& error) {
+    throw AppError::importNothingWritten(error);
+  }
 
   // The stamps wait in an open web transaction while the canteen takes the rows, so the web stamps exactly what
   // the canteen accepted: a failing stamp (rolled back by the script runner) sends nothing to the canteen, a
@@ -317,9 +327,9 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder, co
   record.recordSending(batch);
   try {
     c.ZSQLProcessor1.execute();
-  } catch (const AppError&) {
+  } catch (const AppError& error) {
     record.clear();  // nothing went to the canteen
-    throw;
+    throw AppError::importNothingWritten(error);
   }
   c.ZSQLProcessor1.clear();
   bool foundAfterLostAnswer = false;
@@ -333,7 +343,7 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder, co
     }
     if (!c.ZConnection22.answerLost()) {
       record.clear();  // the canteen refused the INSERT as a whole
-      throw;
+      throw AppError::importNothingWritten(error);
     }
     // The INSERT went out but its answer did not come back: a new connection looks for the changes once.
     InCanteen found = InCanteen::Some;
@@ -355,9 +365,14 @@ void changeImport(Shell& shell, Components& c, const std::string& fileFolder, co
   c.ZSQLProcessor22.clear();
   record.recordAccepted();
   c.ZSQLProcessor1.add("commit;");
-  c.ZSQLProcessor1.execute();
+  try {
+    c.ZSQLProcessor1.execute();
+  } catch (const AppError& error) {
+    throw AppError::importWrittenNotStamped(error);
+  }
   c.ZSQLProcessor1.clear();
   record.clear();
+  shell.keptFile(protocol.commit());
   if (foundAfterLostAnswer) {
     // The journal shows it as a stage of its own; its changes were counted by "zmeny".
     shell.beginStage("prevzate-zmeny");

@@ -195,16 +195,3 @@ void discardChangeProtocol(const std::string& folder) noexcept {
     // Left as it is: the next import overwrites it, and it is never shown as the protocol.
   }
 }
-
-void appendToChangeProtocol(const std::string& text, const std::string& folder) {
-  const std::string path = folder + kPendingChangeProtocolFile;
-  std::vector<std::string> lines = loadSavedLines(path);
-  lines.emplace_back();
-  for (size_t from = 0;;) {
-    const size_t end = text.find('\n', from);
-    lines.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
-    if (end == std::string::npos) break;
-    from = end + 1;
-  }
-  saveLines(lines, path);
-}

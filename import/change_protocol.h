@@ -31,10 +31,6 @@ inline constexpr int kChangeProtocolCopiesKept = 400;
 void saveChangeProtocol(const std::string& ico, Query& ZQuery1, ScriptRunner& ZSQLProcessor1,
                         const std::string& folder = "");
 
-/// Appends `text` (Windows-1250, lines separated by "\n") to the pending protocol in `folder` ("" for the working
-/// folder) after an empty line, CR LF after every line. Throws AppError when the file cannot be read or written.
-void appendToChangeProtocol(const std::string& text, const std::string& folder = "");
-
 /// Once the import has committed on both databases: moves the pending protocol of `folder` over "izmeny.txt" and
 /// keeps it also as kChangeProtocolCopies + "/izmeny-yyyy-mm-dd-hhnnss.txt" (local time from localNow()), removing
 /// the oldest copies beyond kChangeProtocolCopiesKept. Returns the copy's path (`folder` + its name).

@@ -321,7 +321,8 @@ TEST_F(Unattended, UnknownSchoolIsRefusedByEveryTransferAsASettingsError) {
     EXPECT_EQ(before, checksums(school)) << c.args[0];
   }
   const std::string journal = readFile(state + "/lunvera/journal.tsv");
-  EXPECT_NE(std::string::npos, journal.find("\tchyba\t" + std::regex_replace(refusal, std::regex("\n"), "\\n") + "\n"))
+  EXPECT_NE(std::string::npos,
+            journal.find("\tchyba\t" + std::regex_replace(refusal, std::regex("\n"), "\\n") + "\t\n"))
       << journal;
 }
 
@@ -503,18 +504,19 @@ TEST_F(Unattended, DryRunWritesWhatTheRealRunSendsAndChangesNothing) {
           << s;
     for (const std::string& b : dryCanteen) EXPECT_TRUE(onlyReadsOrSessionTables(b)) << b;
     // Each stage has its files; a preview replaces the statement files of the one before; the import's protocol
-    // lands beside them, not in the working folder.
-    EXPECT_EQ(operation == "import" ? "import-01-protokol.web.sql import-02-zmeny.canteen.sql import-02-zmeny.web.sql "
-                                      "izmeny.txt "
-                                    : "izmeny.txt upload-01-kontrola.web.sql upload-02-novi-stravnici.canteen.sql "
-                                      "upload-02-novi-stravnici.web.sql upload-03-opravy-stravniku.canteen.sql "
-                                      "upload-03-opravy-stravniku.web.sql upload-04-historie-vydeju.canteen.sql "
-                                      "upload-04-historie-vydeju.web.sql upload-05-objednavky.canteen.sql "
-                                      "upload-05-objednavky.web.sql upload-06-objednavky-datumy.canteen.sql "
-                                      "upload-06-objednavky-datumy.web.sql upload-07-uhrady.canteen.sql "
-                                      "upload-07-uhrady.web.sql upload-08-novy-jidelnicek.canteen.sql "
-                                      "upload-08-novy-jidelnicek.web.sql upload-09-opravy-jidelnicku.canteen.sql "
-                                      "upload-09-opravy-jidelnicku.web.sql upload-10-zaver.web.sql ",
+    // and its dated copy land beside them, not in the working folder.
+    EXPECT_EQ(operation == "import"
+                  ? "import-01-protokol.web.sql import-02-zmeny.canteen.sql import-02-zmeny.web.sql "
+                    "izmeny.txt protokoly "
+                  : "izmeny.txt protokoly upload-01-kontrola.web.sql upload-02-novi-stravnici.canteen.sql "
+                    "upload-02-novi-stravnici.web.sql upload-03-opravy-stravniku.canteen.sql "
+                    "upload-03-opravy-stravniku.web.sql upload-04-historie-vydeju.canteen.sql "
+                    "upload-04-historie-vydeju.web.sql upload-05-objednavky.canteen.sql "
+                    "upload-05-objednavky.web.sql upload-06-objednavky-datumy.canteen.sql "
+                    "upload-06-objednavky-datumy.web.sql upload-07-uhrady.canteen.sql "
+                    "upload-07-uhrady.web.sql upload-08-novy-jidelnicek.canteen.sql "
+                    "upload-08-novy-jidelnicek.web.sql upload-09-opravy-jidelnicku.canteen.sql "
+                    "upload-09-opravy-jidelnicku.web.sql upload-10-zaver.web.sql ",
               listing(preview));
     if (operation == "import") EXPECT_EQ("lunvera-preview lunvera.ini state ", listing(work.path()));
     const std::string webPreview = webPreviewText(preview, {operation.c_str()});
@@ -711,19 +713,24 @@ TEST_F(Unattended, JournalOfAGoodAndAFailedRunHoldsNoSecret) {
 
   const Outcome table = run({"journal", "--last", "2"});
   EXPECT_EQ(0, table.status);
-  // The run's times masked: the start as "<now>", the end (a time of day) as "<time>". The error stands once,
-  // under the stage that failed, wrapped to the console's width.
+  // The run's times masked: the start as "<now>", the end (a time of day) as "<time>", the protocol's dated copy
+  // in the working folder as "<copy>" (on the label's line, whether or not its path was wrapped). The error stands
+  // once, under the stage that failed, wrapped to the console's width.
   static const std::regex timeOfDay(R"(\b\d\d:\d\d:\d\d\b)");
+  const std::regex copy(work.file("protokoly/izmeny-") + R"(\d{4}-\d\d-\d\d-\d{6}\.txt)");
   EXPECT_EQ(
       "začátek              konec     ICO       operace           řádků  výsledek\n"
       "<now>  <time>  60418273  import               25  hotovo\n"
       "<now>  <time>              protokol            0  hotovo\n"
       "<now>  <time>              zmeny              25  hotovo\n"
+      "    kopie protokolu: <copy>\n"
       "<now>  <time>  60418273  upload               13  chyba\n"
       "<now>  <time>              kontrola            0  hotovo\n"
       "<now>  <time>              novi-stravnici     13  chyba\n"
       "    SQL Error: You have an error in your SQL syntax; check the manual that\n"
       "    corresponds to your MariaDB server version for the right syntax to use near\n"
       "    '...' at line 3\n",
-      std::regex_replace(maskNow(table.out), timeOfDay, "<time>"));
+      std::regex_replace(
+          std::regex_replace(std::regex_replace(maskNow(table.out), timeOfDay, "<time>"), copy, "<copy>"),
+          std::regex(R"(kopie protokolu:\s+<copy>)"), "kopie protokolu: <copy>"));
 }
