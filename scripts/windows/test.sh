@@ -168,6 +168,8 @@ done
 menuSettings="${menuEntry%.lnk} – nastavení.lnk"
 [ -f "$menuSettings" ] || fail "setup: no Start-menu entry for the settings file"
 [ -f "${menuEntry%.lnk} – příručka.lnk" ] || fail "setup: no Start-menu entry for the guide"
+menuCheck="${menuEntry%.lnk} – kontrola nastavení.lnk"
+[ -f "$menuCheck" ] || fail "setup: no Start-menu entry for the check of the settings"
 cmp -s "$program/lunvera.ini" "$installed/lunvera.ini" || fail "setup: the settings file installed is not the shipped one"
 # An update keeps the school's settings.
 printf '[LogONms]\r\nICO=12345678\r\n' >"$installed/lunvera.ini"
@@ -414,6 +416,7 @@ sleep 2
 [ ! -e "$installed/lunvera.exe" ] || fail "uninstall: lunvera.exe is still there"
 [ ! -e "$menuEntry" ] || fail "uninstall: the Start-menu entry is still there"
 [ ! -e "$menuSettings" ] || fail "uninstall: the Start-menu entry for the settings file is still there"
+[ ! -e "$menuCheck" ] || fail "uninstall: the Start-menu entry for the check of the settings is still there"
 [ -f "$installed/lunvera.ini" ] || fail "uninstall: the school's lunvera.ini was removed"
 
 say "done"
