@@ -317,6 +317,8 @@ checkRelease() { # DIR WHAT
   "$root/tests/check_guides.sh" "$1/dokumentace" || fail "$2: the guides"
   local f dll
   for f in copyright.txt THIRD-PARTY-NOTICES.txt; do [ -s "$1/$f" ] || fail "$2: no $f"; done
+  # The copyright is written for Windows: it names no Linux path.
+  ! grep -q '/usr/' "$1/copyright.txt" || fail "$2: copyright.txt points to a Linux path"
   head -c 3 "$1/THIRD-PARTY-NOTICES.txt" | cmp -s - <(printf '\xef\xbb\xbf') || fail "$2: the notices have no BOM"
   # Each DLL by its path in the folder (platforms\qwindows.dll), or its folder's "*.dll" (plugin\*.dll).
   for dll in $(cd "$1" && find . -name '*.dll' | sed 's|^\./||; s|/|\\|g' | sort); do
