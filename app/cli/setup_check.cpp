@@ -1,6 +1,8 @@
 #include "app/cli/setup_check.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "app/cli/command_line.h"
 #include "app/run/error_hint.h"
@@ -19,6 +21,13 @@
 #include "db/web_connection.h"
 
 namespace {
+
+// The canteen's interface views the program reads and writes, with the columns it needs of each.
+struct CanteenViewNeeds {
+  const char* view;                                    // "dba.kqzmeny"
+  std::vector<const char*> columns;                    // every column the program names, any letter case
+  std::vector<std::pair<const char*, int>> minWidths;  // text columns the program fills to a fixed width
+};
 
 enum class Verdict { Ok, Note, Fail };
 
@@ -167,6 +176,25 @@ void checkWeb(Report& report, const ProgramSettings& s, const std::vector<std::s
   ZConnection1.close();
 }
 
+const std::vector<CanteenViewNeeds>& canteenViewNeeds() {
+  // The columns the import writes and the upload's stages read; an ICO is always eight characters, an order
+  // value and a change's type one.
+  static const std::vector<CanteenViewNeeds> needs = {
+      {"dba.kqzaci", {"ident", "id", "jmeno", "trida", "skupina", "heslo", "PRECTENO", "DATCAS"}, {}},
+      {"dba.kqprehled", {"ID", "jidlo", "DATUM", "JINE", "STAV"}, {}},
+      {"dba.kqobjed", {"ID", "jidlo", "DATUM", "JINE", "OBJ"}, {}},
+      {"dba.kquhrady", {"ID", "mesic", "rok", "castka", "DAT_UHRADY", "uhrazeno"}, {}},
+      {"dba.kqjidelnicek",
+       {"ident", "DATUM", "jidlo", "TEXT_A", "TEXT_B", "TEXT_C", "TEXT_D", "ALERGEN_A", "ALERGEN_B", "ALERGEN_C",
+        "ALERGEN_D", "PRECTENO", "DATCAS"},
+       {}},
+      {"dba.kqzmeny",
+       {"ICO", "ID", "DATUM", "SKUPINA", "JIDLO", "OBJ_P", "OBJ_N", "DATCAS", "TYP"},
+       {{"ICO", 8}, {"OBJ_P", 1}, {"OBJ_N", 1}, {"TYP", 1}}},
+  };
+  return needs;
+}
+
 // A view's columns against what the program needs: "" when they serve, else what is missing or too narrow.
 std::string viewShortfall(const CanteenViewNeeds& needs, const Query& query) {
   std::vector<std::string> names;
@@ -246,25 +274,6 @@ void checkCanteen(Report& report, const ProgramSettings& s, const std::vector<st
 }
 
 }  // namespace
-
-const std::vector<CanteenViewNeeds>& canteenViewNeeds() {
-  // The columns the import writes and the upload's stages read; an ICO is always eight characters, an order
-  // value and a change's type one.
-  static const std::vector<CanteenViewNeeds> needs = {
-      {"dba.kqzaci", {"ident", "id", "jmeno", "trida", "skupina", "heslo", "PRECTENO", "DATCAS"}, {}},
-      {"dba.kqprehled", {"ID", "jidlo", "DATUM", "JINE", "STAV"}, {}},
-      {"dba.kqobjed", {"ID", "jidlo", "DATUM", "JINE", "OBJ"}, {}},
-      {"dba.kquhrady", {"ID", "mesic", "rok", "castka", "DAT_UHRADY", "uhrazeno"}, {}},
-      {"dba.kqjidelnicek",
-       {"ident", "DATUM", "jidlo", "TEXT_A", "TEXT_B", "TEXT_C", "TEXT_D", "ALERGEN_A", "ALERGEN_B", "ALERGEN_C",
-        "ALERGEN_D", "PRECTENO", "DATCAS"},
-       {}},
-      {"dba.kqzmeny",
-       {"ICO", "ID", "DATUM", "SKUPINA", "JIDLO", "OBJ_P", "OBJ_N", "DATCAS", "TYP"},
-       {{"ICO", 8}, {"OBJ_P", 1}, {"OBJ_N", 1}, {"TYP", 1}}},
-  };
-  return needs;
-}
 
 int runSetupCheck(const std::string& settingsPath, std::ostream& out) {
   Report report(out);

@@ -5,16 +5,6 @@
 
 #include <ostream>
 #include <string>
-#include <utility>
-#include <vector>
-
-/// The canteen's interface views the program reads and writes, with the columns it needs of each.
-struct CanteenViewNeeds {
-  const char* view;                                    ///< "dba.kqzmeny"
-  std::vector<const char*> columns;                    ///< every column the program names, any letter case
-  std::vector<std::pair<const char*, int>> minWidths;  ///< text columns the program fills to a fixed width
-};
-const std::vector<CanteenViewNeeds>& canteenViewNeeds();
 
 /// Checks the setup of the settings file `settingsPath` (its full path as the system gives it; the file exists)
 /// and writes one line per check to `out` (UTF-8): "OK", "POZOR" (works, but worth a look) or "CHYBA" (what fails
