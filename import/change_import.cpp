@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -256,11 +257,20 @@ Batch readChanges(Shell& shell, Components& c, const std::string& ico) {
   return batch;
 }
 
+// The widths of the canteen view's columns; a canteen out of reach here has been sent nothing.
+ColumnWidths canteenWidths(Components& c) {
+  try {
+    return readCanteenWidths(c.ZQuery22, "dba.kqzmeny");
+  } catch (const AppError& error) {
+    throw importNothingWritten(error);
+  }
+}
+
 // Stops the import before anything is written when a text of the batch is too long for its column of the canteen
 // view (the canteen would cut it or refuse it) or holds a character Windows-1250 lacks. The reason goes into the
 // protocol too, and on record for the upload's refusal; a batch that passes forgets an earlier reason.
 void checkChanges(Components& c, const RunContext& context, const ImportRecord& record, const Batch& batch) {
-  FitCheck fit(readCanteenWidths(c.ZQuery22, "dba.kqzmeny"));
+  FitCheck fit(canteenWidths(c));
   for (const RecordedChange& change : batch) {
     const auto name = [&change] { return changeName(change); };
     fit.check("ICO", change.values[0], name);
@@ -272,7 +282,6 @@ void checkChanges(Components& c, const RunContext& context, const ImportRecord& 
     return;
   }
   const AppError error = changesDoNotFit("dba.kqzmeny", fit.misfits(), lost);
-  appendToChangeProtocol(error.message(), context.fileFolder);
   record.recordBlocked((misfitLines(fit.misfits()) + lostCharacterLines(lost)).substr(1));
   throw error;
 }
@@ -341,7 +350,11 @@ void recoverLostAnswer(Components& c, const RunContext& context, const ImportRec
   record.recordAccepted();
   SqlScript stamps = readMarkScript(context.ico, batch);
   stamps.add("commit");
-  c.ZSQLProcessor1.execute(std::move(stamps));
+  try {
+    c.ZSQLProcessor1.execute(std::move(stamps));
+  } catch (const AppError& stampError) {
+    throw importWrittenNotStamped(stampError);
+  }
 }
 
 // Sends the batch to the canteen while its web stamps wait in an open transaction, so the web stamps exactly what
@@ -351,13 +364,17 @@ void recoverLostAnswer(Components& c, const RunContext& context, const ImportRec
 bool sendAndStamp(Components& c, const RunContext& context, const ImportRecord& record, Batch& batch) {
   // The canteen is read before the stamps lock the web rows: a slow or silent canteen server then keeps no web
   // row locked, and the web service's own updates of the school row go on while the program waits.
-  countBefore(c, context.ico, batch);
+  try {
+    countBefore(c, context.ico, batch);
+  } catch (const AppError& error) {
+    throw importNothingWritten(error);
+  }
   record.recordSending(batch);
   try {
     c.ZSQLProcessor1.execute(readMarkScript(context.ico, batch));
-  } catch (const AppError&) {
+  } catch (const AppError& error) {
     record.clear();  // nothing went to the canteen
-    throw;
+    throw importNothingWritten(error);
   }
   try {
     c.ZSQLProcessor22.execute(canteenInsert(batch));
@@ -369,7 +386,7 @@ bool sendAndStamp(Components& c, const RunContext& context, const ImportRecord& 
     }
     if (!c.ZConnection22.answerLost()) {
       record.clear();  // the canteen refused the INSERT as a whole
-      throw;
+      throw importNothingWritten(error);
     }
     recoverLostAnswer(c, context, record, batch, error);
     record.clear();
@@ -378,7 +395,11 @@ bool sendAndStamp(Components& c, const RunContext& context, const ImportRecord& 
   record.recordAccepted();
   SqlScript commit;
   commit.add("commit");
-  c.ZSQLProcessor1.execute(std::move(commit));
+  try {
+    c.ZSQLProcessor1.execute(std::move(commit));
+  } catch (const AppError& error) {
+    throw importWrittenNotStamped(error);
+  }
   record.clear();
   return false;
 }
@@ -413,10 +434,13 @@ void changeImport(Shell& shell, Components& c, const RunContext& context) {
 
   shell.beginStage("protokol");
   Batch batch;
+  // The protocol stays beside "izmeny.txt" until both databases have committed; a failure discards it.
+  std::optional<ChangeProtocolGuard> protocol;
   const int unread = unreadCount(c, context.ico);
   requireSchoolRow(c, context);
   if (unread != 0) {
     saveChangeProtocol(context.ico, c.ZQuery1, c.ZSQLProcessor1, context.fileFolder);
+    protocol.emplace(context.fileFolder);
     shell.beginStage("zmeny");
     batch = readChanges(shell, c, context.ico);
   } else {
@@ -427,7 +451,9 @@ void changeImport(Shell& shell, Components& c, const RunContext& context) {
     stampSchoolOnly(shell, c, context, record);
   } else {
     checkChanges(c, context, record, batch);
-    reportImported(shell, batch.size(), sendAndStamp(c, context, record, batch));
+    const bool foundAfterLostAnswer = sendAndStamp(c, context, record, batch);
+    shell.keptFile(protocol->commit());
+    reportImported(shell, batch.size(), foundAfterLostAnswer);
   }
   shell.setButtonEnabled(Button::Import, true);
 }

@@ -1,11 +1,16 @@
 #include "import/change_protocol.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/cp1250.h"
+#include "base/platform.h"
 #include "base/text_utils.h"
 #include "db/query.h"
 #include "db/script_runner.h"
@@ -126,7 +131,7 @@ void saveChangeProtocol(const std::string& ico, Query& ZQuery1, ScriptRunner& ZS
   lines.push_back("");
   lines.push_back("");
   lines.push_back(protocolDateTimeLine(localNow()));
-  saveLines(lines, folder + kChangeProtocolFile);
+  saveLines(lines, folder + kPendingChangeProtocolFile);
 }
 
 std::string protocolDateTimeLine(DateTime now) {
@@ -138,15 +143,56 @@ std::string protocolDateTimeLine(DateTime now) {
   }
   return line;
 }
-void appendToChangeProtocol(const std::string& text, const std::string& folder) {
-  const std::string path = folder + kChangeProtocolFile;
-  std::vector<std::string> lines = loadSavedLines(path);
-  lines.emplace_back();
-  for (size_t from = 0;;) {
-    const size_t end = text.find('\n', from);
-    lines.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
-    if (end == std::string::npos) break;
-    from = end + 1;
+namespace {
+
+// "izmeny-yyyy-mm-dd-hhnnss.txt": what a dated copy's name is, and nothing else.
+bool isCopyName(const std::string& name) {
+  static const std::string pattern = "izmeny-dddd-dd-dd-dddddd.txt";
+  if (name.size() != pattern.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (pattern[i] == 'd' ? name[i] < '0' || name[i] > '9' : name[i] != pattern[i]) return false;
+  return true;
+}
+
+std::string copyName(DateTime now) {
+  const DateTimeParts t = decodeDateTime(now);
+  auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  return "izmeny-" + std::to_string(t.year) + "-" + two(t.month) + "-" + two(t.day) + "-" + two(t.hour) +
+         two(t.minute) + two(t.second) + ".txt";
+}
+
+}  // namespace
+
+std::vector<std::string> changeProtocolCopies(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(nativePath(folder + kChangeProtocolCopies), error), end;
+       !error && it != end; it.increment(error)) {
+    const std::string name = fromNativePath(it->path().filename());
+    if (isCopyName(name)) names.push_back(name);
   }
-  saveLines(lines, path);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string commitChangeProtocol(const std::string& folder) {
+  // Read once and written twice, each by a whole-file replace: the protocol and its copy are the same bytes.
+  const std::vector<std::string> lines = loadSavedLines(folder + kPendingChangeProtocolFile);
+  saveLines(lines, folder + kChangeProtocolFile);
+  deleteFile(folder + kPendingChangeProtocolFile);
+  const std::string copies = folder + kChangeProtocolCopies;
+  makeOwnerOnlyFolder(copies);
+  const std::string copy = copies + "/" + copyName(localNow());
+  saveLines(lines, copy);
+  std::vector<std::string> names = changeProtocolCopies(folder);
+  for (size_t i = 0; i + kChangeProtocolCopiesKept < names.size(); ++i) deleteFile(copies + "/" + names[i]);
+  return copy;
+}
+
+void discardChangeProtocol(const std::string& folder) noexcept {
+  try {
+    deleteFile(folder + kPendingChangeProtocolFile);
+  } catch (...) {
+    // Left as it is: the next import overwrites it, and it is never shown as the protocol.
+  }
 }

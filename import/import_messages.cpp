@@ -58,6 +58,21 @@ AppError importNotTaken(const AppError& cause) {
                 "příští import je zapíše."));
 }
 
+AppError importNothingWritten(const AppError& cause) {
+  return AppError::explained(
+             cause, cz("Do databáze stravného se nic nezapsalo: změny zůstávají na webu nepřečtené a příští import "
+                       "je zapíše. Protokol izmeny.txt je dál ten z posledního importu, který se zapsal."))
+      .withCause(cause.cause());
+}
+
+AppError importWrittenNotStamped(const AppError& cause) {
+  return AppError::explained(
+             cause, cz("Změny jsou zapsané v databázi stravného, web je ale možná neoznačil jako přečtené. Příští "
+                       "import to ověří a podruhé je nezapíše. Protokol izmeny.txt je dál ten z posledního "
+                       "dokončeného importu."))
+      .withCause(cause.cause());
+}
+
 std::string acceptedEarlierText(size_t count) {
   return cz("Změny z minulého příjmu dat (") + std::to_string(count) +
          cz("), které databáze stravného už převzala, import označil na webu jako přečtené; podruhé je nezapisuje.");

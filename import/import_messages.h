@@ -36,6 +36,15 @@ AppError importAnswerLost();
 /// dba.kqzmeny: `cause`'s message, then that the changes stay unread for the next import; `cause`'s origin kept.
 AppError importNotTaken(const AppError& cause);
 
+/// The import failed (`cause`) before the canteen took any of its changes: `cause`'s message, then that nothing
+/// reached the canteen database, the changes stay unread for the next import and "izmeny.txt" is still the last
+/// written import's protocol; `cause`'s origin and cause kept.
+AppError importNothingWritten(const AppError& cause);
+/// The canteen took the import's rows but the web's stamps failed (`cause`): `cause`'s message, then that the
+/// changes are in the canteen database and the next import settles them without writing them twice; `cause`'s
+/// origin and cause kept.
+AppError importWrittenNotStamped(const AppError& cause);
+
 /// The box after an earlier import's `count` changes, which the canteen holds, were marked read on the web.
 std::string acceptedEarlierText(size_t count);
 /// The box after the canteen's lost answer: a new connection found all `count` changes in dba.kqzmeny.

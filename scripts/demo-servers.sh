@@ -78,6 +78,7 @@ SETUP
   cp "$build/lunvera" "$dir/bin/lunvera"
   cat >"$dir/bin/lunvera.ini" <<INI
 [LogONms]
+ICO=60418273
 IP=127.0.0.1
 User=sa
 Password=demo-canteen

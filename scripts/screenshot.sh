@@ -64,7 +64,7 @@ if [ "$MODE" = --settings ]; then
             '2016-02-01', '2016-02-05');"
   # The shipped file with the web connection pointed at the throwaway server.
   {
-    printf '[LogONms]\r\nPassword=Kpt#5093\r\n\r\n'
+    printf '[LogONms]\r\nICO=60418273\r\nPassword=Kpt#5093\r\n\r\n'
     printf '[Web]\r\nHost=127.0.0.1\r\nPort=%s\r\nPassword=HJBkolider\r\nCompress=0\r\n' "$PORT"
   } >"$SCRATCH/lunvera.ini"
 elif [ "$MODE" = --confirm ]; then
@@ -76,7 +76,7 @@ elif [ "$MODE" = --error ]; then
   # A loopback port on which nothing listens: bound for a moment to find it, then closed.
   PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   {
-    printf '[LogONms]\r\nPassword=Kpt#5093\r\n\r\n'
+    printf '[LogONms]\r\nICO=60418273\r\nPassword=Kpt#5093\r\n\r\n'
     printf '[Web]\r\nHost=127.0.0.1\r\nPort=%s\r\nPassword=HJBkolider\r\n' "$PORT"
   } >"$SCRATCH/lunvera.ini"
 fi

@@ -23,6 +23,7 @@ class ForwardingShell : public Shell {
   void showProtocol(const std::string& fileName) override { inner_.showProtocol(fileName); }
   void beginStage(const std::string& name) override { inner_.beginStage(name); }
   void stageRows(int rows) override { inner_.stageRows(rows); }
+  void keptFile(const std::string& path) override { inner_.keptFile(path); }
 
  protected:
   Shell& inner() const { return inner_; }

@@ -63,4 +63,7 @@ class Shell {
   virtual void beginStage(const std::string& name) { (void)name; }
   /// The number of rows the current stage takes from its source.
   virtual void stageRows(int rows) { (void)rows; }
+  /// The current stage kept a file for the office (the change protocol's dated copy) at `path`, as the system
+  /// gives it; the journal names it.
+  virtual void keptFile(const std::string& path) { (void)path; }
 };

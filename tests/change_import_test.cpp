@@ -184,6 +184,11 @@ class ChangeImportTest : public ::testing::Test {
   std::string recordStem;
 };
 
+// What an import says when nothing reached the canteen.
+const std::string kNothingWritten =
+    "Do databáze stravného se nic nezapsalo: změny zůstávají na webu nepřečtené a příští import je zapíše. Protokol "
+    "izmeny.txt je dál ten z posledního importu, který se zapsal.";
+
 TEST_F(ChangeImportTest, WithoutChangesStampsOnlyTheSchoolAndLeavesTheProtocol) {
   { std::ofstream(kChangeProtocolFile, std::ios::binary) << "old\r\n"; }
 
@@ -209,6 +214,10 @@ TEST_F(ChangeImportTest, ImportsEveryUnreadChangeWritesTheProtocolAndStampsWithO
   EXPECT_EQ(runImport(), "");
 
   EXPECT_EQ(readFile(kChangeProtocolFile), readFile(std::string(LUNVERA_SOURCE_DIR) + "/tests/data/izmeny_golden.txt"));
+  // Kept also as the copy of its day and time, which the journal names; nothing is left beside it.
+  EXPECT_EQ(shell.keptFiles, std::vector<std::string>{"protokoly/izmeny-2026-03-04-090507.txt"});
+  EXPECT_EQ(readFile("protokoly/izmeny-2026-03-04-090507.txt"), readFile(kChangeProtocolFile));
+  EXPECT_FALSE(std::filesystem::exists(kPendingChangeProtocolFile));
 
   // The one INSERT batch, byte for byte: CR LF between its lines, one value to a line.
   EXPECT_EQ(canteenInserts(), std::vector<std::string>{
@@ -250,13 +259,15 @@ TEST_F(ChangeImportTest, YesShowsTheProtocolAndWaitsForTheViewer) {
   EXPECT_FALSE(button1EnabledWhileShown);
 }
 
-TEST_F(ChangeImportTest, RejectedInsertStampsNothingAndKeepsTheProtocol) {
+TEST_F(ChangeImportTest, RejectedInsertStampsNothingAndKeepsThePreviousProtocol) {
   web.exec(kOneChange);
+  { std::ofstream(kChangeProtocolFile, std::ios::binary) << "old\r\n"; }
   // The canteen holds a change of the diner already and refuses another.
   tds.exec(std::string(kqzmenyKeyedById) + " INSERT INTO dba.kqzmeny (ID) VALUES ('101')");
   tds.clearLog();
 
-  EXPECT_NE(runImport(), "");
+  const std::string error = runImport();
+  EXPECT_EQ(error.substr(error.find('\n') + 1), kNothingWritten) << error;
 
   // One change: the 4 header lines and its 9 value lines, no "," line.
   const std::vector<std::string> sent = canteenInserts();
@@ -271,7 +282,10 @@ TEST_F(ChangeImportTest, RejectedInsertStampsNothingAndKeepsTheProtocol) {
                    "\n"));
   EXPECT_EQ(web.query("SELECT ident, precteno FROM zmeny WHERE ident = 1"), "1|NULL\n");
   EXPECT_EQ(web.query("SELECT precteno FROM skola WHERE ICO = '60418273'"), "2026-03-01 10:00:00\n");
-  EXPECT_TRUE(std::filesystem::exists(kChangeProtocolFile));
+  EXPECT_EQ(readFile(kChangeProtocolFile), "old\r\n");
+  EXPECT_FALSE(std::filesystem::exists(kPendingChangeProtocolFile));
+  EXPECT_FALSE(std::filesystem::exists(kChangeProtocolCopies));
+  EXPECT_TRUE(shell.keptFiles.empty());
   EXPECT_FALSE(shell.buttonEnabled[1]);
   EXPECT_FALSE(shell.buttonVisible[3]);
   EXPECT_EQ(shell.boxText(), "");
@@ -283,7 +297,7 @@ TEST_F(ChangeImportTest, FailingReadMarkRollsBackAndSendsNothingToTheCanteen) {
       "CREATE TRIGGER skola_locked BEFORE UPDATE ON skola FOR EACH ROW"
       " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'skola is locked'");
 
-  EXPECT_EQ(runImport(), "SQL Error: skola is locked");
+  EXPECT_EQ(runImport(), "SQL Error: skola is locked\n" + kNothingWritten);
 
   std::vector<std::string> sent = webStatements();  // the server logs the trigger's statement too
   std::erase_if(sent, [](const std::string& s) { return s.rfind("SIGNAL", 0) == 0; });
@@ -309,7 +323,7 @@ TEST_F(ChangeImportTest, UnwritableProtocolSendsNothingToTheCanteen) {
   const std::string error = runImport();
   if (root) ASSERT_EQ(seteuid(0), 0);
 
-  EXPECT_EQ(error, "Cannot create file \"izmeny.txt\". Permission denied");
+  EXPECT_EQ(error, "Cannot create file \"izmeny.novy.txt\". Permission denied");
   EXPECT_FALSE(std::filesystem::exists(kChangeProtocolFile));
   EXPECT_TRUE(canteenInserts().empty());
   EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE precteno >= '2026-03-02'"), "0\n");
@@ -493,7 +507,8 @@ TEST_F(ChangeImportTest, RefusedRowInALaterInsertLeavesTheCanteenWithoutAnyAndEv
 
   EXPECT_EQ(runImport(),
             "General SQL Server error: Check messages from the SQL Server  \rViolation of PRIMARY KEY constraint "
-            "'PK_kqzmeny'. Cannot insert duplicate key in object 'dba.kqzmeny'. \r");
+            "'PK_kqzmeny'. Cannot insert duplicate key in object 'dba.kqzmeny'. \r\n" +
+                kNothingWritten);
 
   const std::vector<std::string> sent = canteenInserts();
   ASSERT_EQ(sent.size(), 1u);
@@ -538,6 +553,9 @@ double secondsFor(F&& f) {
 
 TEST_F(ChangeImportTest, SilentCanteenEndsInATimeoutWhileTheWebStaysUnlocked) {
   web.exec(kOneChange);
+  // The last import's protocol, which the kitchen may print again.
+  const std::string previous = cz("odhlášky na den po skupinách\r\n5.3.2026 oběd 3.A 2\r\n");
+  { std::ofstream(kChangeProtocolFile, std::ios::binary) << previous; }
   SilentServer silent;
   CanteenSettings canteen = tds.settings();
   canteen.host = silent.host();
@@ -571,7 +589,10 @@ TEST_F(ChangeImportTest, SilentCanteenEndsInATimeoutWhileTheWebStaysUnlocked) {
   const char* const systemError = "Operation now in progress";
 #endif
   EXPECT_EQ(error, std::string("Adaptive Server connection timed out (127.0.0.1) ") + systemError +
-                       " \rAdaptive Server connection failed (127.0.0.1)  \r");
+                       " \rAdaptive Server connection failed (127.0.0.1)  \r\n" + kNothingWritten);
+  EXPECT_EQ(readFile(kChangeProtocolFile), previous) << "the protocol lists what was written, byte for byte";
+  EXPECT_FALSE(std::filesystem::exists(kPendingChangeProtocolFile));
+  EXPECT_TRUE(changeProtocolCopies().empty());
   // The error names the timeout; the bound only says the run did not hang (the machine may be loaded).
   EXPECT_GE(seconds, 2.0);
   EXPECT_LT(seconds, 60.0);
@@ -1037,9 +1058,9 @@ TEST_F(ChangeImportTest, ChangeTooLongForTheCanteenStopsTheImportBeforeAnyWrite)
         "Nic nebylo zapsáno a všechny změny zůstávají na webu nepřečtené. Texty změn opraví provozovatel webové "
         "služby, šířku sloupců dodavatel programu stravného; potom spusťte import znovu.";
     EXPECT_EQ(error, expected);
-    const std::string protocol = utf8FromCp1250(readFile(kChangeProtocolFile));
-    EXPECT_NE(protocol.find(std::regex_replace(expected, std::regex("\n"), "\r\n") + "\r\n"), std::string::npos)
-        << protocol;
+    // No protocol of changes that were not written: neither in place nor beside it.
+    EXPECT_FALSE(std::filesystem::exists(kChangeProtocolFile));
+    EXPECT_FALSE(std::filesystem::exists(kPendingChangeProtocolFile));
     for (const std::string& batch : canteen.batches())
       EXPECT_EQ(batch.find("INSERT"), std::string::npos) << "nothing was written to the canteen: " << batch;
     EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n0\n");
@@ -1149,9 +1170,8 @@ TEST_F(ChangeImportTest, CharacterOutsideWindows1250StopsTheImportNamingIt) {
         "Nic nebylo zapsáno a všechny změny zůstávají na webu nepřečtené. Texty změn opraví provozovatel webové "
         "služby; potom spusťte import znovu.";
     EXPECT_EQ(error, expected);
-    EXPECT_NE(utf8FromCp1250(readFile(kChangeProtocolFile))
-                  .find(std::regex_replace(expected, std::regex("\n"), "\r\n") + "\r\n"),
-              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(kChangeProtocolFile));
+    EXPECT_FALSE(std::filesystem::exists(kPendingChangeProtocolFile));
     for (const std::string& batch : canteen.batches())
       EXPECT_EQ(batch.find("INSERT"), std::string::npos) << "nothing was written to the canteen: " << batch;
     EXPECT_EQ(web2.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "16\n");

@@ -20,6 +20,7 @@ TEST(CommandLine, RightArguments) {
       {{"sync", "--dry-run", "--out", "p"}, Command::Sync, "", true, "p", false, 10},
       {{"upload", "--dry-run", "--out=q"}, Command::Upload, "", true, "q", false, 10},
       {{"check-update", "--install"}, Command::CheckUpdate, "", false, "lunvera-preview", true, 10},
+      {{"check", "--settings", "b.ini"}, Command::Check, "b.ini", false, "lunvera-preview", false, 10},
       {{"journal", "--last", "3"}, Command::Journal, "", false, "lunvera-preview", false, 3},
       {{"import", "--bogus", "-h"}, Command::Help, "", false, "lunvera-preview", false, 10},
       {{"--version"}, Command::Version, "", false, "lunvera-preview", false, 10},
@@ -58,6 +59,24 @@ TEST(CommandLine, WrongArguments) {
       {{"journal", "--last", "0"}, "--last potřebuje kladné celé číslo, ne \"0\""},
       {{"journal", "--last", "5x"}, "--last potřebuje kladné celé číslo, ne \"5x\""},
       {{"journal", "--settings", "a.ini"}, "--settings nepatří k příkazu journal"},
+      {{"check", "--dry-run"}, "--dry-run patří k příkazům import, upload a sync"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.error, parseCommandLine(c.args).error) << c.error;
+}
+
+// The help fits a console of 80 columns, counted in characters, and names every command.
+TEST(CommandLine, HelpFitsEightyColumns) {
+  const std::string help = usageText();
+  size_t line = 1, columns = 0;
+  for (size_t i = 0; i < help.size(); ++i) {
+    if (help[i] == '\n') {
+      ++line;
+      columns = 0;
+    } else if ((static_cast<unsigned char>(help[i]) & 0xC0) != 0x80 && ++columns > 80) {
+      ADD_FAILURE() << "line " << line << " is wider than 80 columns";
+      columns = 0;
+    }
+  }
+  for (const char* command : {"import|upload|sync", "lunvera check ", "check-update", "journal", "--version"})
+    EXPECT_NE(help.find(command), std::string::npos) << command;
 }

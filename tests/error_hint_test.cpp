@@ -228,6 +228,7 @@ TEST(ErrorHint, ErrorBoxShowsTheMessageThenTheHint) {
 TEST(ErrorHint, SettingsCheckedBeforeAnyConnection) {
   ProgramSettings complete;
   complete.path = kSettings;
+  complete.schoolIco = "60418273";
   struct Case {
     const char* name;
     std::string ico;
@@ -235,7 +236,13 @@ TEST(ErrorHint, SettingsCheckedBeforeAnyConnection) {
     std::string error;  // UTF-8; "" for none
   } cases[] = {
       {"complete", "60418273", false, false, true, true, ""},
-      {"another school", "12345678", false, false, true, true, ""},
+      {"another school", "12345679", false, false, true, true, ""},
+      {"ICO with a wrong check digit", "12345678", false, false, true, true,
+       "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nnení „12345678“ platné IČO: nesouhlasí jeho poslední, "
+       "kontrolní číslice (klíč ICO v oddílu [LogONms]). Opište IČO školy znovu, například z obchodního rejstříku."},
+      {"ICO still the placeholder", "DOPLNTE-ICO", false, false, false, true,
+       "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nchybí IČO školy: v klíči ICO v oddílu [LogONms] je "
+       "ještě DOPLNTE-ICO."},
       {"ICO empty", "", false, false, true, true,
        "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nchybí IČO školy: klíč ICO v oddílu [LogONms] je "
        "prázdný."},
@@ -334,8 +341,8 @@ TEST(ErrorHint, CanteenTlsKeysReadFromTheFile) {
   }
 }
 
-// The ICO and the passwords as the file holds them: default ICO when the key is missing, an empty password taken
-// as meant.
+// The ICO and the passwords as the file holds them: no ICO when the key is missing (no school is built in), an
+// empty password taken as meant.
 TEST(ErrorHint, SettingsReadFromTheFile) {
   ScopedWorkDir dir;
   struct Case {
@@ -343,20 +350,21 @@ TEST(ErrorHint, SettingsReadFromTheFile) {
     const char* content;
     const char* rendered;  // ICO|web password missing|canteen password missing|SslMode|SslMode as written if unknown
   } cases[] = {
-      {"no file", nullptr, "60418273|missing|missing|PREFERRED|"},
+      {"no file", nullptr, "|missing|missing|PREFERRED|"},
       {"ICO and both passwords", "[LogONms]\nICO= 12345678 \nPassword=a\n[Web]\nPassword=b\n",
        "12345678|-|-|PREFERRED|"},
-      {"empty passwords", "[LogONms]\nPassword=\n[Web]\nPassword=\n", "60418273|-|-|PREFERRED|"},
+      {"empty passwords", "[LogONms]\nPassword=\n[Web]\nPassword=\n", "|-|-|PREFERRED|"},
       {"quoted ICO, web password only", "[LogONms]\nICO=\"87654321\"\n[Web]\nPassword=b\n",
        "87654321|-|missing|PREFERRED|"},
       {"empty ICO", "[LogONms]\nICO=\n", "|missing|missing|PREFERRED|"},
+      {"ICO as shipped", "[LogONms]\nICO=DOPLNTE-ICO\n", "DOPLNTE-ICO|missing|missing|PREFERRED|"},
       {"passwords as the shipped file has them", "[LogONms]\nPassword=DOPLNTE-HESLO\n[Web]\nPassword= DOPLNTE-HESLO \n",
-       "60418273|missing|missing|PREFERRED|"},
+       "|missing|missing|PREFERRED|"},
       {"canteen password as shipped", "[logonms]\npassword=\"DOPLNTE-HESLO\"\n[Web]\nPassword=DOPLNTE-HESLO2\n",
-       "60418273|-|missing|PREFERRED|"},
-      {"verified TLS", "[Web]\nSslMode= verify_identity \n", "60418273|missing|missing|VERIFY_IDENTITY|"},
+       "|-|missing|PREFERRED|"},
+      {"verified TLS", "[Web]\nSslMode= verify_identity \n", "|missing|missing|VERIFY_IDENTITY|"},
       {"unknown TLS mode: the strictest until refused", "[Web]\nSslMode=VERIFY\n",
-       "60418273|missing|missing|VERIFY_IDENTITY|VERIFY"},
+       "|missing|missing|VERIFY_IDENTITY|VERIFY"},
   };
   for (const auto& c : cases) {
     const std::string path = dir.file(std::string(c.name) + ".ini");

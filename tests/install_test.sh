@@ -129,21 +129,25 @@ run)
     same "$name" "$expected" "$(grep -v '^This plugin does not support' "$err")"
   }
   # What the program says at start when the office has not set it up yet (also in its window).
-  not_set_up() { # PATH missing|incomplete
+  not_set_up() { # PATH missing|incomplete [IP]
     if [ "$2" = missing ]; then
       printf 'Program ještě není nastaven: soubor nastavení neexistuje.\n%s\nVytvořte ho a vyplňte v něm tyto klíče:\n' "$1"
+      printf '  ICO v oddílu [LogONms]: IČO školy, osm číslic\n'
+      printf '  IP v oddílu [LogONms]: adresa serveru jídelny v síti školy\n'
     else
-      printf 'Program ještě není nastaven. Soubor nastavení\n%s\nneobsahuje tyto klíče, nebo v nich je ještě DOPLNTE-HESLO:\n' "$1"
+      printf 'Program ještě není nastaven. Soubor nastavení\n%s\nneobsahuje tyto klíče, nebo v nich je ještě DOPLNTE-…:\n' "$1"
+      printf '  ICO v oddílu [LogONms]: IČO školy, osm číslic\n'
     fi
     printf '  Password v oddílu [LogONms]: heslo k databázi stravného\n  Password v oddílu [Web]: heslo k webové databázi\n'
-    printf 'Ostatní klíče mají výchozí hodnoty; všechny popisuje příručka pro správce.'
+    [ -z "${3:-}" ] || printf 'Zkontrolujte i klíč IP v oddílu [LogONms]: adresa serveru jídelny je teď „%s“.\n' "$3"
+    printf 'Ostatní klíče mají výchozí hodnoty stejné pro všechny školy; všechny popisuje příručka pro správce.'
   }
   check_start "configuration folder" "$tmp/config" \
     "lunvera.settings: settings file $tmp/config/lunvera/lunvera.ini canteen 10.9.8.7:1501 web web.invalid:3311
-$(not_set_up "$tmp/config/lunvera/lunvera.ini" incomplete)"
+$(not_set_up "$tmp/config/lunvera/lunvera.ini" incomplete 10.9.8.7)"
   check_start "file given" "$tmp/config" \
     "lunvera.settings: settings file $tmp/given.ini canteen 10.1.1.1:1433 web given.invalid:3306
-$(not_set_up "$tmp/given.ini" incomplete)" --settings "$tmp/given.ini"
+$(not_set_up "$tmp/given.ini" incomplete 10.1.1.1)" --settings "$tmp/given.ini"
   check_start "file given but missing" "$tmp/config" \
     "lunvera.settings: settings file $tmp/missing.ini canteen 192.168.1.10:1433 web mysql.stravne-online.cz:3306
 $(not_set_up "$tmp/missing.ini" missing)" --settings "$tmp/missing.ini"
@@ -155,8 +159,8 @@ $(not_set_up "$tmp/missing.ini" missing)" --settings "$tmp/missing.ini"
       "lunvera.settings: settings file $prefix/bin/lunvera.ini canteen 192.168.1.10:1433 web mysql.stravne-online.cz:3306
 $(not_set_up "$prefix/bin/lunvera.ini" missing)"
   fi
-  # A file beside the program comes first; with both passwords filled in nothing more is said.
-  printf '[LogONms]\nIP=10.1.1.1\nPassword=c\n[Web]\nHost=given.invalid\nPassword=w\n' >"$prefix/bin/lunvera.ini"
+  # A file beside the program comes first; with the ICO and both passwords filled in nothing more is said.
+  printf '[LogONms]\nICO=60418273\nIP=10.1.1.1\nPassword=c\n[Web]\nHost=given.invalid\nPassword=w\n' >"$prefix/bin/lunvera.ini"
   check_start "beside the program" "$tmp/config" \
     "lunvera.settings: settings file $prefix/bin/lunvera.ini canteen 10.1.1.1:1433 web given.invalid:3306"
   ;;

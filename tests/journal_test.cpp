@@ -1,9 +1,13 @@
 // The journal file: records written and read back, the table for people, and no secret in it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/run/journal_file.h"
 #include "app/run/journal_table.h"
+#include "app/run/journaled_shell.h"
 #include "app/run/secrets.h"
+#include "support/recording_shell.h"
 #include "support/scoped_work_dir.h"
 
 TEST(Journal, RecordsComeBackWhateverTheirTextsHold) {
@@ -26,6 +30,41 @@ TEST(Journal, RecordsComeBackWhateverTheirTextsHold) {
   EXPECT_EQ(r.rows, back[0].rows);
   EXPECT_EQ(r.stage, back[0].stage);
   EXPECT_TRUE(readJournal(dir.file("missing.tsv")).empty());
+}
+
+// The dated copy of the change protocol is named on the stage that kept it, in the file and in the table; a
+// journal written before that field was added reads on, its records without a file.
+TEST(Journal, KeptFileIsNamedAndOlderJournalsReadOn) {
+  ScopedWorkDir dir;
+  const std::string path = dir.file("journal.tsv");
+  {
+    std::ofstream old(path, std::ios::binary);
+    old << "run\tstart\tend\tico\toperation\tstage\trows\tresult\terror\n"
+        << "1-1\t2026-12-12 06:00:00\t2026-12-12 06:00:02\t60418273\timport\tzmeny\t4\thotovo\t\n";
+  }
+  appendJournal(path, {"2-2", "2026-12-13 06:00:00", "2026-12-13 06:00:02", "60418273", "import", "zmeny", 3, "hotovo",
+                       "", "/home/kancelar/protokoly/izmeny-2026-12-13-060002.txt"});
+  const std::vector<JournalRecord> back = readJournal(path);
+  ASSERT_EQ(2u, back.size());
+  EXPECT_EQ(back[0].run + "|" + back[0].file + "|" + back[1].run + "|" + back[1].file,
+            "1-1||2-2|/home/kancelar/protokoly/izmeny-2026-12-13-060002.txt");
+  EXPECT_EQ(journalTable(back, 1),
+            "začátek              konec     ICO       operace  řádků  výsledek\n"
+            "2026-12-13 06:00:00            60418273  import          nedokončeno\n"
+            "2026-12-13 06:00:00  06:00:02              zmeny      3  hotovo\n"
+            "    kopie protokolu: /home/kancelar/protokoly/izmeny-2026-12-13-060002.txt\n");
+
+  // A journaled import names the copy its shell was told of on the stage it belongs to.
+  RecordingShell inner;
+  JournaledShell journaled(inner, dir.file("run.tsv"), "60418273", "import", {});
+  journaled.beginStage("zmeny");
+  journaled.keptFile(dir.file("protokoly/izmeny-2026-12-13-060002.txt"));
+  journaled.finish(TransferOutcome::Done, "");
+  const std::vector<JournalRecord> run = readJournal(dir.file("run.tsv"));
+  ASSERT_EQ(2u, run.size());
+  EXPECT_EQ(run[0].stage + "|" + run[0].file + "|" + run[1].stage + "|" + run[1].file,
+            "zmeny|" + dir.file("protokoly/izmeny-2026-12-13-060002.txt") + "||");
+  EXPECT_EQ(inner.keptFiles, std::vector<std::string>{dir.file("protokoly/izmeny-2026-12-13-060002.txt")});
 }
 
 // The table fits an 80-column console: the end as a time of day ("+1" on the next day), each error on lines of

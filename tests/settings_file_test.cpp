@@ -180,7 +180,8 @@ TEST(SettingsFile, ShippedFile) {
 }
 
 // The commented example installed with the documents: its comments and commented keys are passed over, and its
-// active keys hold the built-in defaults and, for the passwords, the mark of a value to fill in.
+// active keys hold the built-in defaults and, for the ICO, the canteen's address and the passwords, the mark of a
+// value to fill in.
 TEST(SettingsFile, ExampleFile) {
   const SettingsFile example(LUNVERA_SOURCE_DIR "/dist/lunvera.ini.example");
   const WebSettings web = readWebSettings(example);
@@ -192,9 +193,9 @@ TEST(SettingsFile, ExampleFile) {
                 std::to_string(web.connectTimeout) + "|" + std::to_string(web.statementTimeout) + "|" +
                 sslModeText(web.sslMode) + "|" + web.sslCa + "\n" + update.host + "|" + update.publicKey + "|" +
                 update.caFile,
-            "192.168.1.10|sa|DOPLNTE-HESLO|1433|TORAS_RADAZAD_BRELO|15|600\nmysql.stravne-online.cz|3306|dazedivEZE|"
+            "DOPLNTE-ADRESU|sa|DOPLNTE-HESLO|1433|TORAS_RADAZAD_BRELO|15|600\nmysql.stravne-online.cz|3306|dazedivEZE|"
             "DOPLNTE-HESLO|stravne|compress|15|600|PREFERRED|\nhttps://aktualizace.korvel.cz||");
-  EXPECT_EQ(readSchoolIco(example), "60418273");
+  EXPECT_EQ(readSchoolIco(example), "DOPLNTE-ICO");
 }
 
 }  // namespace

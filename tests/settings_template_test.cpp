@@ -1,7 +1,8 @@
 // The settings files an office receives: the Debian package's example (UTF-8 after a byte order mark) and the
 // Windows setup program's file (its Windows head and the example's sections in Windows-1250, as
 // scripts/windows/build.sh joins them). Read as the program reads them, they must leave every built-in default in
-// force and ask only for what an office must fill in, in Czech, naming no path of the other system.
+// force, hold no school and no canteen address, and ask only for what an office must fill in, in Czech, naming no
+// path of the other system. With only the passwords filled in, the program still finds it not set up, ICO first.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -11,7 +12,9 @@
 #include <set>
 #include <sstream>
 
+#include "app/run/first_start.h"
 #include "app/run/program_settings.h"
+#include "app/run/school_ico.h"
 #include "base/cp1250.h"
 
 namespace {
@@ -76,8 +79,10 @@ TEST(SettingsTemplate, LeavesTheDefaultsAndAsksOnlyForWhatAnOfficeFillsIn) {
        {"C:\\", "%APPDATA%", "%LOCALAPPDATA%", "%PROGRAMDATA%"}},
       {"the Windows file", windowsTemplate(), false, {"/etc/", "/home/", "~/", "/usr/", "chmod"}},
   };
-  const std::string defaults =
-      renderWithoutPasswords(CanteenSettings{}, WebSettings{}, UpdateSettings{}, kDefaultSchoolIco);
+  // The built-in defaults, except what differs between schools: the ICO and the canteen server's address.
+  CanteenSettings canteen;
+  canteen.host = kCanteenHostPlaceholder;
+  const std::string defaults = renderWithoutPasswords(canteen, WebSettings{}, UpdateSettings{}, kIcoPlaceholder);
   QTemporaryDir tmp;
   for (const Template& t : templates) {
     SCOPED_TRACE(t.name);
@@ -109,6 +114,17 @@ TEST(SettingsTemplate, LeavesTheDefaultsAndAsksOnlyForWhatAnOfficeFillsIn) {
       EXPECT_EQ(utf8FromCp1250(t.text).find("\xEF\xBF\xBD"), std::string::npos);
     }
     for (const std::string& other : t.otherSystemPaths) EXPECT_EQ(t.text.find(other), std::string::npos) << other;
+
+    std::string passwordsOnly = t.text;
+    for (size_t at; (at = passwordsOnly.find("Password=DOPLNTE-HESLO")) != std::string::npos;)
+      passwordsOnly.replace(at, 22, "Password=x");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << passwordsOnly;
+    const SetupGaps gaps = setupGaps(readProgramSettings(SettingsFile(path)));
+    std::string keys;
+    for (const std::string& key : gaps.keys) keys += utf8FromCp1250(key) + "\n";
+    EXPECT_EQ(keys,
+              "ICO v oddílu [LogONms]: IČO školy, osm číslic\n"
+              "IP v oddílu [LogONms]: adresa serveru jídelny v síti školy\n");
   }
 }
 

@@ -190,9 +190,10 @@ TEST(TForm1, ErrorBox) {
     using QDialog::QDialog;
     int exec() override { throw AppError::sql("Table 'stravne.skola' doesn't exist"); }
   };
-  ScopedSettingsFile settings("[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
+  ScopedSettingsFile settings("[LogONms]\r\nICO=60418273\r\nPassword=c\r\n[Web]\r\nPassword=w\r\n");
   TForm1 form;
   form.Finternet2 = new FailingDialog(&form);
+  form.show();
   ErrorBoxRecorder errorBoxes;
   form.Button3->click();
   EXPECT_EQ(errorBoxes.shown(), std::vector<std::string>{"SQL Error: Table 'stravne.skola' doesn't exist."});
@@ -206,7 +207,7 @@ TEST(TForm1, StatusLineSaysWhenTheSettingsWereWritten) {
   web.exec("INSERT INTO skola VALUES ('60418273',NULL,NULL,NULL,'07:30','13:30','2027-02-01','2027-02-05')");
   ScopedWorkDir dir;  // "a.txt"
   ScopedSettingsFile settings(
-      "[LogONms]\r\nPassword=c\r\n[Web]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(web.port()) +
+      "[LogONms]\r\nICO=60418273\r\nPassword=c\r\n[Web]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(web.port()) +
       "\r\nUser=" + web.user() + "\r\nPassword=" + web.password() + "\r\nDatabase=" + web.database() + "\r\n");
   TForm1 form;
   auto* dialog = new TFinternet2(form.components().ZConnection1, &form);
@@ -233,7 +234,7 @@ TEST(TForm1, StatusLineSaysWhenTheSettingsWereWritten) {
 
 TEST(TForm1, FormShowReadsSettingsOnce) {
   ScopedSettingsFile file(
-      cz("[LogONms]\r\nIP=10.0.0.7\r\nUser=jídelna\r\nPassword=Kpt#5093\r\nSQLport=$5A0\r\n"
+      cz("[LogONms]\r\nICO=60418273\r\nIP=10.0.0.7\r\nUser=jídelna\r\nPassword=Kpt#5093\r\nSQLport=$5A0\r\n"
          "Database=\"TORAS\"\r\n[Web]\r\nHost=127.0.0.1\r\nPort=3310\r\nPassword=web\r\n"
          "Compress=0\r\n"));
   TForm1 form;
@@ -339,11 +340,11 @@ TEST(TForm1, MissingSettingsAreNamedBeforeAnyConnection) {
     std::string error;  // UTF-8
   } cases[] = {
       {"canteen password missing",
-       file("", "Password=w\r\n"),
+       file("ICO=60418273\r\n", "Password=w\r\n"),
        {&TForm1::Button1, &TForm1::Button2},
        "V souboru nastavení\n" + path + "\nchybí heslo k databázi stravného: klíč Password v oddílu [LogONms]."},
       {"web password missing",
-       file("Password=c\r\n", ""),
+       file("ICO=60418273\r\nPassword=c\r\n", ""),
        {&TForm1::Button1, &TForm1::Button2, &TForm1::Button3},
        "V souboru nastavení\n" + path + "\nchybí heslo k webové databázi: klíč Password v oddílu [Web]."},
       {"ICO of four digits",
@@ -351,6 +352,20 @@ TEST(TForm1, MissingSettingsAreNamedBeforeAnyConnection) {
        {&TForm1::Button1, &TForm1::Button2, &TForm1::Button3},
        "V souboru nastavení\n" + path +
            "\nmusí být IČO školy (klíč ICO v oddílu [LogONms]) přesně osm číslic, ne „1234“."},
+      {"ICO with a wrong check digit",
+       file("ICO=60418274\r\nPassword=c\r\n", "Password=w\r\n"),
+       {&TForm1::Button1, &TForm1::Button2, &TForm1::Button3},
+       "V souboru nastavení\n" + path +
+           "\nnení „60418274“ platné IČO: nesouhlasí jeho poslední, kontrolní číslice (klíč ICO v oddílu [LogONms]). "
+           "Opište IČO školy znovu, například z obchodního rejstříku."},
+      {"ICO still to fill in",
+       file("ICO=DOPLNTE-ICO\r\nPassword=c\r\n", "Password=w\r\n"),
+       {&TForm1::Button1, &TForm1::Button2, &TForm1::Button3},
+       "V souboru nastavení\n" + path + "\nchybí IČO školy: v klíči ICO v oddílu [LogONms] je ještě DOPLNTE-ICO."},
+      {"no ICO",
+       file("Password=c\r\n", "Password=w\r\n"),
+       {&TForm1::Button1, &TForm1::Button2, &TForm1::Button3},
+       "V souboru nastavení\n" + path + "\nchybí IČO školy: klíč ICO v oddílu [LogONms] je prázdný."},
   };
   ErrorBoxRecorder errorBoxes;
   for (const auto& c : cases) {
@@ -373,11 +388,22 @@ TEST(TForm1, MissingSettingsAreNamedBeforeAnyConnection) {
 // on "Yes" opens the file, making it first when it is missing; a file with both passwords says nothing.
 TEST(TForm1, FirstStartNamesTheSettingsStillToFillIn) {
   ScopedWorkDir dir;
-  const std::string keys =
+  const std::string rest =
+      "Ostatní klíče mají výchozí hodnoty stejné pro všechny školy; všechny popisuje příručka pro správce.\n\n";
+  const std::string ico = "  ICO v oddílu [LogONms]: IČO školy, osm číslic\n";
+  const std::string ip = "  IP v oddílu [LogONms]: adresa serveru jídelny v síti školy\n";
+  const std::string checkIp =
+      "Zkontrolujte i klíč IP v oddílu [LogONms]: adresa serveru jídelny je teď „192.168.1.10“.\n";
+  const std::string passwords =
       "  Password v oddílu [LogONms]: heslo k databázi stravného\n"
-      "  Password v oddílu [Web]: heslo k webové databázi\n"
-      "Ostatní klíče mají výchozí hodnoty; všechny popisuje příručka pro správce.\n\n";
+      "  Password v oddílu [Web]: heslo k webové databázi\n";
   const std::string later = " Změny platí od příštího spuštění programu.";
+  const std::string inFile = "Program ještě není nastaven. Soubor nastavení\n";
+  const std::string placeholders = "\nneobsahuje tyto klíče, nebo v nich je ještě DOPLNTE-…:\n";
+  // The example as shipped with only the passwords filled in: the ICO and the canteen's address are still to do.
+  std::string shipped = readFile(LUNVERA_SOURCE_DIR "/dist/lunvera.ini.example");
+  for (size_t at; (at = shipped.find("Password=DOPLNTE-HESLO")) != std::string::npos;)
+    shipped.replace(at, 22, "Password=x");
   struct Case {
     const char* name;
     const char* file;  // nullptr: no file
@@ -386,31 +412,28 @@ TEST(TForm1, FirstStartNamesTheSettingsStillToFillIn) {
     bool opened;
   };
   const std::string ini = dir.file("lunvera.ini");
+  const std::string noFile = "Program ještě není nastaven: soubor nastavení neexistuje.\n" + ini +
+                             "\nVytvořte ho a vyplňte v něm tyto klíče:\n" + ico + ip + passwords + rest +
+                             "Vytvořit soubor nastavení a otevřít ho?" + later;
   const Case cases[] = {
-      {"no file, made and opened", nullptr, QMessageBox::Yes,
-       "Program ještě není nastaven: soubor nastavení neexistuje.\n" + ini +
-           "\nVytvořte ho a vyplňte v něm tyto klíče:\n" + keys + "Vytvořit soubor nastavení a otevřít ho?" + later,
-       true},
-      {"no file, declined", nullptr, QMessageBox::No,
-       "Program ještě není nastaven: soubor nastavení neexistuje.\n" + ini +
-           "\nVytvořte ho a vyplňte v něm tyto klíče:\n" + keys + "Vytvořit soubor nastavení a otevřít ho?" + later,
-       false},
-      {"the file as shipped", "[LogONms]\r\nPassword=DOPLNTE-HESLO\r\n[Web]\r\nPassword=DOPLNTE-HESLO\r\n",
+      {"no file, made and opened", nullptr, QMessageBox::Yes, noFile, true},
+      {"no file, declined", nullptr, QMessageBox::No, noFile, false},
+      {"the file the program makes",
+       "[LogONms]\r\nICO=DOPLNTE-ICO\r\nIP=DOPLNTE-ADRESU\r\nPassword=DOPLNTE-HESLO\r\n[Web]\r\n"
+       "Password=DOPLNTE-HESLO\r\n",
        QMessageBox::Yes,
-       "Program ještě není nastaven. Soubor nastavení\n" + ini +
-           "\nneobsahuje tyto klíče, nebo v nich je ještě DOPLNTE-HESLO:\n" + keys + "Otevřít soubor nastavení?" +
-           later,
+       inFile + ini + placeholders + ico + ip + passwords + rest + "Otevřít soubor nastavení?" + later, true},
+      {"the shipped example, passwords filled in", shipped.c_str(), QMessageBox::Yes,
+       inFile + ini + placeholders + ico + ip + rest + "Otevřít soubor nastavení?" + later, true},
+      {"web password filled in", "[LogONms]\r\nICO=60418273\r\n[Web]\r\nPassword=w\r\n", QMessageBox::Yes,
+       inFile + ini + placeholders + "  Password v oddílu [LogONms]: heslo k databázi stravného\n" + checkIp + rest +
+           "Otevřít soubor nastavení?" + later,
        true},
-      {"web password filled in", "[LogONms]\r\nICO=12345678\r\n[Web]\r\nPassword=w\r\n", QMessageBox::Yes,
-       "Program ještě není nastaven. Soubor nastavení\n" + ini +
-           "\nneobsahuje tyto klíče, nebo v nich je ještě DOPLNTE-HESLO:\n"
-           "  Password v oddílu [LogONms]: heslo k databázi stravného\n"
-           "Ostatní klíče mají výchozí hodnoty; všechny popisuje příručka pro správce.\n\n"
-           "Otevřít soubor nastavení?" +
-           later,
-       true},
-      // What existing installations hold: the passwords alone, every other key at its default.
-      {"both passwords", "[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=\r\n", QMessageBox::Yes, "", false},
+      // What installations of the one-school program hold: the passwords alone. The school is no longer built in.
+      {"both passwords, no ICO", "[LogONms]\r\nPassword=c\r\n[Web]\r\nPassword=\r\n", QMessageBox::No,
+       inFile + ini + placeholders + ico + checkIp + rest + "Otevřít soubor nastavení?" + later, false},
+      {"ICO and both passwords", "[LogONms]\r\nICO=60418273\r\nPassword=c\r\n[Web]\r\nPassword=\r\n", QMessageBox::Yes,
+       "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -63,12 +64,12 @@ struct School {
     web.exec(sample().web);
     writeIni(web.password(), web.port());
   }
-  // `ico` empty: the key left out (the default school).
-  void writeIni(const std::string& webPassword, unsigned webPort, const std::string& ico = "") const {
+  // `ico`: the school; the sample school's by default.
+  void writeIni(const std::string& webPassword, unsigned webPort, const std::string& ico = "60418273") const {
     std::ofstream out(ini, std::ios::binary | std::ios::trunc);
     out << "[LogONms]\n"
-        << (ico.empty() ? "" : "ICO=" + ico + "\n") << "IP=127.0.0.1\nSQLport=" << canteen.port()
-        << "\nUser=" << canteen.user() << "\nPassword=" << canteen.password() << "\nDatabase=" << canteen.database()
+        << "ICO=" << ico << "\nIP=127.0.0.1\nSQLport=" << canteen.port() << "\nUser=" << canteen.user()
+        << "\nPassword=" << canteen.password() << "\nDatabase=" << canteen.database()
         << "\n[Web]\nHost=127.0.0.1\nPort=" << webPort << "\nUser=" << web.user() << "\nPassword=" << webPassword
         << "\nDatabase=" << web.database() << "\nCompress=no\n";
   }
@@ -284,21 +285,21 @@ TEST_F(Unattended, UploadWithUnreadChangesExits3AndChangesNothing) {
 // with the exit status of a settings error, and the journal keeps the whole refusal.
 TEST_F(Unattended, UnknownSchoolIsRefusedByEveryTransferAsASettingsError) {
   School school(work.file("lunvera.ini"));
-  school.writeIni(school.web.password(), school.web.port(), "60418274");
+  school.writeIni(school.web.password(), school.web.port(), "60418281");
   const std::string ini = std::filesystem::absolute(school.ini).lexically_normal().string();
   const std::string before = checksums(school);
   const std::string refusal =
-      "Webová databáze nezná školu s IČO 60418274: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
+      "Webová databáze nezná školu s IČO 60418281: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
       "odesláno.\nZkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n" +
       ini + "\nJe-li IČO správné, školu do webové databáze zaregistruje provozovatel webové služby: obraťte se na něj.";
-  const std::string count = "select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418274'";
-  const std::vector<std::string> read = {count, "select * from skola WHERE ICO='60418274'"};
+  const std::string count = "select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418281'";
+  const std::vector<std::string> read = {count, "select * from skola WHERE ICO='60418281'"};
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> web;  // what reaches the web: reads only
   } cases[] = {
       {{"import"}, read},
-      {{"upload"}, {"select * from skola WHERE ICO='60418274'"}},
+      {{"upload"}, {"select * from skola WHERE ICO='60418281'"}},
       {{"sync"}, read},
       {{"import", "--dry-run"}, read},
   };
@@ -320,7 +321,8 @@ TEST_F(Unattended, UnknownSchoolIsRefusedByEveryTransferAsASettingsError) {
     EXPECT_EQ(before, checksums(school)) << c.args[0];
   }
   const std::string journal = readFile(state + "/lunvera/journal.tsv");
-  EXPECT_NE(std::string::npos, journal.find("\tchyba\t" + std::regex_replace(refusal, std::regex("\n"), "\\n") + "\n"))
+  EXPECT_NE(std::string::npos,
+            journal.find("\tchyba\t" + std::regex_replace(refusal, std::regex("\n"), "\\n") + "\t\n"))
       << journal;
 }
 
@@ -371,12 +373,25 @@ TEST_F(Unattended, NotSetUpNamesTheFileAndTheKeysAndExits1) {
   const std::string missing = work.file("missing.ini"), shipped = work.file("shipped.ini");
   std::ofstream(shipped, std::ios::binary) << "[LogONms]\r\nIP=127.0.0.1\r\nPassword=DOPLNTE-HESLO\r\n"
                                               "[Web]\r\nHost=127.0.0.1\r\nPassword=DOPLNTE-HESLO\r\n";
-  const std::string keys =
+  // The Debian example with only the passwords filled in.
+  const std::string example = work.file("example.ini");
+  {
+    std::ifstream in(LUNVERA_BINARY_DIR "/dist/lunvera.ini.example", std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (size_t at; (at = text.find("Password=DOPLNTE-HESLO")) != std::string::npos;)
+      text.replace(at, 22, "Password=x");
+    std::ofstream(example, std::ios::binary) << text;
+  }
+  const std::string ico = "  ICO v oddílu [LogONms]: IČO školy, osm číslic\n";
+  const std::string ip = "  IP v oddílu [LogONms]: adresa serveru jídelny v síti školy\n";
+  const std::string passwords =
       "  Password v oddílu [LogONms]: heslo k databázi stravného\n"
-      "  Password v oddílu [Web]: heslo k webové databázi\n"
-      "Ostatní klíče mají výchozí hodnoty; všechny popisuje příručka pro správce.\n";
+      "  Password v oddílu [Web]: heslo k webové databázi\n";
+  const std::string rest =
+      "Ostatní klíče mají výchozí hodnoty stejné pro všechny školy; všechny popisuje příručka pro správce.\n";
   const std::string noFile = "Program ještě není nastaven: soubor nastavení neexistuje.\n" + missing +
-                             "\nVytvořte ho a vyplňte v něm tyto klíče:\n" + keys;
+                             "\nVytvořte ho a vyplňte v něm tyto klíče:\n" + ico + ip + passwords + rest;
+  const std::string placeholders = "\nneobsahuje tyto klíče, nebo v nich je ještě DOPLNTE-…:\n";
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -384,8 +399,10 @@ TEST_F(Unattended, NotSetUpNamesTheFileAndTheKeysAndExits1) {
       {{"import", "--settings", missing}, noFile},
       {{"check-update", "--settings", missing}, noFile},
       {{"sync", "--settings", shipped},
-       "Program ještě není nastaven. Soubor nastavení\n" + shipped +
-           "\nneobsahuje tyto klíče, nebo v nich je ještě DOPLNTE-HESLO:\n" + keys},
+       "Program ještě není nastaven. Soubor nastavení\n" + shipped + placeholders + ico + passwords +
+           "Zkontrolujte i klíč IP v oddílu [LogONms]: adresa serveru jídelny je teď „127.0.0.1“.\n" + rest},
+      {{"upload", "--settings", example},
+       "Program ještě není nastaven. Soubor nastavení\n" + example + placeholders + ico + ip + rest},
   };
   for (const auto& c : cases) {
     const Outcome r = run(c.args);
@@ -487,18 +504,19 @@ TEST_F(Unattended, DryRunWritesWhatTheRealRunSendsAndChangesNothing) {
           << s;
     for (const std::string& b : dryCanteen) EXPECT_TRUE(onlyReadsOrSessionTables(b)) << b;
     // Each stage has its files; a preview replaces the statement files of the one before; the import's protocol
-    // lands beside them, not in the working folder.
-    EXPECT_EQ(operation == "import" ? "import-01-protokol.web.sql import-02-zmeny.canteen.sql import-02-zmeny.web.sql "
-                                      "izmeny.txt "
-                                    : "izmeny.txt upload-01-kontrola.web.sql upload-02-novi-stravnici.canteen.sql "
-                                      "upload-02-novi-stravnici.web.sql upload-03-opravy-stravniku.canteen.sql "
-                                      "upload-03-opravy-stravniku.web.sql upload-04-historie-vydeju.canteen.sql "
-                                      "upload-04-historie-vydeju.web.sql upload-05-objednavky.canteen.sql "
-                                      "upload-05-objednavky.web.sql upload-06-objednavky-datumy.canteen.sql "
-                                      "upload-06-objednavky-datumy.web.sql upload-07-uhrady.canteen.sql "
-                                      "upload-07-uhrady.web.sql upload-08-novy-jidelnicek.canteen.sql "
-                                      "upload-08-novy-jidelnicek.web.sql upload-09-opravy-jidelnicku.canteen.sql "
-                                      "upload-09-opravy-jidelnicku.web.sql upload-10-zaver.web.sql ",
+    // and its dated copy land beside them, not in the working folder.
+    EXPECT_EQ(operation == "import"
+                  ? "import-01-protokol.web.sql import-02-zmeny.canteen.sql import-02-zmeny.web.sql "
+                    "izmeny.txt protokoly "
+                  : "izmeny.txt protokoly upload-01-kontrola.web.sql upload-02-novi-stravnici.canteen.sql "
+                    "upload-02-novi-stravnici.web.sql upload-03-opravy-stravniku.canteen.sql "
+                    "upload-03-opravy-stravniku.web.sql upload-04-historie-vydeju.canteen.sql "
+                    "upload-04-historie-vydeju.web.sql upload-05-objednavky.canteen.sql "
+                    "upload-05-objednavky.web.sql upload-06-objednavky-datumy.canteen.sql "
+                    "upload-06-objednavky-datumy.web.sql upload-07-uhrady.canteen.sql "
+                    "upload-07-uhrady.web.sql upload-08-novy-jidelnicek.canteen.sql "
+                    "upload-08-novy-jidelnicek.web.sql upload-09-opravy-jidelnicku.canteen.sql "
+                    "upload-09-opravy-jidelnicku.web.sql upload-10-zaver.web.sql ",
               listing(preview));
     if (operation == "import") EXPECT_EQ("lunvera-preview lunvera.ini state ", listing(work.path()));
     const std::string webPreview = webPreviewText(preview, {operation.c_str()});
@@ -732,19 +750,24 @@ TEST_F(Unattended, JournalOfAGoodAndAFailedRunHoldsNoSecret) {
 
   const Outcome table = run({"journal", "--last", "2"});
   EXPECT_EQ(0, table.status);
-  // The run's times masked: the start as "<now>", the end (a time of day) as "<time>". The error stands once,
-  // under the stage that failed, wrapped to the console's width.
+  // The run's times masked: the start as "<now>", the end (a time of day) as "<time>", the protocol's dated copy
+  // in the working folder as "<copy>" (on the label's line, whether or not its path was wrapped). The error stands
+  // once, under the stage that failed, wrapped to the console's width.
   static const std::regex timeOfDay(R"(\b\d\d:\d\d:\d\d\b)");
+  const std::regex copy(work.file("protokoly/izmeny-") + R"(\d{4}-\d\d-\d\d-\d{6}\.txt)");
   EXPECT_EQ(
       "začátek              konec     ICO       operace           řádků  výsledek\n"
       "<now>  <time>  60418273  import               25  hotovo\n"
       "<now>  <time>              protokol            0  hotovo\n"
       "<now>  <time>              zmeny              25  hotovo\n"
+      "    kopie protokolu: <copy>\n"
       "<now>  <time>  60418273  upload               13  chyba\n"
       "<now>  <time>              kontrola            0  hotovo\n"
       "<now>  <time>              novi-stravnici     13  chyba\n"
       "    SQL Error: You have an error in your SQL syntax; check the manual that\n"
       "    corresponds to your MariaDB server version for the right syntax to use near\n"
       "    '...' at line 3\n",
-      std::regex_replace(maskNow(table.out), timeOfDay, "<time>"));
+      std::regex_replace(
+          std::regex_replace(std::regex_replace(maskNow(table.out), timeOfDay, "<time>"), copy, "<copy>"),
+          std::regex(R"(kopie protokolu:\s+<copy>)"), "kopie protokolu: <copy>"));
 }

@@ -372,16 +372,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UploadTest, SchoolIcoFromTheSettingsFileKeysEveryStatement) {
   setClockForTesting(encodeDateTime({2024, 2, 19, 9, 0, 0, 0}));
   std::ofstream(workDir.file("lunvera.ini"), std::ios::binary)
-      << "[LogONms]\r\nPassword=x\r\nICO=12345678\r\n[Web]\r\nPassword=y\r\n";
+      << "[LogONms]\r\nPassword=x\r\nICO=12345679\r\n[Web]\r\nPassword=y\r\n";
   const ProgramSettings settings = readProgramSettings(SettingsFile(workDir.file("lunvera.ini")));
   requireSettings(settings, true, true);
   context.ico = settings.schoolIco;
 
   std::string webSql = sampleWeb;
-  for (size_t at; (at = webSql.find("60418273")) != std::string::npos;) webSql.replace(at, 8, "12345678");
+  for (size_t at; (at = webSql.find("60418273")) != std::string::npos;) webSql.replace(at, 8, "12345679");
   const std::string change = "'oběd', '3.A', 'pondělí 19.2.2024', '1', '0', '2024-02-19', '2024-02-18 07:00:00', 'M')";
   webSql +=
-      "INSERT INTO zmeny (ICO, ID, JIDLO, SKUPINA, dentx, OBJ_P, OBJ_N, DATUM, DATCAS, TYP) VALUES ('12345678', "
+      "INSERT INTO zmeny (ICO, ID, JIDLO, SKUPINA, dentx, OBJ_P, OBJ_N, DATUM, DATCAS, TYP) VALUES ('12345679', "
       "'125', " +
       change + ", ('60418273', '901', " + change +
       ";"
@@ -407,7 +407,7 @@ TEST_F(UploadTest, SchoolIcoFromTheSettingsFileKeysEveryStatement) {
   for (const std::string& statement :
        statementsOfRequests(web.statementsOf(c->ZConnection1.threadId()), Dialect::Web)) {
     EXPECT_EQ(statement.find("60418273"), std::string::npos) << statement;
-    if (statement.find("12345678") == std::string::npos) withoutIco.insert(utf8FromCp1250(statement));
+    if (statement.find("12345679") == std::string::npos) withoutIco.insert(utf8FromCp1250(statement));
   }
   EXPECT_EQ(joinLines({withoutIco.begin(), withoutIco.end()}),
             std::string(packetLimitQuery) + "\n" + webWidthsQuery(uploadWebTables()) +
@@ -416,7 +416,7 @@ TEST_F(UploadTest, SchoolIcoFromTheSettingsFileKeysEveryStatement) {
                 "commit\n");
   for (const std::string& batch : canteen->batches()) EXPECT_EQ(batch.find("60418273"), std::string::npos) << batch;
   EXPECT_EQ(web.query("SELECT ICO, ID, precteno IS NOT NULL FROM zmeny ORDER BY ICO"),
-            "12345678|125|1\n60418273|901|0\n");
+            "12345679|125|1\n60418273|901|0\n");
   EXPECT_EQ(defaultSchool(), before);
 }
 

@@ -35,11 +35,11 @@ struct SampleSchool {
   std::unique_ptr<TdsServer> canteen;
 };
 
-// A settings file in `dir` for the sample's servers; `ico` empty: the key left out (the default school).
-std::string writeSettings(const ScopedWorkDir& dir, SampleSchool& s, const std::string& ico = "") {
+// A settings file in `dir` for the sample's servers and the school `ico`, the sample school's by default.
+std::string writeSettings(const ScopedWorkDir& dir, SampleSchool& s, const std::string& ico = "60418273") {
   const std::string ini = dir.file("lunvera.ini");
   std::ofstream(ini, std::ios::binary) << "[LogONms]\r\n"
-                                       << (ico.empty() ? "" : "ICO=" + ico + "\r\n") << "IP=" << s.canteen->host()
+                                       << "ICO=" << ico << "\r\nIP=" << s.canteen->host()
                                        << "\r\nUser=" << s.canteen->user() << "\r\nPassword=" << s.canteen->password()
                                        << "\r\nSQLport=" << s.canteen->port()
                                        << "\r\nDatabase=" << s.canteen->database()
@@ -94,7 +94,7 @@ TEST(WindowTransfer, ImportAndUploadSendWhatTheGoldenFileHolds) {
 TEST(WindowTransfer, AnUnknownSchoolIsRefusedByImportAndUpload) {
   ScopedWorkDir dir;
   SampleSchool sample(dir);
-  const std::string ini = writeSettings(dir, sample, "60418274");
+  const std::string ini = writeSettings(dir, sample, "60418281");
   const std::string before = sample.web.query("SELECT * FROM skola") + sample.web.query("SELECT count(*) FROM zmeny") +
                              sample.web.query("SELECT count(*) FROM uhrady");
 
@@ -108,7 +108,7 @@ TEST(WindowTransfer, AnUnknownSchoolIsRefusedByImportAndUpload) {
     boxes = answerer.seen;
   }
   const std::string refusal =
-      "Webová databáze nezná školu s IČO 60418274: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
+      "Webová databáze nezná školu s IČO 60418281: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
       "odesláno.\nZkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n" +
       ini +
       "\nJe-li IČO správné, školu do webové databáze zaregistruje provozovatel webové služby: obraťte se na něj.\n";
@@ -119,15 +119,15 @@ TEST(WindowTransfer, AnUnknownSchoolIsRefusedByImportAndUpload) {
   for (const std::string& request : sample.web.statementsOf(form.components().ZConnection1.threadId()))
     sent += utf8FromCp1250(request) + "\n";
   // Each run holds the school's lock on the web server while it runs, its session bounded to three idle minutes.
-  const std::string lock = "('lunvera." + form.components().ZConnection1.settings().database + ".60418274'";
+  const std::string lock = "('lunvera." + form.components().ZConnection1.settings().database + ".60418281'";
   EXPECT_EQ(sent,
             "SET CHARACTER SET cp1250\n"
             "SET SESSION wait_timeout=180\n"
             "SELECT GET_LOCK" +
                 lock +
                 ",0)\n"
-                "select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418274'\n"
-                "select * from skola WHERE ICO='60418274'\n"
+                "select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418281'\n"
+                "select * from skola WHERE ICO='60418281'\n"
                 "SELECT RELEASE_LOCK" +
                 lock +
                 ")\n"
@@ -136,7 +136,7 @@ TEST(WindowTransfer, AnUnknownSchoolIsRefusedByImportAndUpload) {
                 "SELECT GET_LOCK" +
                 lock +
                 ",0)\n"
-                "select * from skola WHERE ICO='60418274'\n"
+                "select * from skola WHERE ICO='60418281'\n"
                 "SELECT RELEASE_LOCK" +
                 lock +
                 ")\n"

@@ -12,11 +12,9 @@ struct Named {
   const char* word;
   Command command;
 };
-const Named commands[] = {{"import", Command::Import},
-                          {"upload", Command::Upload},
-                          {"sync", Command::Sync},
-                          {"check-update", Command::CheckUpdate},
-                          {"journal", Command::Journal}};
+const Named commands[] = {{"import", Command::Import}, {"upload", Command::Upload},
+                          {"sync", Command::Sync},     {"check-update", Command::CheckUpdate},
+                          {"check", Command::Check},   {"journal", Command::Journal}};
 
 bool isTransfer(Command c) { return c == Command::Import || c == Command::Upload || c == Command::Sync; }
 
@@ -126,9 +124,29 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
+namespace {
+
+// The settings places ("v A, v B"), each on a line of its own after `indent`, so that the help stays within 80
+// columns.
+std::string placeLines(const std::string& places, const std::string& indent) {
+  std::string lines;
+  for (size_t from = 0;;) {
+    const size_t comma = places.find(", v ", from);
+    const std::string place = places.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    lines += (from ? ",\n" + indent : "") + place;
+    if (comma == std::string::npos) return lines;
+    from = comma + 2;
+  }
+}
+
+}  // namespace
+
 std::string usageText() {
+  const std::string optionIndent(21, ' ');
   return std::string(R"(Použití: lunvera [--settings SOUBOR]
-        lunvera import|upload|sync [--settings SOUBOR] [--dry-run [--out SLOŽKA]]
+        lunvera import|upload|sync [--settings SOUBOR]
+                [--dry-run [--out SLOŽKA]]
+        lunvera check [--settings SOUBOR]
         lunvera check-update [--settings SOUBOR] [--install]
         lunvera journal [--last N]
         lunvera --version
@@ -136,33 +154,41 @@ std::string usageText() {
 Bez příkazu otevře okno programu.
 
 Příkazy (bez okna, bez displeje):
-  import         načte změny z internetu do jídelny (protokol izmeny.txt se zapíše, ale neotevře)
+  import         načte změny z internetu do jídelny (protokol izmeny.txt se
+                 zapíše, ale neotevře)
   upload         odešle data jídelny na internet
   sync           import, a když se povede, upload
-  check-update   zjistí, zda je na serveru novější podepsaná verze; nic neinstaluje
+  check          zkontroluje nastavení, přihlášení k oběma databázím, školu
+                 na webu a pohledy jídelny; nic nezapíše
+  check-update   zjistí, zda je na serveru novější podepsaná verze; nic
+                 neinstaluje
   journal        vypíše posledních N běhů z deníku (výchozí 10)
 
 Volby:
-  --settings SOUBOR  tento soubor nastavení; bez volby první nalezený lunvera.ini: vedle programu,
+  --settings SOUBOR  tento soubor nastavení; bez volby první nalezený
+                     lunvera.ini: vedle programu,
                      )") +
-         settingsPlacesInWords() + R"(
-  --dry-run          náhled: čte obě databáze jako skutečný běh, příkazy, které by poslal, zapíše
-                     po fázích do složky a v databázích nic nezmění
+         placeLines(settingsPlacesInWords(), optionIndent) + R"(
+  --dry-run          náhled: čte obě databáze jako skutečný běh, příkazy,
+                     které by poslal, zapíše po fázích do složky
+                     a v databázích nic nezmění
   --out SLOŽKA       složka náhledu (výchozí lunvera-preview v pracovní složce)
-  --install          s check-update: novou verzi stáhne, ověří a spustí její instalaci
+  --install          s check-update: novou verzi stáhne, ověří a spustí její
+                     instalaci
   --last N           s journal: počet vypsaných běhů
   --help, -h         tato nápověda
   --version          číslo verze programu
 
 Průběh se vypisuje na standardní chybový výstup, )" +
-         terminalInWords() + R"( s ukazatelem průběhu
-každé fáze. Deník běhů: )" +
-         journalPathInWords() + R"(.
+         terminalInWords() + R"( s ukazatelem
+průběhu každé fáze. Deník běhů:
+)" + journalPathInWords() +
+         R"(.
 
 Návratové kódy:
   0  hotovo
-  1  chyba (text chyby a co zkontrolovat na standardním chybovém výstupu), nebo běží jiný
-     přenos téže školy
+  1  chyba (text chyby a co zkontrolovat na standardním chybovém výstupu),
+     nebo běží jiný přenos téže školy; u check: nastavení má chybu
   2  chybné použití
   3  upload odmítnut: na serveru jsou nenačtené změny (nejdřív import)
 )";

@@ -7,7 +7,7 @@
 
 #include "app/run/transfer_outcome.h"
 
-enum class Command { Window, Import, Upload, Sync, CheckUpdate, Journal, Help, Version };
+enum class Command { Window, Import, Upload, Sync, CheckUpdate, Check, Journal, Help, Version };
 
 /// Exit statuses of the command line.
 enum ExitStatus { kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitRefused = 3 };

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/cli/console_shell.h"
+#include "app/cli/setup_check.h"
 #include "app/run/error_hint.h"
 #include "app/run/error_text.h"
 #include "app/run/first_start.h"
@@ -201,5 +202,6 @@ int runUnattended(const CommandLine& line, std::ostream& out, std::ostream& err)
     return kExitFailed;
   }
   if (line.command == Command::CheckUpdate) return checkUpdate(line, settingsPath, out, err);
+  if (line.command == Command::Check) return runSetupCheck(settingsPath, out);
   return transfer(line, settingsPath, err);
 }

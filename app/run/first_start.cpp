@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/run/school_ico.h"
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/platform.h"
@@ -25,10 +26,18 @@ SetupGaps setupGaps(const ProgramSettings& settings) {
   SetupGaps gaps;
   gaps.path = settings.path;
   gaps.fileMissing = settings.fileMissing;
-  if (settings.fileMissing || settings.canteenPasswordMissing)
+  const bool all = settings.fileMissing;
+  if (all || settings.schoolIco.empty() || settings.schoolIco == kIcoPlaceholder)
+    gaps.keys.push_back(cz("ICO v oddílu [LogONms]: IČO školy, osm číslic"));
+  if (all || settings.canteen.host == kCanteenHostPlaceholder)
+    gaps.keys.push_back(cz("IP v oddílu [LogONms]: adresa serveru jídelny v síti školy"));
+  else
+    gaps.canteenHost = settings.canteen.host;
+  if (all || settings.canteenPasswordMissing)
     gaps.keys.push_back(cz("Password v oddílu [LogONms]: heslo k databázi stravného"));
-  if (settings.fileMissing || settings.webPasswordMissing)
-    gaps.keys.push_back(cz("Password v oddílu [Web]: heslo k webové databázi"));
+  if (all || settings.webPasswordMissing) gaps.keys.push_back(cz("Password v oddílu [Web]: heslo k webové databázi"));
+  // Only an address in force is left to check; when every key is filled in there is nothing to say.
+  if (gaps.keys.empty()) gaps.canteenHost.clear();
   return gaps;
 }
 
@@ -44,18 +53,24 @@ std::string setupGapsText(const SetupGaps& gaps) {
                                       : cz("Program ještě není nastaven. Soubor nastavení\n");
   text += withNativeSeparators(pathText(gaps.path)) + "\n";
   text += gaps.fileMissing ? cz("Vytvořte ho a vyplňte v něm tyto klíče:\n")
-                           : cz("neobsahuje tyto klíče, nebo v nich je ještě ") + kPasswordPlaceholder + ":\n";
+                           : cz("neobsahuje tyto klíče, nebo v nich je ještě DOPLNTE-…:\n");
   for (const std::string& key : gaps.keys) text += "  " + key + "\n";
-  text += cz("Ostatní klíče mají výchozí hodnoty; všechny popisuje příručka pro správce.");
+  if (!gaps.canteenHost.empty())
+    text += cz("Zkontrolujte i klíč IP v oddílu [LogONms]: adresa serveru jídelny je teď „") + gaps.canteenHost +
+            cz("“.\n");
+  text += cz("Ostatní klíče mají výchozí hodnoty stejné pro všechny školy; všechny popisuje příručka pro správce.");
   return text;
 }
 
 std::string newSettingsFileText() {
   return cz(
-      "; Soubor nastavení programu lunvera. Nahraďte DOPLNTE-HESLO skutečnými hesly;\r\n"
-      "; ostatní klíče mají výchozí hodnoty (všechny popisuje příručka pro správce).\r\n"
+      "; Soubor nastavení programu lunvera. Nahraďte každé DOPLNTE-… skutečnou hodnotou:\r\n"
+      "; IČO školy, adresou serveru jídelny a hesly. Ostatní klíče mají výchozí hodnoty stejné\r\n"
+      "; pro všechny školy (všechny popisuje příručka pro správce).\r\n"
       "; Soubor ukládejte v kódování Windows-1250 (ANSI).\r\n"
       "[LogONms]\r\n"
+      "ICO=DOPLNTE-ICO\r\n"
+      "IP=DOPLNTE-ADRESU\r\n"
       "Password=DOPLNTE-HESLO\r\n"
       "\r\n"
       "[Web]\r\n"

@@ -6,7 +6,9 @@
 
 namespace {
 
-const char* const kHeader = "run\tstart\tend\tico\toperation\tstage\trows\tresult\terror";
+const char* const kHeader = "run\tstart\tend\tico\toperation\tstage\trows\tresult\terror\tfile";
+// The header of journals written before the field "file"; their records have one field less.
+const char* const kHeaderWithoutFile = "run\tstart\tend\tico\toperation\tstage\trows\tresult\terror";
 
 std::string unescaped(const std::string& field) {
   std::string out;
@@ -36,7 +38,7 @@ std::vector<std::string> splitTabs(const std::string& line) {
 
 void appendJournal(const std::string& path, const JournalRecord& r) {
   const std::string fields[] = {r.run,    r.start, r.end, r.ico, r.operation, r.stage, std::to_string(r.rows),
-                                r.result, r.error};
+                                r.result, r.error, r.file};
   std::string text;
   for (size_t i = 0; i < std::size(fields); ++i) text += (i ? "\t" : "") + tabFieldEscaped(fields[i]);
   text += "\n";
@@ -47,9 +49,9 @@ std::vector<JournalRecord> readJournal(const std::string& path) {
   std::vector<JournalRecord> records;
   // No journal yet, or one that cannot be read, has no records.
   for (const std::string& line : splitLines(tryReadWholeFile(path).value_or(""))) {
-    if (line == kHeader) continue;
+    if (line == kHeader || line == kHeaderWithoutFile) continue;
     const std::vector<std::string> f = splitTabs(line);
-    if (f.size() != 9) continue;
+    if (f.size() != 9 && f.size() != 10) continue;
     JournalRecord r;
     r.run = unescaped(f[0]);
     r.start = unescaped(f[1]);
@@ -60,6 +62,7 @@ std::vector<JournalRecord> readJournal(const std::string& path) {
     r.rows = std::strtol(f[6].c_str(), nullptr, 10);
     r.result = unescaped(f[7]);
     r.error = unescaped(f[8]);
+    if (f.size() == 10) r.file = unescaped(f[9]);
     records.push_back(std::move(r));
   }
   return records;

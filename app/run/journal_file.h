@@ -17,10 +17,12 @@ struct JournalRecord {
   long rows = 0;           // rows the stage took from its source; on the run's record, the sum over its stages
   std::string result;      // "hotovo", "chyba", or "odmítnuto" (upload refused: unread changes on the web)
   std::string error;       // the error text (UTF-8) for "chyba" and "odmítnuto"
+  std::string file;        // a file the stage kept for the office (the change protocol's dated copy), full path
 };
 
 /// Appends the record as one line (the header first when the file is new or empty), mode 0600.
 /// Throws AppError::fileCreate when the file cannot be written.
 void appendJournal(const std::string& path, const JournalRecord& record);
-/// Every record of the file in order; a missing file gives none, lines that are not records are skipped.
+/// Every record of the file in order; a missing file gives none, lines that are not records are skipped. Records
+/// written before the field `file` was added read with it empty.
 std::vector<JournalRecord> readJournal(const std::string& path);

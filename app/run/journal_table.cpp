@@ -132,8 +132,8 @@ std::vector<Row> tableRows(const std::vector<Run>& runs) {
     else
       rows.push_back({{first->start, "", first->ico, first->operation, "", "nedokončeno"}, ""});
     for (const JournalRecord* s : run.stages)
-      rows.push_back(
-          {{s->start, endText(s->start, s->end), "", "  " + s->stage, std::to_string(s->rows), s->result}, s->error});
+      rows.push_back({{s->start, endText(s->start, s->end), "", "  " + s->stage, std::to_string(s->rows), s->result},
+                      s->error.empty() && !s->file.empty() ? "kopie protokolu: " + s->file : s->error});
   }
   return rows;
 }

@@ -58,6 +58,11 @@ void JournaledShell::stageRows(int rows) {
   inner().stageRows(rows);
 }
 
+void JournaledShell::keptFile(const std::string& path) {
+  stage_.file = utf8FromCp1250(pathText(fullPath(path)));
+  inner().keptFile(path);
+}
+
 void JournaledShell::closeStage(const std::string& result, const std::string& error) {
   if (stage_.stage.empty()) return;
   stage_.end = nowText();

@@ -29,6 +29,7 @@ class JournaledShell : public ForwardingShell {
   BoxAnswer showBox(BoxKind kind, const std::string& text, OperatorMessage message) override;
   void beginStage(const std::string& name) override;
   void stageRows(int rows) override;
+  void keptFile(const std::string& path) override;
 
  private:
   void closeStage(const std::string& result, const std::string& error);

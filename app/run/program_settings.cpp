@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/run/school_ico.h"
 #include "app/run/settings_location.h"
 #include "base/cp1250.h"
 #include "base/error.h"
@@ -107,7 +108,7 @@ UpdateContext currentUpdateContext(const SettingsFile& settings) {
   return updateContext(ProgramDirectory(), settings, installedFromPackage());
 }
 
-std::string readSchoolIco(const SettingsFile& file) { return file.readString("LogONms", "ICO", kDefaultSchoolIco); }
+std::string readSchoolIco(const SettingsFile& file) { return file.readString("LogONms", "ICO", ""); }
 
 ProgramSettings readProgramSettings(const SettingsFile& file) {
   ProgramSettings s;
@@ -130,12 +131,8 @@ void requireSettings(const ProgramSettings& settings, bool web, bool canteen) {
   // box never breaks it.
   const std::string inFile = cz("V souboru nastavení\n") + pathText(settings.path) + "\n";
   if (settings.fileMissing && (web || canteen)) throw settingsFileMissing({settings.path});
-  const std::string& ico = settings.schoolIco;
-  if (ico.empty()) throw AppError::settings(inFile + cz("chybí IČO školy: klíč ICO v oddílu [LogONms] je prázdný."));
-  const bool eightDigits = ico.size() == 8 && ico.find_first_not_of("0123456789") == std::string::npos;
-  if (!eightDigits)
-    throw AppError::settings(inFile + cz("musí být IČO školy (klíč ICO v oddílu [LogONms]) přesně osm číslic, ne „") +
-                             ico + cz("“."));
+  if (const std::string fault = schoolIcoFault(settings.schoolIco); !fault.empty())
+    throw AppError::settings(inFile + fault);
   if (web && !settings.webSslModeInvalid.empty())
     throw AppError::settings(inFile + cz("má klíč SslMode v oddílu [Web] neznámou hodnotu „") +
                              settings.webSslModeInvalid +

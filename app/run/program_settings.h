@@ -11,32 +11,29 @@
 /// password at all.
 inline constexpr const char* kPasswordPlaceholder = "DOPLNTE-HESLO";
 
-/// The school ICO when the settings file names none.
-inline constexpr const char* kDefaultSchoolIco = "60418273";
-
 /// What the program takes from the settings file: the window reads it when it is first shown and again at each
 /// click of a command, the command line at each run.
 struct ProgramSettings {
   std::string path;  // the settings file's full path, as the operating system gives it
   CanteenSettings canteen;
   WebSettings web;
-  std::string schoolIco = kDefaultSchoolIco;  // "ICO" in section "LogONms", as written (checked by requireSettings)
-  bool fileMissing = false;                   // there is no file at `path`: every value is its default
-  bool canteenPasswordMissing = false;        // no "Password" in section "LogONms", or still kPasswordPlaceholder
-  bool webPasswordMissing = false;            // no "Password" in section "Web", or still kPasswordPlaceholder
-  std::string webSslModeInvalid;              // "SslMode" in section "Web" when it names no mode, as written
-  std::string canteenSslModeInvalid;          // "SslMode" in section "LogONms" when it names no mode, as written
+  std::string schoolIco;                // "ICO" in section "LogONms", as written (checked by requireSettings)
+  bool fileMissing = false;             // there is no file at `path`: every value is its default
+  bool canteenPasswordMissing = false;  // no "Password" in section "LogONms", or still kPasswordPlaceholder
+  bool webPasswordMissing = false;      // no "Password" in section "Web", or still kPasswordPlaceholder
+  std::string webSslModeInvalid;        // "SslMode" in section "Web" when it names no mode, as written
+  std::string canteenSslModeInvalid;    // "SslMode" in section "LogONms" when it names no mode, as written
 };
 
 /// Both connections' settings, the school ICO and which passwords the file lacks.
 ProgramSettings readProgramSettings(const SettingsFile& file);
 
-/// Section "LogONms", key "ICO", blanks and quotes removed; kDefaultSchoolIco when the key is missing.
+/// Section "LogONms", key "ICO", blanks and quotes removed; "" when the key is missing (no school is built in).
 std::string readSchoolIco(const SettingsFile& file);
 
 /// Before an operation tries any connection: throws AppError::settings, naming the settings file, the section and
-/// the key, when the school ICO is not exactly eight digits (it keys every web statement and names the table
-/// tmp<ICO>), when the password of a database the operation uses (`web`, `canteen`) is not in the file (or is
+/// the key, when the school ICO is no valid IČO (schoolIcoFault: it keys every web statement and names the
+/// table tmp<ICO>), when the password of a database the operation uses (`web`, `canteen`) is not in the file (or is
 /// still kPasswordPlaceholder), when the web database's SslMode names no mode, or when the canteen's IP or SQLport is
 /// no host or port (canteenAddressProblem); settingsFileMissing
 /// when the operation uses a database and there is no file.

@@ -25,6 +25,7 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\lunvera"
 !define SETTINGS_ENTRY "$SMPROGRAMS\${TITLE} – nastavení.lnk"
 !define GUIDE_ENTRY "$SMPROGRAMS\${TITLE} – příručka.lnk"
+!define CHECK_ENTRY "$SMPROGRAMS\${TITLE} – kontrola nastavení.lnk"
 
 !ifdef SIGN
   !uninstfinalize '"${SIGN}" "%1"' = 0
@@ -48,7 +49,7 @@ VIAddVersionKey /LANG=1029 "LegalCopyright" "lunvera developers"
 !define MUI_UNICON "${PROGRAM_DIR}/lunvera.ico"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_TITLE "Instalace je dokončena"
-!define MUI_FINISHPAGE_TEXT "Před prvním spuštěním programu vyplňte soubor nastavení lunvera.ini: obě hesla, adresu a databázi serveru jídelny, IČO školy a údaje webové databáze od poskytovatele. Otevře ho také položka nabídky Start „${TITLE} – nastavení“."
+!define MUI_FINISHPAGE_TEXT "Před prvním spuštěním programu vyplňte soubor nastavení lunvera.ini: IČO školy, adresu serveru jídelny a obě hesla (každé DOPLNTE-…). Otevře ho také položka nabídky Start „${TITLE} – nastavení“; položka „${TITLE} – kontrola nastavení“ pak ověří nastavení i spojení s oběma databázemi."
 !define MUI_FINISHPAGE_TEXT_LARGE
 !define MUI_FINISHPAGE_SHOWREADME ""
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Otevřít soubor nastavení v Poznámkovém bloku"
@@ -114,6 +115,9 @@ Section "lunvera" Program
   ; office's guide, which links to the IT person's.
   CreateShortcut "${SETTINGS_ENTRY}" "$WINDIR\notepad.exe" '"$INSTDIR\lunvera.ini"' "$WINDIR\notepad.exe" 0
   CreateShortcut "${GUIDE_ENTRY}" "$INSTDIR\dokumentace\prirucka-kancelar.html"
+  ; The IT person's check of the settings and both databases, in a console window that stays until a key.
+  CreateShortcut "${CHECK_ENTRY}" "$SYSDIR\cmd.exe" '/c ""$INSTDIR\lunvera.com" check & pause"' \
+    "$INSTDIR\lunvera.ico" 0
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${TITLE}"
@@ -135,6 +139,7 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${TITLE}.lnk"
   Delete "${SETTINGS_ENTRY}"
   Delete "${GUIDE_ENTRY}"
+  Delete "${CHECK_ENTRY}"
   !include "uninstall-files.nsh"
   Delete "$INSTDIR\revivazoz.ver"
   Delete "$INSTDIR\revivazoz.exe"

@@ -74,7 +74,7 @@ cp "$root"/docs/prirucka-*.html "$stage/dokumentace/"
 for picture in $(sed -n 's/.*<img src="\([^"]*\)".*/\1/p' "$root"/docs/prirucka-*.html | sort -u); do
   cp "$root/docs/$picture" "$stage/dokumentace/"
 done
-sed 's/$/\r/' "$root/dist/copyright" >"$stage/copyright.txt"
+sed 's/$/\r/' "$root/dist/windows/copyright.txt" >"$stage/copyright.txt"
 "$here/notices.sh" "$stage/THIRD-PARTY-NOTICES.txt"
 
 # The libraries the program and the plugins import, found in the prefix and MinGW's runtime folders; what is not

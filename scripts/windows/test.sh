@@ -168,6 +168,8 @@ done
 menuSettings="${menuEntry%.lnk} – nastavení.lnk"
 [ -f "$menuSettings" ] || fail "setup: no Start-menu entry for the settings file"
 [ -f "${menuEntry%.lnk} – příručka.lnk" ] || fail "setup: no Start-menu entry for the guide"
+menuCheck="${menuEntry%.lnk} – kontrola nastavení.lnk"
+[ -f "$menuCheck" ] || fail "setup: no Start-menu entry for the check of the settings"
 cmp -s "$program/lunvera.ini" "$installed/lunvera.ini" || fail "setup: the settings file installed is not the shipped one"
 # An update keeps the school's settings.
 printf '[LogONms]\r\nICO=12345678\r\n' >"$installed/lunvera.ini"
@@ -315,6 +317,8 @@ checkRelease() { # DIR WHAT
   "$root/tests/check_guides.sh" "$1/dokumentace" || fail "$2: the guides"
   local f dll
   for f in copyright.txt THIRD-PARTY-NOTICES.txt; do [ -s "$1/$f" ] || fail "$2: no $f"; done
+  # The copyright is written for Windows: it names no Linux path.
+  ! grep -q '/usr/' "$1/copyright.txt" || fail "$2: copyright.txt points to a Linux path"
   head -c 3 "$1/THIRD-PARTY-NOTICES.txt" | cmp -s - <(printf '\xef\xbb\xbf') || fail "$2: the notices have no BOM"
   # Each DLL by its path in the folder (platforms\qwindows.dll), or its folder's "*.dll" (plugin\*.dll).
   for dll in $(cd "$1" && find . -name '*.dll' | sed 's|^\./||; s|/|\\|g' | sort); do
@@ -383,7 +387,7 @@ sleep 1
 # VERIFY_CA and VERIFY_IDENTITY make before the login. The test CA is in no store Wine trusts (Wine's root store
 # is the Linux host's, left as it is).
 tlsLogin() { # MODE CA-LINE: prints what the command said
-  printf '[LogONms]\r\nIP=127.0.0.1\r\nSQLport=9\r\nPassword=kanc-heslo-1\r\n[Web]\r\nHost=127.0.0.1\r\nPort=%s\r\nUser=dazedivEZE\r\nPassword=spatne-heslo-2\r\nSslMode=%s\r\n%s\r\n' \
+  printf '[LogONms]\r\nICO=60418273\r\nIP=127.0.0.1\r\nSQLport=9\r\nPassword=kanc-heslo-1\r\n[Web]\r\nHost=127.0.0.1\r\nPort=%s\r\nUser=dazedivEZE\r\nPassword=spatne-heslo-2\r\nSslMode=%s\r\n%s\r\n' \
     "$(cat "$tlsServer/port")" "$1" "$2" >"$work/tls.ini"
   (cd "$work" && wine "$installed/lunvera.com" upload --settings "Z:$work/tls.ini" 2>&1 | tr -d '\r') || true
 }
@@ -414,6 +418,7 @@ sleep 2
 [ ! -e "$installed/lunvera.exe" ] || fail "uninstall: lunvera.exe is still there"
 [ ! -e "$menuEntry" ] || fail "uninstall: the Start-menu entry is still there"
 [ ! -e "$menuSettings" ] || fail "uninstall: the Start-menu entry for the settings file is still there"
+[ ! -e "$menuCheck" ] || fail "uninstall: the Start-menu entry for the check of the settings is still there"
 [ -f "$installed/lunvera.ini" ] || fail "uninstall: the school's lunvera.ini was removed"
 
 say "done"

@@ -32,6 +32,9 @@ class RecordingShell : public Shell {
   /// Everything shown, one line per event, in UTF-8: "Button1 disabled", "status: hotovo",
   /// "box information: Přeneseno na server.", "protocol shown: izmeny.txt", ...
   std::vector<std::string> events;
+  /// The files keptFile named, in order (no event: they are the operation's files, not what the operator sees).
+  std::vector<std::string> keptFiles;
+  void keptFile(const std::string& path) override { keptFiles.push_back(path); }
   /// The events joined by "\n" (each followed by "\n").
   std::string eventText() const;
   /// Only the message boxes, joined like eventText().

@@ -5,8 +5,8 @@
 
 #include "base/platform.h"
 
-std::string settingsText(const WebSettings& web, const CanteenSettings& canteen) {
-  return "[LogONms]\r\nIP=" + canteen.host + "\r\nSQLport=" + std::to_string(canteen.port) +
+std::string settingsText(const WebSettings& web, const CanteenSettings& canteen, const std::string& ico) {
+  return "[LogONms]\r\nICO=" + ico + "\r\nIP=" + canteen.host + "\r\nSQLport=" + std::to_string(canteen.port) +
          "\r\nUser=" + canteen.user + "\r\nPassword=" + canteen.password + "\r\nDatabase=" + canteen.database +
          "\r\n[Web]\r\nHost=" + web.host + "\r\nPort=" + std::to_string(web.port) + "\r\nUser=" + web.user +
          "\r\nPassword=" + web.password + "\r\nDatabase=" + web.database + "\r\n";

@@ -7,7 +7,7 @@
 
 /// The text of a settings file whose sections [LogONms] and [Web] name the servers of `canteen` and `web`: host,
 /// port, user, password and database; every other key left at its default.
-std::string settingsText(const WebSettings& web, const CanteenSettings& canteen);
+std::string settingsText(const WebSettings& web, const CanteenSettings& canteen, const std::string& ico = "60418273");
 
 /// The settings file "lunvera.ini" beside the test program for the life of the object; an existing one is put
 /// back afterwards.
