@@ -397,7 +397,7 @@ TEST(TForm1, FirstStartNamesTheSettingsStillToFillIn) {
   const std::string passwords =
       "  Password v oddílu [LogONms]: heslo k databázi stravného\n"
       "  Password v oddílu [Web]: heslo k webové databázi\n";
-  const std::string later = " Změny platí od příštího spuštění programu.";
+  const std::string later = " Uložené změny platí hned od dalšího příkazu.";
   const std::string inFile = "Program ještě není nastaven. Soubor nastavení\n";
   const std::string placeholders = "\nneobsahuje tyto klíče, nebo v nich je ještě DOPLNTE-…:\n";
   // The example as shipped with only the passwords filled in: the ICO and the canteen's address are still to do.

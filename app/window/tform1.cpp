@@ -147,7 +147,7 @@ bool TForm1::offerSetup() {
     const std::string question =
         gaps.fileMissing ? cz("Vytvořit soubor nastavení a otevřít ho?") : cz("Otevřít soubor nastavení?");
     const std::string text =
-        setupGapsText(gaps) + "\n\n" + question + cz(" Změny platí od příštího spuštění programu.");
+        setupGapsText(gaps) + "\n\n" + question + cz(" Uložené změny platí hned od dalšího příkazu.");
     if (messageBox(BoxKind::Confirmation, text) != BoxAnswer::Yes) return;
     if (gaps.fileMissing) createSettingsFile(gaps.path);
     if (openSettingsFile)
