@@ -265,7 +265,7 @@ TEST(TForm1, FormShowReadsSettingsOnce) {
 // opens one with it.
 TEST(TForm1, EachClickUsesTheSettingsFileAsItIsThen) {
   WebDb web;
-  web.exec("INSERT INTO skola (ICO) VALUES ('60418273'), ('12345678')");
+  web.exec("INSERT INTO skola (ICO) VALUES ('60418273'), ('12345679')");
   ScopedWorkDir work;
   WebSettings unfilled = web.settings();
   unfilled.password = kPasswordPlaceholder;
@@ -284,15 +284,15 @@ TEST(TForm1, EachClickUsesTheSettingsFileAsItIsThen) {
   const unsigned long session = form.components().ZConnection1.threadId();
   ASSERT_NE(session, 0u);
 
-  file.rewrite("[LogONms]\r\nICO=12345678\r\n" +
+  file.rewrite("[LogONms]\r\nICO=12345679\r\n" +
                settingsText(web.settings(), CanteenSettings{}).substr(std::string("[LogONms]\r\n").size()));
   // The settings dialog reads the school of its click too.
   auto* dialog = new TFinternet2(form.components().ZConnection1, &form);
   form.Finternet2 = dialog;
   onNextModal([&](QWidget*) { dialog->suiButton1->click(); }, [&] { form.Button3Click(form.Button3); });
-  EXPECT_EQ(readFile(work.file("a.txt")), "select * from skola WHERE ICO='12345678';\r\n");
+  EXPECT_EQ(readFile(work.file("a.txt")), "select * from skola WHERE ICO='12345679';\r\n");
   form.Button1->click();
-  EXPECT_EQ(stamped(), "12345678\n60418273\n");
+  EXPECT_EQ(stamped(), "12345679\n60418273\n");
   EXPECT_EQ(form.components().ZConnection1.threadId(), session) << "the same settings keep the session";
 
   file.rewrite(settingsText(web.settings(), CanteenSettings{}) + "StatementTimeout=300\r\n");  // in [Web], the last

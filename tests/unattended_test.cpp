@@ -583,7 +583,7 @@ TEST_F(Unattended, ConfigurationLeftByAKillDuringTheCanteenLoginGoesAtTheNextSta
   SilentServer silent;
   {
     std::ofstream out(school.ini, std::ios::binary | std::ios::trunc);
-    out << "[LogONms]\nIP=127.0.0.1\nSQLport=" << silent.port()
+    out << "[LogONms]\nICO=60418273\nIP=127.0.0.1\nSQLport=" << silent.port()
         << "\nPassword=heslo\nSslMode=REQUIRED\nConnectTimeout=120\n[Web]\nHost=127.0.0.1\nPort=" << school.web.port()
         << "\nUser=" << school.web.user() << "\nPassword=" << school.web.password()
         << "\nDatabase=" << school.web.database() << "\nCompress=no\n";

@@ -1,10 +1,12 @@
 #include "upload/upload_run.h"
 
+#include <optional>
 #include <utility>
 
 #include "base/error.h"
 #include "db/blocked_import.h"
 #include "db/components.h"
+#include "db/school_row.h"
 #include "db/sql_literal.h"
 #include "shell/run_context.h"
 #include "shell/shell.h"
@@ -23,16 +25,9 @@ namespace {
 // Whether the change import has read every change made on the web (precteno not earlier than poslzmena). A school
 // the web has no row for is refused: its data would lie on the web under a number the web service does not know.
 bool webChangesRead(Components& c, const RunContext& context) {
-  Query& query = c.ZQuery1;
-  query.openSql({"select * from skola WHERE ICO=" + webText(context.ico) + ";"});
-  if (query.eof()) {
-    query.close();
-    throw AppError::unknownSchool(context.ico, context.settingsPath);
-  }
-  const DateTime lastChange = query.asDateTime("poslzmena");
-  const DateTime lastRead = query.asDateTime("precteno");
-  query.close();
-  return lastRead >= lastChange;
+  const std::optional<SchoolRow> row = readSchoolRow(c.ZQuery1, context.ico);
+  if (!row) throw AppError::unknownSchool(context.ico, context.settingsPath);
+  return row->precteno >= row->poslzmena;
 }
 
 void runClosingScript(UploadContext& run) {

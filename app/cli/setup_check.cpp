@@ -17,6 +17,7 @@
 #include "db/canteen_connection.h"
 #include "db/connection.h"
 #include "db/query.h"
+#include "db/school_row.h"
 #include "db/sql_literal.h"
 #include "db/web_connection.h"
 
@@ -163,9 +164,7 @@ void checkWeb(Report& report, const ProgramSettings& s, const std::vector<std::s
   const std::string school = cz("škola s IČO ") + s.schoolIco + cz(" ve webové databázi (tabulka skola)");
   try {
     Query ZQuery1("ZQuery1", ZConnection1);  // web database
-    ZQuery1.openSql({"select ICO from skola WHERE ICO=" + webText(s.schoolIco) + ";"});
-    const bool found = !ZQuery1.eof();
-    ZQuery1.close();
+    const bool found = readSchoolRow(ZQuery1, s.schoolIco).has_value();
     if (found)
       report.line(Verdict::Ok, school, cz("nalezena"));
     else

@@ -19,6 +19,7 @@
 #include "app/window/title_bar.h"
 #include "base/cp1250.h"
 #include "base/date_time.h"
+#include "db/school_row.h"
 #include "db/sql_literal.h"
 
 namespace {
@@ -160,10 +161,9 @@ bool TFinternet2::fieldsMayBeLeft() const {
 
 void TFinternet2::FormShow() {
   suiButton2->setEnabled(false);
-  const std::string select = "select * from skola WHERE ICO=" + webText(context_.ico) + ";";
-  DateTime stamps[3] = {}, outage[2] = {};
-  std::string times[2];
-  bool outageStored = false, found = false;
+  const std::string select = schoolRowStatement(context_.ico);
+  SchoolRow row;
+  bool found = false;
   runWork_([&] {
     ZQuery2.close();
     ZQuery2.clearSql();
@@ -171,28 +171,21 @@ void TFinternet2::FormShow() {
     ZQuery2.saveSql("a.txt");
     ZQuery2.open();
     found = !ZQuery2.eof();
-    outageStored = !ZQuery2.isNull("VYLUKA_OD") || !ZQuery2.isNull("VYLUKA_DO");
-    stamps[0] = ZQuery2.asDateTime("POSLZMENA");
-    stamps[1] = ZQuery2.asDateTime("PRECTENO");
-    stamps[2] = ZQuery2.asDateTime("ZAPSANO");
-    times[0] = ZQuery2.asString("STOP_OD");
-    times[1] = ZQuery2.asString("STOP_DO");
-    outage[0] = ZQuery2.asDateTime("VYLUKA_OD");
-    outage[1] = ZQuery2.asDateTime("VYLUKA_DO");
+    if (found) row = schoolRowAt(ZQuery2);
     ZQuery2.close();
   });
   // A school the web does not know has no settings to edit: nothing would be stored.
   unknownSchool_ = !found;
   if (!found) throw AppError::unknownSchool(context_.ico, context_.settingsPath);
-  suiEdit1->setText(toQString(displayDateTime(stamps[0])));
-  suiEdit2->setText(toQString(displayDateTime(stamps[1])));
-  suiEdit3->setText(toQString(displayDateTime(stamps[2])));
-  suiMaskEdit1->setMaskedText(toQString(times[0]));
-  suiMaskEdit2->setMaskedText(toQString(times[1]));
-  DateEdit1->setDate(outage[0]);
-  DateEdit2->setDate(outage[1]);
+  suiEdit1->setText(toQString(displayDateTime(row.poslzmena)));
+  suiEdit2->setText(toQString(displayDateTime(row.precteno)));
+  suiEdit3->setText(toQString(displayDateTime(row.zapsano)));
+  suiMaskEdit1->setMaskedText(toQString(row.stopOd));
+  suiMaskEdit2->setMaskedText(toQString(row.stopDo));
+  DateEdit1->setDate(row.vylukaOd);
+  DateEdit2->setDate(row.vylukaDo);
   // What is stored: writing only the service window keeps a stored outage.
-  suiCheckBox1->setChecked(outageStored);
+  suiCheckBox1->setChecked(row.outageStored);
   suiButton2->setEnabled(true);
 }
 
