@@ -363,6 +363,34 @@ struct CanteenConnection::Impl {
     throw AppError::canteen(std::move(message)).withCause(collected.cause);
   }
 
+  // The current result's column names, kinds and text widths into `result`; returns the columns' server types.
+  std::vector<int> readColumns(int columns, ResultSet& result) const {
+    std::vector<int> types;
+    for (int c = 1; c <= columns; ++c) {
+      const char* name = dbcolname(proc, c);
+      result.columnNames.emplace_back(name ? name : "");
+      types.push_back(dbcoltype(proc, c));
+      result.columnKinds.push_back(kindOf(types.back()));
+      result.columnWidths.push_back(isCharType(types.back()) ? static_cast<int>(dbcollen(proc, c)) : 0);
+    }
+    return types;
+  }
+
+  // The current row's cells and NULL flags onto `result`.
+  void readRow(int columns, const std::vector<int>& types, ResultSet& result) const {
+    for (int c = 1; c <= columns; ++c) {
+      const BYTE* data = dbdata(proc, c);
+      if (data == nullptr) {
+        result.cells.emplace_back();
+        result.nulls.push_back(true);
+        continue;
+      }
+      const size_t i = static_cast<size_t>(c - 1);
+      result.cells.push_back(valueOf(proc, types[i], result.columnKinds[i], data, dbdatlen(proc, c)));
+      result.nulls.push_back(false);
+    }
+  }
+
   // Sends one batch and reads all its results; rows of the first result with columns are kept.
   ResultSet run(const std::string& sql) {
     Collecting collecting(collected);
@@ -392,13 +420,7 @@ struct CanteenConnection::Impl {
       std::vector<int> types;
       if (keep) {
         haveColumns = true;
-        for (int c = 1; c <= columns; ++c) {
-          const char* name = dbcolname(proc, c);
-          result.columnNames.emplace_back(name ? name : "");
-          types.push_back(dbcoltype(proc, c));
-          result.columnKinds.push_back(kindOf(types.back()));
-          result.columnWidths.push_back(isCharType(types.back()) ? static_cast<int>(dbcollen(proc, c)) : 0);
-        }
+        types = readColumns(columns, result);
       }
       for (;;) {
         const STATUS row = dbnextrow(proc);
@@ -408,17 +430,7 @@ struct CanteenConnection::Impl {
           break;
         }
         if (!keep || row != REG_ROW) continue;
-        for (int c = 1; c <= columns; ++c) {
-          const BYTE* data = dbdata(proc, c);
-          if (data == nullptr) {
-            result.cells.emplace_back();
-            result.nulls.push_back(true);
-            continue;
-          }
-          const size_t i = static_cast<size_t>(c - 1);
-          result.cells.push_back(valueOf(proc, types[i], result.columnKinds[i], data, dbdatlen(proc, c)));
-          result.nulls.push_back(false);
-        }
+        readRow(columns, types, result);
       }
       if (!ok) break;
     }
