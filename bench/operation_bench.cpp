@@ -133,6 +133,52 @@ int printSummary(const CaptureSummary& summary) {
   return 0;
 }
 
+// Seconds from each status text to the next one (the last to the end of the operation).
+void printStatusTimes(const TimingShell& shell, TimingShell::Clock::time_point start,
+                      std::chrono::duration<double> wall) {
+  for (size_t i = 0; i < shell.statuses.size(); ++i) {
+    const auto until = i + 1 < shell.statuses.size()
+                           ? shell.statuses[i + 1].first
+                           : start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(wall);
+    const std::chrono::duration<double> spent = until - shell.statuses[i].first;
+    std::printf("status %.3f s: %s\n", spent.count(), utf8FromCp1250(shell.statuses[i].second).c_str());
+  }
+}
+
+// Runs the import or the upload for the sample school and prints its report; 1 when it failed.
+int runOperation(const std::string& operation, const WebSettings& web, const CanteenSettings& canteen) {
+  TimingShell shell;
+  Components c(web, canteen);
+  std::string failure;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    const RunContext school{"60418273"};
+    if (operation == "import")
+      changeImport(shell, c, school);
+    else
+      uploadRun(shell, c, school);
+  } catch (const AppError& error) {
+    failure = utf8FromCp1250(error.message());
+  }
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  const unsigned long webThread = c.ZConnection1.threadId();
+
+  printReport(operation, wall.count(), webThread);
+  printStatusTimes(shell, start, wall);
+  const std::string boxes = shell.boxText();
+  std::fputs(boxes.c_str(), stdout);
+  if (!failure.empty()) {
+    std::printf("error: %s\n", failure.c_str());
+    return 1;
+  }
+  const char* success = operation == "import" ? "Změny zapsány." : "Přeneseno na server.";
+  if (boxes.find(success) == std::string::npos) {
+    std::printf("error: the operation did not end with \"%s\"\n", success);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 static int run(int argc, char** argv) {
@@ -175,43 +221,7 @@ static int run(int argc, char** argv) {
   canteen.password = option("--canteen-password", "Kpt#5093");
   canteen.database = option("--canteen-db", "TORAS_RADAZAD_BRELO");
 
-  TimingShell shell;
-  Components c(web, canteen);
-  std::string failure;
-  const auto start = std::chrono::steady_clock::now();
-  try {
-    const RunContext school{"60418273"};
-    if (operation == "import")
-      changeImport(shell, c, school);
-    else
-      uploadRun(shell, c, school);
-  } catch (const AppError& error) {
-    failure = utf8FromCp1250(error.message());
-  }
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  const unsigned long webThread = c.ZConnection1.threadId();
-
-  printReport(operation, wall.count(), webThread);
-  // Seconds from each status text to the next one (the last to the end of the operation).
-  for (size_t i = 0; i < shell.statuses.size(); ++i) {
-    const auto until = i + 1 < shell.statuses.size()
-                           ? shell.statuses[i + 1].first
-                           : start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(wall);
-    const std::chrono::duration<double> spent = until - shell.statuses[i].first;
-    std::printf("status %.3f s: %s\n", spent.count(), utf8FromCp1250(shell.statuses[i].second).c_str());
-  }
-  const std::string boxes = shell.boxText();
-  std::fputs(boxes.c_str(), stdout);
-  if (!failure.empty()) {
-    std::printf("error: %s\n", failure.c_str());
-    return 1;
-  }
-  const char* success = operation == "import" ? "Změny zapsány." : "Přeneseno na server.";
-  if (boxes.find(success) == std::string::npos) {
-    std::printf("error: the operation did not end with \"%s\"\n", success);
-    return 1;
-  }
-  return 0;
+  return runOperation(operation, web, canteen);
 }
 
 int main(int argc, char** argv) {

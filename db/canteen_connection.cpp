@@ -351,12 +351,44 @@ struct CanteenConnection::Impl {
   Collected collected;
   bool answerLost = false;  // see CanteenConnection::answerLost
 
+  LOGINREC* createLogin() const;
+  void reportFailedLogin(const CanteenConnection& owner, bool ownConfig, const std::string& address);
+  void startSession(DBPROCESS* opened);
+
   // Raises the collected reports when a call failed or the server reported an error.
   void check(bool ok) const {
     if (ok && !collected.serverError) return;
     std::string message = collected.message();
     if (message.empty()) message = "SQL Error: statement failed \r";
     throw AppError::canteen(std::move(message)).withCause(collected.cause);
+  }
+
+  // The current result's column names, kinds and text widths into `result`; returns the columns' server types.
+  std::vector<int> readColumns(int columns, ResultSet& result) const {
+    std::vector<int> types;
+    for (int c = 1; c <= columns; ++c) {
+      const char* name = dbcolname(proc, c);
+      result.columnNames.emplace_back(name ? name : "");
+      types.push_back(dbcoltype(proc, c));
+      result.columnKinds.push_back(kindOf(types.back()));
+      result.columnWidths.push_back(isCharType(types.back()) ? static_cast<int>(dbcollen(proc, c)) : 0);
+    }
+    return types;
+  }
+
+  // The current row's cells and NULL flags onto `result`.
+  void readRow(int columns, const std::vector<int>& types, ResultSet& result) const {
+    for (int c = 1; c <= columns; ++c) {
+      const BYTE* data = dbdata(proc, c);
+      if (data == nullptr) {
+        result.cells.emplace_back();
+        result.nulls.push_back(true);
+        continue;
+      }
+      const size_t i = static_cast<size_t>(c - 1);
+      result.cells.push_back(valueOf(proc, types[i], result.columnKinds[i], data, dbdatlen(proc, c)));
+      result.nulls.push_back(false);
+    }
   }
 
   // Sends one batch and reads all its results; rows of the first result with columns are kept.
@@ -388,13 +420,7 @@ struct CanteenConnection::Impl {
       std::vector<int> types;
       if (keep) {
         haveColumns = true;
-        for (int c = 1; c <= columns; ++c) {
-          const char* name = dbcolname(proc, c);
-          result.columnNames.emplace_back(name ? name : "");
-          types.push_back(dbcoltype(proc, c));
-          result.columnKinds.push_back(kindOf(types.back()));
-          result.columnWidths.push_back(isCharType(types.back()) ? static_cast<int>(dbcollen(proc, c)) : 0);
-        }
+        types = readColumns(columns, result);
       }
       for (;;) {
         const STATUS row = dbnextrow(proc);
@@ -404,17 +430,7 @@ struct CanteenConnection::Impl {
           break;
         }
         if (!keep || row != REG_ROW) continue;
-        for (int c = 1; c <= columns; ++c) {
-          const BYTE* data = dbdata(proc, c);
-          if (data == nullptr) {
-            result.cells.emplace_back();
-            result.nulls.push_back(true);
-            continue;
-          }
-          const size_t i = static_cast<size_t>(c - 1);
-          result.cells.push_back(valueOf(proc, types[i], result.columnKinds[i], data, dbdatlen(proc, c)));
-          result.nulls.push_back(false);
-        }
+        readRow(columns, types, result);
       }
       if (!ok) break;
     }
@@ -467,6 +483,71 @@ CanteenConnection::~CanteenConnection() {
   }
 }
 
+// A login record with the settings' user, password and client charset, the protocol version and packet size.
+LOGINREC* CanteenConnection::Impl::createLogin() const {
+  LOGINREC* login = dblogin();
+  if (!login) check(false);
+  DBSETLUSER(login, settings.user.c_str());
+  DBSETLPWD(login, settings.password.c_str());
+  DBSETLCHARSET(login, "CP1250");
+  // FreeTDS's "auto" would probe other protocol versions; the server speaks TDS 7.4.
+  dbsetlversion(login, DBVERSION_74);
+  // The largest packet SQL Server takes (it answers with the size it grants): a source query's rows arrive in an
+  // eighth of the reads of the default 4096 bytes, and each read is a round through the system (under Wine a
+  // call into its server).
+  DBSETLPACKET(login, 32767);
+  return login;
+}
+
+// Raises why dbopen failed, naming the server by `address` also where a private configuration (`ownConfig`)
+// gave the library its own server name.
+void CanteenConnection::Impl::reportFailedLogin(const CanteenConnection& owner, bool ownConfig,
+                                                const std::string& address) {
+  Collected& c = collected;
+  // The library names the server as dbopen was given it: the operator reads the address.
+  const std::string ownName = std::string("(") + PrivateConfig::server + ")";
+  for (size_t at = c.libraryErrors.find(ownName); ownConfig && at != std::string::npos;
+       at = c.libraryErrors.find(ownName, at))
+    c.libraryErrors.replace(at, ownName.size(), "(" + address + ")");
+  if (c.message().empty()) throw AppError::cannotConnect().withCause(ErrorCause::Unreachable);
+  // The server was reached and dropped the login without a word of its own: the TLS negotiation failed
+  // (no encryption where it must be, a certificate that fails, or a server requiring what DISABLED refuses).
+  if (ownConfig && !c.noLink && !c.serverError) {
+    AppError error = AppError::canteen(c.message());
+    ErrorOrigin origin = owner.errorOrigin();
+    origin.connecting = true;
+    origin.tls = true;
+    error.setOrigin(std::move(origin));
+    throw error;
+  }
+  check(false);
+}
+
+// Takes the opened connection and sets its session up; on failure the connection is closed again.
+void CanteenConnection::Impl::startSession(DBPROCESS* opened) {
+  try {
+    {
+      Collecting collecting(collected);
+      proc = opened;
+      check(dbuse(opened, settings.database.c_str()) == SUCCEED);
+      // The client-side limit on text read back; the server's own limit follows in the next batch.
+      check(dbsetopt(opened, DBTEXTLIMIT, "2147483647", 0) == SUCCEED);
+    }
+    run("set textsize 2147483647 set quoted_identifier on");
+    run("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    // The login's default language sets the date format ('2026-02-01' is 2 January under a Czech one): the
+    // 'yyyy-mm-dd' literals of the import and of the source queries must read as year, month, day.
+    run("SET DATEFORMAT ymd");
+    // A server's "user options" may start a session with ANSI_NULLS or implicit transactions on: the upload's
+    // "PRECTENO=null" must find the NULL rows, and every statement must commit by itself.
+    run("SET ANSI_NULLS OFF SET IMPLICIT_TRANSACTIONS OFF");
+  } catch (...) {
+    proc = nullptr;
+    dbclose(opened);
+    throw;
+  }
+}
+
 void CanteenConnection::open() {
   if (impl_->proc) return;
   BusyScope busy;
@@ -483,17 +564,7 @@ void CanteenConnection::open() {
     // A server that accepts and never answers must end in an error, not hang the program.
     dbsetlogintime(s.connectTimeout);
     dbsettime(s.statementTimeout);
-    LOGINREC* login = dblogin();
-    if (!login) impl_->check(false);
-    DBSETLUSER(login, s.user.c_str());
-    DBSETLPWD(login, s.password.c_str());
-    DBSETLCHARSET(login, "CP1250");
-    // FreeTDS's "auto" would probe other protocol versions; the server speaks TDS 7.4.
-    dbsetlversion(login, DBVERSION_74);
-    // The largest packet SQL Server takes (it answers with the size it grants): a source query's rows arrive in an
-    // eighth of the reads of the default 4096 bytes, and each read is a round through the system (under Wine a
-    // call into its server).
-    DBSETLPACKET(login, 32767);
+    LOGINREC* login = impl_->createLogin();
     // PREFERRED is FreeTDS's own default; the other modes go through a configuration of this connection's own.
     std::unique_ptr<PrivateConfig> config;
     if (s.sslMode != SslMode::Preferred) {
@@ -507,48 +578,9 @@ void CanteenConnection::open() {
     const std::string address = s.host + ":" + std::to_string(s.port);
     proc = dbopen(login, config ? PrivateConfig::server : address.c_str());
     dbloginfree(login);
-    if (!proc) {
-      Collected& c = impl_->collected;
-      // The library names the server as dbopen was given it: the operator reads the address.
-      const std::string ownName = std::string("(") + PrivateConfig::server + ")";
-      for (size_t at = c.libraryErrors.find(ownName); config && at != std::string::npos;
-           at = c.libraryErrors.find(ownName, at))
-        c.libraryErrors.replace(at, ownName.size(), "(" + address + ")");
-      if (c.message().empty()) throw AppError::cannotConnect().withCause(ErrorCause::Unreachable);
-      // The server was reached and dropped the login without a word of its own: the TLS negotiation failed
-      // (no encryption where it must be, a certificate that fails, or a server requiring what DISABLED refuses).
-      if (config && !c.noLink && !c.serverError) {
-        AppError error = AppError::canteen(c.message());
-        ErrorOrigin origin = errorOrigin();
-        origin.connecting = true;
-        origin.tls = true;
-        error.setOrigin(std::move(origin));
-        throw error;
-      }
-      impl_->check(false);
-    }
+    if (!proc) impl_->reportFailedLogin(*this, config != nullptr, address);
   }
-  try {
-    {
-      Collecting collecting(impl_->collected);
-      impl_->proc = proc;
-      impl_->check(dbuse(proc, s.database.c_str()) == SUCCEED);
-      // The client-side limit on text read back; the server's own limit follows in the next batch.
-      impl_->check(dbsetopt(proc, DBTEXTLIMIT, "2147483647", 0) == SUCCEED);
-    }
-    impl_->run("set textsize 2147483647 set quoted_identifier on");
-    impl_->run("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
-    // The login's default language sets the date format ('2026-02-01' is 2 January under a Czech one): the
-    // 'yyyy-mm-dd' literals of the import and of the source queries must read as year, month, day.
-    impl_->run("SET DATEFORMAT ymd");
-    // A server's "user options" may start a session with ANSI_NULLS or implicit transactions on: the upload's
-    // "PRECTENO=null" must find the NULL rows, and every statement must commit by itself.
-    impl_->run("SET ANSI_NULLS OFF SET IMPLICIT_TRANSACTIONS OFF");
-  } catch (...) {
-    impl_->proc = nullptr;
-    dbclose(proc);
-    throw;
-  }
+  impl_->startSession(proc);
 }
 
 bool CanteenConnection::connected() const { return impl_->proc != nullptr; }

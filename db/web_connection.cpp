@@ -219,17 +219,19 @@ WebConnection::~WebConnection() {
   close();
 }
 
-void WebConnection::open() {
-  std::lock_guard using_(impl_->use);
-  if (impl_->mysql) return;
-  BusyScope busy;
-  const WebSettings& s = impl_->settings;
-  // A CA file that cannot be read would only show as a certificate that fails; name the file instead.
+namespace {
+
+// A CA file that cannot be read would only show as a certificate that fails; name the file instead.
+void checkCaReadable(const WebSettings& s) {
   if ((s.sslMode == SslMode::VerifyCa || s.sslMode == SslMode::VerifyIdentity) && !s.sslCa.empty()) {
     std::FILE* ca = std::fopen(s.sslCa.c_str(), "rb");
     if (!ca) throw AppError::fileOpen(s.sslCa, errno);
     std::fclose(ca);
   }
+}
+
+// A client handle with the settings' compression, plugin folder, timeouts and TLS options, not yet connected.
+MYSQL* createClient(const WebSettings& s) {
   MYSQL* mysql = mysql_init(nullptr);
   if (!mysql) throw AppError::cannotConnect();
   if (s.compress) mysql_options(mysql, MYSQL_OPT_COMPRESS, nullptr);
@@ -247,6 +249,30 @@ void WebConnection::open() {
     mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &seconds);
   }
   setTlsOptions(mysql, s);
+  return mysql;
+}
+
+// The session's one setup statement; on failure the handle is closed and the server's error raised.
+void setCharset(MYSQL* mysql, const WebSettings& s) {
+  static const std::string charset = "SET CHARACTER SET cp1250";
+  const Clock::time_point charsetStart = Clock::now();
+  if (mysql_real_query(mysql, charset.data(), charset.size()) != 0) {
+    const std::string text = mysql_error(mysql);
+    const ErrorCause cause = causeOf(mysql_errno(mysql), charsetStart, s.statementTimeout);
+    mysql_close(mysql);
+    throw AppError::sql(text).withCause(cause);
+  }
+}
+
+}  // namespace
+
+void WebConnection::open() {
+  std::lock_guard using_(impl_->use);
+  if (impl_->mysql) return;
+  BusyScope busy;
+  const WebSettings& s = impl_->settings;
+  checkCaReadable(s);
+  MYSQL* mysql = createClient(s);
   // A refusal for TLS carries its origin already, so that the hint names the TLS keys.
   auto tlsRefusal = [&](const std::string& text) {
     mysql_close(mysql);
@@ -271,14 +297,7 @@ void WebConnection::open() {
   }
   // The library falls back to clear text for a server without TLS unless it also checks the host name.
   if (mustEncrypt(s.sslMode) && mysql_get_ssl_cipher(mysql) == nullptr) throw tlsRefusal(noTlsText);
-  static const std::string charset = "SET CHARACTER SET cp1250";
-  const Clock::time_point charsetStart = Clock::now();
-  if (mysql_real_query(mysql, charset.data(), charset.size()) != 0) {
-    const std::string text = mysql_error(mysql);
-    const ErrorCause cause = causeOf(mysql_errno(mysql), charsetStart, s.statementTimeout);
-    mysql_close(mysql);
-    throw AppError::sql(text).withCause(cause);
-  }
+  setCharset(mysql, s);
   impl_->mysql = mysql;
   impl_->lastUse = Clock::now();
 }

@@ -71,6 +71,15 @@ TFinternet2::TFinternet2(WebConnection& connection, QWidget* parent)
   ZQuery2.addSql("select * from skola");
 
   const QString caption = toQString(cz("Nastavení internetu"));
+  createFrame(caption);
+  createControls();
+  nameControls();
+  setUpKeyboard();
+  connectControls();
+}
+
+// The dialog's size, face and font, its own title bar and the client area the controls are placed in.
+void TFinternet2::createFrame(const QString& caption) {
   setObjectName(QStringLiteral("Finternet2"));
   setWindowTitle(caption);
   setFixedSize(kClientWidth + 2 * kFrameWidth, TitleBar::kHeight + kClientHeight + kFrameWidth);
@@ -85,7 +94,10 @@ TFinternet2::TFinternet2(WebConnection& connection, QWidget* parent)
 
   client = new QWidget(this);
   client->setGeometry(kFrameWidth, TitleBar::kHeight, kClientWidth, kClientHeight);
+}
 
+// The labels, fields and buttons, each in its place in the client area.
+void TFinternet2::createControls() {
   Label5 = makeLabel(client, "Poslední změna přihlášení/odhlášení", 30, 53);
   suiEdit1 = makeReadOnlyField(client, 320, 50);
   Label6 = makeLabel(client, "Poslední čtení z internetu do stravného", 30, 83);
@@ -106,7 +118,10 @@ TFinternet2::TFinternet2(WebConnection& connection, QWidget* parent)
   Label2 = makeLabel(client, "do", 340, 208);
   DateEdit2 = place(new DateEdit(client), 375, 205, 121, 28);
   suiButton2 = makeButton(client, "Zapsat", 520, 205);
+}
 
+// Gives each control its own name as its object name, so that it can be found by it.
+void TFinternet2::nameControls() {
   const std::pair<QWidget*, const char*> names[] = {{Label5, "Label5"},
                                                     {suiEdit1, "suiEdit1"},
                                                     {Label6, "Label6"},
@@ -125,7 +140,10 @@ TFinternet2::TFinternet2(WebConnection& connection, QWidget* parent)
                                                     {DateEdit2, "DateEdit2"},
                                                     {suiButton2, "suiButton2"}};
   for (const auto& [widget, name] : names) widget->setObjectName(QString::fromLatin1(name));
+}
 
+// The tab order, the first focus, and the buttons as they start: neither takes Enter, "Zapsat" disabled.
+void TFinternet2::setUpKeyboard() {
   // The editable fields first, group by group as they read (the service window, then the outage), then the
   // buttons, then the read-only stamps.
   QWidget* tabOrder[] = {suiMaskEdit1, suiMaskEdit2, suiCheckBox1, DateEdit1, DateEdit2,
@@ -138,7 +156,10 @@ TFinternet2::TFinternet2(WebConnection& connection, QWidget* parent)
   suiButton2->setAutoDefault(false);
   // Nothing to write until a showing has read the school's stored values.
   suiButton2->setEnabled(false);
+}
 
+// What the dates and the buttons do when edited or clicked.
+void TFinternet2::connectControls() {
   // A date typed or picked is an outage to write: the box follows the operator's intent (clearing a date does not
   // untick it, unticking stays the operator's choice).
   for (DateEdit* field : {DateEdit1, DateEdit2})

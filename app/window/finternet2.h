@@ -90,6 +90,11 @@ class TFinternet2 : public QDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void createFrame(const QString& caption);
+  void createControls();
+  void nameControls();
+  void setUpKeyboard();
+  void connectControls();
   bool fieldsMayBeLeft() const;
 
   RunContext context_;
