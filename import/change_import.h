@@ -21,8 +21,10 @@ struct RunContext;
 /// of every change is checked against the widths of the canteen view's
 /// columns (read with "select top 0 * from dba.kqzmeny"), and the web is asked for the changes whose texts hold a
 /// character that Windows-1250 lacks (it would reach the canteen as "?"): a text too long for its column or such a
-/// character ends the import with changesDoNotFit, also appended to the protocol, with nothing sent to
-/// the canteen and nothing stamped.
+/// character ends the import with changesDoNotFit, with nothing sent to the canteen and nothing stamped.
+/// The protocol is written beside "izmeny.txt" and moved in place, with a dated copy that Shell::keptFile names, only
+/// once both databases have committed; a failure discards it. A failure before the canteen took the rows says so
+/// (importNothingWritten); a failing commit of the stamps after it did, importWrittenNotStamped.
 /// The local record (ImportRecord at `context.recordStem`; "" keeps none): just before the web stamps start, the
 /// import counts the rows of dba.kqzmeny that hold each change's values ("select * from dba.kqzmeny WHERE ICO=...
 /// and DATCAS>=... and DATCAS<=..." over the batch's change times) and records the changes with those counts; the
