@@ -42,6 +42,8 @@ std::string webWidthsQuery(const std::vector<std::string>& tables);
 class FitCheck {
  public:
   explicit FitCheck(const ColumnWidths& widths) : widths_(widths) {}
+  /// The widths are kept by reference: they must outlive the check, so a temporary is refused.
+  explicit FitCheck(ColumnWidths&&) = delete;
   /// Notes `value` (Windows-1250) of `column` when it is longer than the column's width; `row()` names the row
   /// and is called only then. A column of no known width is not checked.
   template <typename RowName>

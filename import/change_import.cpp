@@ -270,7 +270,8 @@ ColumnWidths canteenWidths(Components& c) {
 // view (the canteen would cut it or refuse it) or holds a character Windows-1250 lacks. The reason goes into the
 // protocol too, and on record for the upload's refusal; a batch that passes forgets an earlier reason.
 void checkChanges(Components& c, const RunContext& context, const ImportRecord& record, const Batch& batch) {
-  FitCheck fit(canteenWidths(c));
+  const ColumnWidths widths = canteenWidths(c);  // FitCheck keeps a reference to it
+  FitCheck fit(widths);
   for (const RecordedChange& change : batch) {
     const auto name = [&change] { return changeName(change); };
     fit.check("ICO", change.values[0], name);
