@@ -124,9 +124,9 @@ std::vector<std::string> readStatements() {
 const RunContext kSchool = {.ico = "60418273"};
 
 // Runs one import on `c`; the message it ended with (UTF-8), "" when it ended normally.
-std::string importError(Shell& shell, Components& c) {
+std::string importError(Shell& shell, Components& c, const RunContext& context = kSchool) {
   try {
-    changeImport(shell, c, kSchool);
+    changeImport(shell, c, context);
   } catch (const AppError& e) {
     return utf8FromCp1250(e.message());
   }
@@ -852,12 +852,7 @@ TEST_F(ChangeImportTest, BatchLeftOnRecordIsMarkedOnlyWhenTheCanteenTookAllOfIt)
     if (k.accepted) record.recordAccepted();
     RecordingShell shell2;
     Components c2(web2.settings(), canteen.settings());
-    std::string error;
-    try {
-      changeImport(shell2, c2, {"60418273", "", "", stem});
-    } catch (const AppError& e) {
-      error = utf8FromCp1250(e.message());
-    }
+    const std::string error = importError(shell2, c2, {"60418273", "", "", stem});
 
     EXPECT_EQ(error.substr(0, k.error.size()), k.error);
     EXPECT_EQ(error.empty(), k.error.empty()) << error;
@@ -906,12 +901,7 @@ TEST_F(ChangeImportTest, UnreadableRecordStopsTheImportNamingTheFile) {
       std::ofstream(stem + ".zmeny", std::ios::binary) << cz(k.text);
     RecordingShell shell2;
     Components c2(web2.settings(), canteen.settings());
-    std::string error;
-    try {
-      changeImport(shell2, c2, {"60418273", "", "", stem});
-    } catch (const AppError& e) {
-      error = utf8FromCp1250(e.message());
-    }
+    const std::string error = importError(shell2, c2, {"60418273", "", "", stem});
 
     EXPECT_EQ(error, "Záznam posledního příjmu dat nelze použít: " + k.fault + ". Je to soubor\n" +
                          pathText(stem + ".zmeny") +
@@ -1006,12 +996,7 @@ TEST_F(ChangeImportTest, LostAnswerWithAnIdenticalRowInTheCanteenIsDecidedByTheC
     const std::string stem = dir.file(std::string("lost-") + std::to_string(&k - cases));
     RecordingShell shell2;
     Components c2(web2.settings(), through);
-    std::string error;
-    try {
-      changeImport(shell2, c2, {"60418273", "", "", stem});
-    } catch (const AppError& e) {
-      error = utf8FromCp1250(e.message());
-    }
+    const std::string error = importError(shell2, c2, {"60418273", "", "", stem});
 
     EXPECT_TRUE(link.dropped());
     EXPECT_EQ(canteen.query("SELECT count(*) AS n FROM dba.kqzmeny"), std::string("n\n") + k.rowsAfterFirst + "\n");
