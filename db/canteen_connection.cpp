@@ -20,6 +20,7 @@
 #include "base/whole_file.h"
 #include "db/busy.h"
 #include "db/canteen_connection_system.h"
+#include "db/wait_notice.h"
 
 namespace {
 
@@ -393,6 +394,7 @@ struct CanteenConnection::Impl {
 
   // Sends one batch and reads all its results; rows of the first result with columns are kept.
   ResultSet run(const std::string& sql) {
+    const WaitScope wait(DatabaseWait::Database::Canteen, false, settings.statementTimeout);
     Collecting collecting(collected);
     // The library keeps one statement timeout for all its connections: this connection's, for this batch.
     dbsettime(settings.statementTimeout);
@@ -558,6 +560,7 @@ void CanteenConnection::open() {
   static std::once_flag staleRemoved;
   std::call_once(staleRemoved, removeStaleCanteenConfigs);
   initLibrary();
+  const WaitScope wait(DatabaseWait::Database::Canteen, true, s.connectTimeout);
   DBPROCESS* proc = nullptr;
   {
     Collecting collecting(impl_->collected);

@@ -21,6 +21,7 @@
 #include "base/number_text.h"
 #include "base/platform.h"
 #include "db/busy.h"
+#include "db/wait_notice.h"
 
 namespace {
 
@@ -283,6 +284,7 @@ void WebConnection::open() {
     error.setOrigin(std::move(origin));
     return error;
   };
+  const WaitScope wait(DatabaseWait::Database::Web, true, s.connectTimeout);
   // Straight into the database; multi-statement requests carry a script's statements in few round trips.
   const Clock::time_point connectStart = Clock::now();
   if (!mysql_real_connect(mysql, s.host.c_str(), s.user.c_str(), s.password.c_str(), s.database.c_str(),
@@ -320,6 +322,7 @@ ResultSet WebConnection::execute(const std::string& statement) {
   BusyScope busy;
   std::lock_guard using_(impl_->use);
   open();
+  const WaitScope wait(DatabaseWait::Database::Web, false, impl_->settings.statementTimeout);
   MYSQL* mysql = impl_->mysql;
   const Clock::time_point sent = Clock::now();
   impl_->lastUse = sent;

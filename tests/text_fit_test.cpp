@@ -14,8 +14,10 @@
 #include <QStyleOptionButton>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/run/settings_location.h"
+#include "app/run/transfer_status.h"
 #include "app/window/dotaz.h"
 #include "app/window/error_box.h"
 #include "app/window/finternet2.h"
@@ -94,6 +96,28 @@ TEST(TextFit, TheLayoutsTypefaceIsInstalled) {
       << "fonts-dejavu-extra is not installed: the layout's texts are cut off";
 }
 
+// The status line's longest texts while the small buttons are hidden: a stage's, each text after a transfer and
+// the waits at their longest.
+std::vector<std::string> statusLines() {
+  std::vector<std::string> lines{cz("noví strávníci - odesílám data"), retryStatusText()};
+  for (TransferOutcome outcome : {TransferOutcome::Done, TransferOutcome::Failed, TransferOutcome::Refused})
+    for (bool import : {false, true})
+      for (bool upload : {false, true}) lines.push_back(statusAfterTransfer(outcome, {import, upload}));
+  for (DatabaseWait::Database database : {DatabaseWait::Database::Web, DatabaseWait::Database::Canteen})
+    for (bool connecting : {false, true}) lines.push_back(waitStatusText({database, connecting, 3600, {}}, 3599));
+  return lines;
+}
+
+// The texts the status line can show between the small buttons: a transfer refused before it hid them, the web's
+// waits of the settings dialog and of a transfer's lock, and the settings written.
+std::vector<std::string> statusLinesBesideSmallButtons() {
+  std::vector<std::string> lines{settingsWrittenText(), retryStatusText(),
+                                 statusAfterTransfer(TransferOutcome::Failed, {true, true})};
+  for (bool connecting : {false, true})
+    lines.push_back(waitStatusText({DatabaseWait::Database::Web, connecting, 3600, {}}, 3599));
+  return lines;
+}
+
 TEST(TextFit, NothingCutOffInAnyWindow) {
   ScopedWorkDir dir;
   TForm1 form;
@@ -104,7 +128,7 @@ TEST(TextFit, NothingCutOffInAnyWindow) {
   form.suiProgressBar1->show();
   form.Label1->setText(toQString(cz("objednávky, datumy - odesílám data")));
   EXPECT_EQ(clipped(&form), "") << "main window during an upload";
-  for (const std::string& status : {cz("noví strávníci - odesílám data"), retryStatusText()}) {
+  for (const std::string& status : statusLines()) {
     form.Label1->setText(toQString(status));
     EXPECT_EQ(clipped(&form), "") << "main window during or after an upload: " << utf8FromCp1250(status);
   }
@@ -112,7 +136,7 @@ TEST(TextFit, NothingCutOffInAnyWindow) {
   form.suiProgressBar1->hide();
   form.Button3->show();
   form.Button4->show();
-  for (const std::string& status : {settingsWrittenText(), retryStatusText()}) {
+  for (const std::string& status : statusLinesBesideSmallButtons()) {
     form.Label1->setText(toQString(status));
     EXPECT_EQ(clipped(&form), "") << "main window with the small buttons: " << utf8FromCp1250(status);
   }

@@ -4,18 +4,24 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "app/window/tform1.h"
 #include "base/cp1250.h"
 #include "base/date_time.h"
+#include "db/web_connection.h"
 #include "support/box_answerer.h"
 #include "support/files.h"
 #include "support/scoped_work_dir.h"
+#include "support/silent_server.h"
 #include "support/tds_server.h"
 #include "support/web_server.h"
 
@@ -111,7 +117,7 @@ TEST(WindowTransfer, AnUnknownSchoolIsRefusedByImportAndUpload) {
       "Webová databáze nezná školu s IČO 60418281: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
       "odesláno.\nZkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n" +
       ini +
-      "\nJe-li IČO správné, školu do webové databáze zaregistruje provozovatel webové služby: obraťte se na něj.\n";
+      "\nJe-li IČO správné, školu do webové databáze zaregistruje poskytovatel webové služby: obraťte se na něj.\n";
   EXPECT_EQ(boxes, refusal + refusal);
   EXPECT_EQ(form.Label1->text().toStdString(), "Pro nový pokus program zavřete a spusťte znovu.");
 
@@ -145,4 +151,101 @@ TEST(WindowTransfer, AnUnknownSchoolIsRefusedByImportAndUpload) {
                 sample.web.query("SELECT count(*) FROM uhrady"),
             before);
   EXPECT_TRUE(sample.canteen->batches().empty());
+}
+
+namespace {
+
+// Every text the status line shows while `click` runs, each once, in order (UTF-8), sampled as the window's event
+// loop turns.
+std::vector<std::string> statusLinesDuring(TForm1& form, const std::function<void()>& click) {
+  std::vector<std::string> lines;
+  QTimer sampler;
+  sampler.setInterval(50);
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    const std::string text = form.Label1->text().toStdString();
+    if (lines.empty() || lines.back() != text) lines.push_back(text);
+  });
+  sampler.start();
+  click();
+  lines.push_back(form.Label1->text().toStdString());
+  return lines;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+}  // namespace
+
+// After each transfer the status line says what the buttons allow: import first after a refused upload, the
+// upload next after an import, a new start after the upload that leaves both buttons grey.
+TEST(WindowTransfer, StatusLineSaysWhatTheButtonsAllow) {
+  ScopedWorkDir dir;
+  SampleSchool sample(dir);
+  TForm1 form(writeSettings(dir, sample));
+  form.show();
+  BoxAnswerer answerer;
+  struct Step {
+    QPushButton* button;
+    const char* status;
+    bool importEnabled, uploadEnabled;
+  } steps[] = {
+      {form.Button2, "Nejprve načtěte změny z internetu, potom data odešlete znovu.", true, true},
+      {form.Button1, "Hotovo. Data lze nyní odeslat na internet.", true, true},
+      {form.Button2, "Hotovo. Pro další přenos program zavřete a spusťte znovu.", false, false},
+  };
+  for (const Step& step : steps) {
+    step.button->click();
+    EXPECT_EQ(form.Label1->text().toStdString(), step.status);
+    EXPECT_EQ(form.Button1->isEnabled(), step.importEnabled) << step.status;
+    EXPECT_EQ(form.Button2->isEnabled(), step.uploadEnabled) << step.status;
+  }
+  EXPECT_NE(answerer.seen.find("Na serveru jsou změny, proveďte příjem dat."), std::string::npos) << answerer.seen;
+  EXPECT_NE(answerer.seen.find("Přeneseno na server."), std::string::npos) << answerer.seen;
+}
+
+// A late database call shows on the status line what it waits for and how long of its limit: a web statement
+// behind another session's table lock, a canteen that accepts and never answers the login. The box then says
+// within how many seconds the server did not answer.
+TEST(WindowTransfer, StatusLineTellsWhatALateDatabaseCallWaitsFor) {
+  ScopedWorkDir dir;
+  SampleSchool sample(dir);
+  SilentServer silent;
+  const std::string ini = writeSettings(dir, sample);
+  std::string text = readFile(ini);
+  const std::string port = "SQLport=" + std::to_string(sample.canteen->port());
+  text.replace(text.find(port), port.size(), "SQLport=" + std::to_string(silent.port()) + "\r\nConnectTimeout=4");
+  text += "StatementTimeout=5\r\n";
+  std::ofstream(ini, std::ios::binary) << text;
+
+  std::vector<std::string> web, canteen;
+  std::string boxes;
+  {
+    TForm1 form(ini);
+    form.show();
+    BoxAnswerer answerer;
+    canteen = statusLinesDuring(form, [&] { form.Button1->click(); });
+    boxes = answerer.seen;
+  }
+  EXPECT_TRUE(contains(canteen, "připojuji se k databázi jídelny …")) << ::testing::PrintToString(canteen);
+  EXPECT_TRUE(contains(canteen, "připojuji se k databázi jídelny … 3 s z 4 s")) << ::testing::PrintToString(canteen);
+  // The import's button stays grey after its failure; the upload's is still offered.
+  EXPECT_EQ(canteen.back(), "Pro nový příjem změn program zavřete a spusťte znovu.");
+  EXPECT_NE(boxes.find("neodpověděla do 4 s."), std::string::npos) << boxes;
+  EXPECT_NE(boxes.find("Do databáze jídelny se nic nezapsalo"), std::string::npos) << boxes;
+  EXPECT_EQ(silent.accepted(), 1);
+
+  {
+    TForm1 form(ini);
+    form.show();
+    WebConnection holder(sample.web.settings());
+    holder.execute("LOCK TABLES zmeny WRITE");
+    BoxAnswerer answerer;
+    web = statusLinesDuring(form, [&] { form.Button1->click(); });
+    holder.close();
+    boxes = answerer.seen;
+  }
+  EXPECT_TRUE(contains(web, "čekám na webovou databázi: 3 s z 5 s")) << ::testing::PrintToString(web);
+  EXPECT_TRUE(contains(web, "čekám na webovou databázi: 4 s z 5 s")) << ::testing::PrintToString(web);
+  EXPECT_NE(boxes.find("neodpověděla do 5 s."), std::string::npos) << boxes;
 }

@@ -8,11 +8,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/run/application_title.h"
 #include "app/run/first_start.h"
 #include "app/run/state_folder.h"
+#include "app/run/transfer_status.h"
 #include "app/run/update_answer.h"
 #include "app/window/error_box.h"
 #include "app/window/finternet2.h"
@@ -45,7 +47,7 @@ QPushButton* makeButton(QWidget* parent, const std::string& caption, int left, i
 
 std::string settingsWrittenText() { return cz("Nastavení internetu zapsáno."); }
 
-std::string retryStatusText() { return cz("Pro nový pokus program zavřete a spusťte znovu."); }
+std::string retryStatusText() { return statusAfterTransfer(TransferOutcome::Failed, {}); }
 
 TForm1::TForm1(std::string settingsPath)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -102,10 +104,25 @@ TForm1::TForm1(std::string settingsPath)
     else
       QMetaObject::invokeMethod(this, apply, Qt::QueuedConnection);
   });
+
+  // What a database call waits for, told from the operation thread; the timer counts a late wait's seconds.
+  waitTimer_ = new QTimer(this);
+  waitTimer_->setInterval(500);
+  connect(waitTimer_, &QTimer::timeout, this, [this] { refreshStatus(); });
+  setWaitHandler([this](const DatabaseWait* wait) {
+    std::optional<DatabaseWait> now;
+    if (wait != nullptr) now = *wait;
+    if (QThread::currentThread() == thread())
+      setWait(now);
+    else
+      QMetaObject::invokeMethod(
+          this, [this, now] { setWait(now); }, Qt::QueuedConnection);
+  });
 }
 
 TForm1::~TForm1() {
   setBusyHandler({});
+  setWaitHandler({});
   delete pracuji_;
   pracuji_ = nullptr;
   // Errors while closing at the end of the program have no one left to be shown to.
@@ -187,11 +204,9 @@ void TForm1::transfer(const char* operation, TransferOperations operations) {
                                         [this](const std::function<void()>& work) { operations_.run(work); });
     // The transfer's outcome is what the operator sees; a journal that cannot be written is only reported here.
     if (!end.journalError.empty()) std::fprintf(stderr, "lunvera: %s\n", end.journalError.c_str());
-    if (!end.error.empty()) {
-      // The buttons stay as the failed operation left them: a further try needs a new start of the program.
-      setStatus(retryStatusText());
-      showErrorBox(this, end.error, end.hint, end.headline);
-    }
+    // The buttons stay as the operation left them; the status line says what they allow now.
+    setStatus(statusAfterTransfer(end.outcome, {Button1->isEnabled(), Button2->isEnabled()}));
+    if (!end.error.empty()) showErrorBox(this, end.error, end.hint, end.headline);
   });
 }
 
@@ -262,9 +277,28 @@ void TForm1::setButtonVisible(Button which, bool visible) {
 }
 
 void TForm1::showStatus(const std::string& text, OperatorMessage) {
-  const QString shown = toQString(text);
-  if (Label1->text() == shown) return;
-  Label1->setText(shown);
+  status_ = toQString(text);
+  refreshStatus();
+}
+
+void TForm1::setWait(std::optional<DatabaseWait> wait) {
+  wait_ = wait;
+  if (wait_)
+    waitTimer_->start();
+  else
+    waitTimer_->stop();
+  refreshStatus();
+}
+
+void TForm1::refreshStatus() {
+  QString shown = status_;
+  if (wait_) {
+    const auto elapsed = std::chrono::steady_clock::now() - wait_->since;
+    const std::string waiting =
+        waitStatusText(*wait_, static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()));
+    if (!waiting.empty()) shown = toQString(waiting);
+  }
+  if (Label1->text() != shown) Label1->setText(shown);
 }
 
 void TForm1::setProgressVisible(bool visible) { suiProgressBar1->setVisible(visible); }

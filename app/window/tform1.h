@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/run/program_settings.h"
@@ -17,16 +18,19 @@
 #include "app/window/operation_thread.h"
 #include "app/window/queued_shell.h"
 #include "db/components.h"
+#include "db/wait_notice.h"
 #include "shell/shell.h"
 
 class QLabel;
+class QTimer;
 class QPushButton;
 class ProgressBar;
 class Tpracuji;
 
 /// The status line after "nastavení" wrote the settings (Windows-1250).
 std::string settingsWrittenText();
-/// The status line after an error ended a transfer: how to try again (Windows-1250).
+/// The status line after an error ended a transfer and left both transfer buttons grey: how to try again
+/// (Windows-1250).
 std::string retryStatusText();
 
 class TForm1 : public QWidget, public Shell {
@@ -112,6 +116,10 @@ class TForm1 : public QWidget, public Shell {
 
  private:
   QPushButton* button(Button which) const;
+  /// Told on the interface thread what the operation's database call waits for now (null: nothing).
+  void setWait(std::optional<DatabaseWait> wait);
+  /// Shows the wait's text (waitStatusText) while it has one, else the operation's last status.
+  void refreshStatus();
   /// Runs one click's `action` inside guarded() unless another one runs; then a close asked for meanwhile.
   void exclusive(const std::function<void()>& action);
   /// Runs one transfer (runTransfer) of `operations` journaled as `operation`, its operations on the operation
@@ -122,6 +130,10 @@ class TForm1 : public QWidget, public Shell {
   Components components_;
   Dotaz* dotaz_;
   Tpracuji* pracuji_ = nullptr;
+  /// The status the operation set last; the status line shows it unless a late wait is shown over it.
+  QString status_;
+  std::optional<DatabaseWait> wait_;
+  QTimer* waitTimer_;
   bool formShown_ = false;
   bool operationRunning_ = false;
   bool closePending_ = false;
