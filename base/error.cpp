@@ -46,7 +46,7 @@ AppError AppError::unknownSchool(std::string_view ico, const std::string& settin
   else
     message += cz("Zkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n") + pathText(settingsFile);
   return AppError(message + "\n" +
-                  cz("Je-li IČO správné, školu do webové databáze zaregistruje provozovatel webové služby: "
+                  cz("Je-li IČO správné, školu do webové databáze zaregistruje poskytovatel webové služby: "
                      "obraťte se na něj."));
 }
 AppError AppError::invalidInput(std::string message) { return AppError(std::move(message)); }

@@ -20,6 +20,10 @@ struct ErrorOrigin {
   /// Databases: the connection was refused for its TLS: the server offers none, or its certificate could not be
   /// verified.
   bool tls = false;
+  /// Databases: the connection's limits in seconds (0: none) on reaching the server and on a statement's answer,
+  /// to say which wait ran out.
+  int connectTimeout = 0;
+  int statementTimeout = 0;
   /// Files: the file's full path at the time of the error; `writing` when it was being created or written.
   std::string path;
   bool writing = false;

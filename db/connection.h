@@ -74,6 +74,8 @@ ErrorOrigin databaseOrigin(ErrorOrigin::Kind kind, const Settings& settings) {
   origin.host = settings.host;
   origin.port = settings.port;
   origin.database = settings.database;
+  origin.connectTimeout = settings.connectTimeout;
+  origin.statementTimeout = settings.statementTimeout;
   return origin;
 }
 

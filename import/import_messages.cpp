@@ -18,9 +18,9 @@ std::string lostCharacterLines(const std::vector<LostCharacter>& lost) {
 AppError changesDoNotFit(std::string_view view, const std::vector<Misfit>& misfits,
                          const std::vector<LostCharacter>& lost) {
   const std::string lostSentence =
-      cz("obsahují znak, který v kódování Windows-1250, v němž program zapisuje do databáze stravného, není; "
+      cz("obsahují znak, který v kódování Windows-1250, v němž program zapisuje do databáze jídelny, není; "
          "databáze by místo něj dostala „?“:");
-  std::string text = cz("Změny z internetu nelze zapsat do databáze stravného: tyto texty ");
+  std::string text = cz("Změny z internetu nelze zapsat do databáze jídelny: tyto texty ");
   if (!misfits.empty()) {
     text += cz("jsou delší, než pojmou sloupce pohledu ") + std::string(view) + ":" + misfitLines(misfits);
     if (!lost.empty()) text += "\n" + cz("Tyto texty ") + lostSentence + lostCharacterLines(lost);
@@ -28,9 +28,9 @@ AppError changesDoNotFit(std::string_view view, const std::vector<Misfit>& misfi
     text += lostSentence + lostCharacterLines(lost);
   }
   text += "\n" + cz("Nic nebylo zapsáno a všechny změny zůstávají na webu nepřečtené. Texty změn opraví "
-                    "provozovatel webové služby");
-  text += misfits.empty() ? "" : cz(", šířku sloupců dodavatel programu stravného");
-  return AppError::operation(text + cz("; potom spusťte import znovu."));
+                    "poskytovatel webové služby");
+  text += misfits.empty() ? "" : cz(", šířku sloupců dodavatel programu jídelny");
+  return AppError::operation(text + cz("; potom spusťte příjem změn znovu."));
 }
 
 namespace {
@@ -38,10 +38,10 @@ namespace {
 // What to check before importing again when the canteen may hold changes the web counts unread.
 std::string answerLostAdvice() {
   return cz(
-      "Odpověď databáze stravného na zápis změn se ztratila: změny v ní už mohou být, ale na webu "
-      "zůstávají nepřečtené. Než spustíte import znovu, zkontrolujte v programu stravného (pohled "
-      "dba.kqzmeny), zda v něm změny z protokolu izmeny.txt už jsou; pokud ano, import znovu "
-      "nespouštějte (zapsal by je podruhé) a požádejte provozovatele webové služby, ať je označí "
+      "Odpověď databáze jídelny na zápis změn se ztratila: změny v ní už mohou být, ale na webu "
+      "zůstávají nepřečtené. Než spustíte příjem změn znovu, zkontrolujte v programu jídelny (pohled "
+      "dba.kqzmeny), zda v něm změny z protokolu izmeny.txt už jsou; pokud ano, příjem změn "
+      "znovu nespouštějte (zapsal by je podruhé) a požádejte poskytovatele webové služby, ať je označí "
       "jako přečtené.");
 }
 
@@ -53,33 +53,33 @@ AppError importAnswerLost() { return AppError::operation(answerLostAdvice()); }
 
 AppError importNotTaken(const AppError& cause) {
   return AppError::explained(
-      cause, cz("Odpověď databáze stravného na zápis změn se ztratila. Po novém spojení import ověřil, že změny "
-                "v pohledu dba.kqzmeny nejsou: databáze stravného je nepřevzala, na webu zůstávají nepřečtené a "
-                "příští import je zapíše."));
+      cause, cz("Odpověď databáze jídelny na zápis změn se ztratila. Po novém spojení příjem změn ověřil, že změny "
+                "v pohledu dba.kqzmeny nejsou: databáze jídelny je nepřevzala, na webu zůstávají nepřečtené a "
+                "příští příjem změn je zapíše."));
 }
 
 AppError importNothingWritten(const AppError& cause) {
   return AppError::explained(
-             cause, cz("Do databáze stravného se nic nezapsalo: změny zůstávají na webu nepřečtené a příští import "
-                       "je zapíše. Protokol izmeny.txt je dál ten z posledního importu, který se zapsal."))
+             cause, cz("Do databáze jídelny se nic nezapsalo: změny zůstávají na webu nepřečtené a příští příjem "
+                       "změn je zapíše. Protokol izmeny.txt je dál ten z posledního příjmu změn, který se zapsal."))
       .withCause(cause.cause());
 }
 
 AppError importWrittenNotStamped(const AppError& cause) {
   return AppError::explained(
-             cause, cz("Změny jsou zapsané v databázi stravného, web je ale možná neoznačil jako přečtené. Příští "
-                       "import to ověří a podruhé je nezapíše. Protokol izmeny.txt je dál ten z posledního "
-                       "dokončeného importu."))
+             cause, cz("Změny jsou zapsané v databázi jídelny, web je ale možná neoznačil jako přečtené. Příští "
+                       "příjem změn to ověří a podruhé je nezapíše. Protokol izmeny.txt je dál ten z posledního "
+                       "dokončeného příjmu změn."))
       .withCause(cause.cause());
 }
 
 std::string acceptedEarlierText(size_t count) {
   return cz("Změny z minulého příjmu dat (") + std::to_string(count) +
-         cz("), které databáze stravného už převzala, import označil na webu jako přečtené; podruhé je nezapisuje.");
+         cz("), které databáze jídelny už převzala, příjem změn označil na webu jako přečtené; podruhé je nezapisuje.");
 }
 
 std::string foundAfterLostAnswerText(size_t count) {
-  return cz("Odpověď databáze stravného na zápis změn se ztratila. Po novém spojení import ověřil, že v pohledu "
+  return cz("Odpověď databáze jídelny na zápis změn se ztratila. Po novém spojení příjem změn ověřil, že v pohledu "
             "dba.kqzmeny jsou všechny změny (") +
          std::to_string(count) + cz("), a označil je na webu jako přečtené.");
 }
@@ -87,17 +87,18 @@ std::string foundAfterLostAnswerText(size_t count) {
 AppError recordUnusable(const std::string& path, const std::string& fault) {
   return AppError::operation(
       cz("Záznam posledního příjmu dat nelze použít: ") + fault + cz(". Je to soubor\n") + pathText(path) + "\n" +
-      cz("Import proto nic nezapsal ani neoznačil. Smažte tento soubor a spusťte import znovu: zapíše pak do databáze "
-         "stravného všechny změny, které jsou na webu nepřečtené. Pokud databáze stravného některé z nich už převzala "
+      cz("Příjem změn proto nic nezapsal ani neoznačil. Smažte tento soubor a spusťte příjem změn znovu: zapíše pak do "
+         "databáze "
+         "jídelny všechny změny, které jsou na webu nepřečtené. Pokud databáze jídelny některé z nich už převzala "
          "(pohled dba.kqzmeny, změny z protokolu izmeny.txt), zapsal by je podruhé; zkontrolujte to proto v programu "
-         "stravného předem."));
+         "jídelny předem."));
 }
 
 AppError recordNotRemovable(const std::string& path, const std::string& reason) {
-  return AppError::operation(cz("Záznam posledního příjmu dat nelze smazat (") + reason + cz("). Je to soubor\n") +
-                             pathText(path) + "\n" +
-                             cz("Import se zastavil, aby záznam příště nevyhodnotil znovu. Povolte programu zápis "
-                                "do tohoto souboru a do jeho složky (nebo soubor smažte) a spusťte import znovu."));
+  return AppError::operation(
+      cz("Záznam posledního příjmu dat nelze smazat (") + reason + cz("). Je to soubor\n") + pathText(path) + "\n" +
+      cz("Příjem změn se zastavil, aby záznam příště nevyhodnotil znovu. Povolte programu zápis "
+         "do tohoto souboru a do jeho složky (nebo soubor smažte) a spusťte příjem změn znovu."));
 }
 
 std::string recordFaultNotAFile() { return cz("na jeho místě není soubor (je tam například složka)"); }

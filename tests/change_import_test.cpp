@@ -186,8 +186,8 @@ class ChangeImportTest : public ::testing::Test {
 
 // What an import says when nothing reached the canteen.
 const std::string kNothingWritten =
-    "Do databáze stravného se nic nezapsalo: změny zůstávají na webu nepřečtené a příští import je zapíše. Protokol "
-    "izmeny.txt je dál ten z posledního importu, který se zapsal.";
+    "Do databáze jídelny se nic nezapsalo: změny zůstávají na webu nepřečtené a příští příjem změn je zapíše. Protokol "
+    "izmeny.txt je dál ten z posledního příjmu změn, který se zapsal.";
 
 TEST_F(ChangeImportTest, WithoutChangesStampsOnlyTheSchoolAndLeavesTheProtocol) {
   { std::ofstream(kChangeProtocolFile, std::ios::binary) << "old\r\n"; }
@@ -380,7 +380,7 @@ TEST_P(UnknownSchoolImportTest, IsRefusedBeforeAnythingIsWritten) {
       "Zkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n" +
           pathText("/etc/lunvera/lunvera.ini") +
           "\n"
-          "Je-li IČO správné, školu do webové databáze zaregistruje provozovatel webové služby: obraťte se na něj.");
+          "Je-li IČO správné, školu do webové databáze zaregistruje poskytovatel webové služby: obraťte se na něj.");
 
   EXPECT_EQ(joined(webStatements(), "\n"), joined(GetParam().statements, "\n"));
   EXPECT_EQ(web.query("SELECT * FROM skola ORDER BY ICO") + web.query("SELECT * FROM zmeny"), before);
@@ -538,10 +538,10 @@ TEST_F(ChangeImportTest, TextsWithNulQuoteBackslashAndLineBreakArriveIntact) {
 
 // What the import adds to the canteen's error when the answer to its INSERT was lost.
 const std::string kAnswerLost =
-    "Odpověď databáze stravného na zápis změn se ztratila: změny v ní už mohou být, ale na webu zůstávají "
-    "nepřečtené. Než spustíte import znovu, zkontrolujte v programu stravného (pohled dba.kqzmeny), zda v něm změny "
-    "z protokolu izmeny.txt už jsou; pokud ano, import znovu nespouštějte (zapsal by je podruhé) a požádejte "
-    "provozovatele webové služby, ať je označí jako přečtené.";
+    "Odpověď databáze jídelny na zápis změn se ztratila: změny v ní už mohou být, ale na webu zůstávají "
+    "nepřečtené. Než spustíte příjem změn znovu, zkontrolujte v programu jídelny (pohled dba.kqzmeny), zda v něm změny "
+    "z protokolu izmeny.txt už jsou; pokud ano, příjem změn znovu nespouštějte (zapsal by je podruhé) a požádejte "
+    "poskytovatele webové služby, ať je označí jako přečtené.";
 
 // How long a call took, in seconds.
 template <typename F>
@@ -691,7 +691,7 @@ TEST_F(ChangeImportTest, LostAnswerToTheInsertIsLookedForAndTheChangeMarkedInThe
             "1\n");
   EXPECT_EQ(shell.eventText(),
             "Button1 disabled\nButton3 hidden\nButton4 hidden\n"
-            "box information: Odpověď databáze stravného na zápis změn se ztratila. Po novém spojení import ověřil, "
+            "box information: Odpověď databáze jídelny na zápis změn se ztratila. Po novém spojení příjem změn ověřil, "
             "že v pohledu dba.kqzmeny jsou všechny změny (1), a označil je na webu jako přečtené.\n"
             "box confirmation: Změny zapsány. Zobrazit protokol?\nButton1 enabled\n");
   EXPECT_EQ(ImportRecord(recordStem).state(), RecordState::None);
@@ -711,9 +711,9 @@ TEST_F(ChangeImportTest, InsertLostOnTheWayIsFoundMissingAndSentByTheNextImport)
 
   EXPECT_TRUE(link.dropped());
   EXPECT_EQ(error.substr(error.find('\n') + 1),
-            "Odpověď databáze stravného na zápis změn se ztratila. Po novém spojení import ověřil, že změny v "
-            "pohledu dba.kqzmeny nejsou: databáze stravného je nepřevzala, na webu zůstávají nepřečtené a příští "
-            "import je zapíše.")
+            "Odpověď databáze jídelny na zápis změn se ztratila. Po novém spojení příjem změn ověřil, že změny v "
+            "pohledu dba.kqzmeny nejsou: databáze jídelny je nepřevzala, na webu zůstávají nepřečtené a příští "
+            "příjem změn je zapíše.")
       << error;
   EXPECT_EQ(tds.query("SELECT count(*) AS n FROM dba.kqzmeny"), "n\n0\n");
   EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "16\n");
@@ -756,7 +756,7 @@ TEST_F(ChangeImportTest, CutBeforeTheReadMarkCommitIsSettledByTheNextImportWitho
   EXPECT_EQ(web.query("SELECT count(*) FROM zmeny WHERE ICO = '60418273' AND precteno IS NULL"), "0\n");
   EXPECT_EQ(next.eventText(),
             "Button1 disabled\nButton3 hidden\nButton4 hidden\n"
-            "box information: Změny z minulého příjmu dat (16), které databáze stravného už převzala, import "
+            "box information: Změny z minulého příjmu dat (16), které databáze jídelny už převzala, příjem změn "
             "označil na webu jako přečtené; podruhé je nezapisuje.\n"
             "box information: Na serveru nejsou změny.\nButton1 enabled\n");
   std::string idents;
@@ -789,8 +789,8 @@ TEST_F(ChangeImportTest, BatchLeftOnRecordIsMarkedOnlyWhenTheCanteenTookAllOfIt)
       {"90", {"60418273", "901", "2026-03-05", "3.A", cz("oběd"), "1", "0", "2026-03-03 07:00:00", "m"}},
       {"91", {"60418273", "902", "2026-03-05", "3.A", cz("oběd"), "0", "1", "2026-03-03 07:00:00", "m"}}};
   const std::string marked =
-      "box information: Změny z minulého příjmu dat (2), které databáze stravného už "
-      "převzala, import označil na webu jako přečtené; podruhé je nezapisuje.\n";
+      "box information: Změny z minulého příjmu dat (2), které databáze jídelny už "
+      "převzala, příjem změn označil na webu jako přečtené; podruhé je nezapisuje.\n";
   const std::string otherChanges =
       "Záznam posledního příjmu dat nelze použít: změny, které uvádí, nejsou na webu nepřečtenými změnami této "
       "školy s uvedenými hodnotami. Je to soubor\n";
@@ -903,12 +903,12 @@ TEST_F(ChangeImportTest, UnreadableRecordStopsTheImportNamingTheFile) {
     Components c2(web2.settings(), canteen.settings());
     const std::string error = importError(shell2, c2, {"60418273", "", "", stem});
 
-    EXPECT_EQ(error, "Záznam posledního příjmu dat nelze použít: " + k.fault + ". Je to soubor\n" +
-                         pathText(stem + ".zmeny") +
-                         "\nImport proto nic nezapsal ani neoznačil. Smažte tento soubor a spusťte import znovu: "
-                         "zapíše pak do databáze stravného všechny změny, které jsou na webu nepřečtené. Pokud "
-                         "databáze stravného některé z nich už převzala (pohled dba.kqzmeny, změny z protokolu "
-                         "izmeny.txt), zapsal by je podruhé; zkontrolujte to proto v programu stravného předem.");
+    EXPECT_EQ(error,
+              "Záznam posledního příjmu dat nelze použít: " + k.fault + ". Je to soubor\n" + pathText(stem + ".zmeny") +
+                  "\nPříjem změn proto nic nezapsal ani neoznačil. Smažte tento soubor a spusťte příjem změn znovu: "
+                  "zapíše pak do databáze jídelny všechny změny, které jsou na webu nepřečtené. Pokud "
+                  "databáze jídelny některé z nich už převzala (pohled dba.kqzmeny, změny z protokolu "
+                  "izmeny.txt), zapsal by je podruhé; zkontrolujte to proto v programu jídelny předem.");
     EXPECT_TRUE(canteen.batches().empty()) << "the canteen was not even asked";
     EXPECT_EQ(web2.query("SELECT count(*) FROM zmeny WHERE precteno IS NULL"), "18\n");
 
@@ -958,8 +958,8 @@ TEST_F(ChangeImportTest, RecordThatCannotBeRemovedStopsTheRunNamingTheFile) {
   // The system's reason (its words differ between the systems) stands in the parentheses.
   const std::string start = "Záznam posledního příjmu dat nelze smazat (";
   const std::string end = "). Je to soubor\n" + pathText(recordStem + ".zmeny") +
-                          "\nImport se zastavil, aby záznam příště nevyhodnotil znovu. Povolte programu zápis do "
-                          "tohoto souboru a do jeho složky (nebo soubor smažte) a spusťte import znovu.";
+                          "\nPříjem změn se zastavil, aby záznam příště nevyhodnotil znovu. Povolte programu zápis do "
+                          "tohoto souboru a do jeho složky (nebo soubor smažte) a spusťte příjem změn znovu.";
   EXPECT_EQ(errors[0].substr(0, start.size()), start) << errors[0];
   EXPECT_TRUE(errors[0].size() > start.size() + end.size() && errors[0].ends_with(end)) << errors[0];
 #ifndef _WIN32
@@ -1004,11 +1004,11 @@ TEST_F(ChangeImportTest, LostAnswerWithAnIdenticalRowInTheCanteenIsDecidedByTheC
               std::string(k.unreadAfterFirst) + "\n");
     if (k.cut == ReplyDropper::Cut::Answer) {
       EXPECT_EQ(error, "");
-      EXPECT_NE(shell2.eventText().find("import ověřil, že v pohledu dba.kqzmeny jsou všechny změny (1)"),
+      EXPECT_NE(shell2.eventText().find("příjem změn ověřil, že v pohledu dba.kqzmeny jsou všechny změny (1)"),
                 std::string::npos);
     } else {
-      EXPECT_NE(error.find("import ověřil, že změny v pohledu dba.kqzmeny nejsou: databáze stravného je "
-                           "nepřevzala, na webu zůstávají nepřečtené a příští import je zapíše."),
+      EXPECT_NE(error.find("příjem změn ověřil, že změny v pohledu dba.kqzmeny nejsou: databáze jídelny je "
+                           "nepřevzala, na webu zůstávají nepřečtené a příští příjem změn je zapíše."),
                 std::string::npos)
           << error;
     }
@@ -1036,12 +1036,12 @@ TEST_F(ChangeImportTest, ChangeTooLongForTheCanteenStopsTheImportBeforeAnyWrite)
     const std::string error = importError(shell2, c2);
 
     const std::string expected =
-        "Změny z internetu nelze zapsat do databáze stravného: tyto texty jsou delší, než pojmou sloupce pohledu "
+        "Změny z internetu nelze zapsat do databáze jídelny: tyto texty jsou delší, než pojmou sloupce pohledu "
         "dba.kqzmeny:\n"
         "změna 4 (den 5.3.2026, skupina 3.A, jídlo svíčková 12): sloupec JIDLO pojme 10 znaků, hodnota jich má 11\n"
         "změna 9 (den 5.3.2026, skupina 3.a, jídlo svíčková 12): sloupec JIDLO pojme 10 znaků, hodnota jich má 11\n"
-        "Nic nebylo zapsáno a všechny změny zůstávají na webu nepřečtené. Texty změn opraví provozovatel webové "
-        "služby, šířku sloupců dodavatel programu stravného; potom spusťte import znovu.";
+        "Nic nebylo zapsáno a všechny změny zůstávají na webu nepřečtené. Texty změn opraví poskytovatel webové "
+        "služby, šířku sloupců dodavatel programu jídelny; potom spusťte příjem změn znovu.";
     EXPECT_EQ(error, expected);
     // No protocol of changes that were not written: neither in place nor beside it.
     EXPECT_FALSE(std::filesystem::exists(kChangeProtocolFile));
@@ -1075,9 +1075,9 @@ TEST_F(ChangeImportTest, UploadRefusalNamesTheChangeThatBlocksTheImport) {
             "Button1 disabled\nButton2 disabled\nButton3 hidden\nButton4 hidden\n"
             "box error: Na serveru jsou změny, proveďte příjem dat. Nejdřív stiskněte „načíst změny z internetu“ (na "
             "příkazové řádce lunvera import), potom data odešlete znovu.\n"
-            "Poslední příjem dat ale zastavily změny na webu s textem, který databáze stravného nepojme:\n"
+            "Poslední příjem dat ale zastavily změny na webu s textem, který databáze jídelny nepojme:\n"
             "změna 4 (den 5.3.2026, skupina 3.A, jídlo svíčková 12): sloupec JIDLO pojme 10 znaků, hodnota jich má 11\n"
-            "Dokud je provozovatel webové služby neopraví (nebo dodavatel programu stravného nerozšíří sloupce), "
+            "Dokud je poskytovatel webové služby neopraví (nebo dodavatel programu jídelny nerozšíří sloupce), "
             "příjem dat ani odeslání neproběhne.\n"
             "Button1 enabled\nButton2 enabled\n");
 
@@ -1148,12 +1148,12 @@ TEST_F(ChangeImportTest, CharacterOutsideWindows1250StopsTheImportNamingIt) {
     const std::string error = importError(shell2, c2);
 
     const std::string expected =
-        "Změny z internetu nelze zapsat do databáze stravného: tyto texty obsahují znak, který v kódování "
-        "Windows-1250, v němž program zapisuje do databáze stravného, není; databáze by místo něj dostala „?“:\n"
+        "Změny z internetu nelze zapsat do databáze jídelny: tyto texty obsahují znak, který v kódování "
+        "Windows-1250, v němž program zapisuje do databáze jídelny, není; databáze by místo něj dostala „?“:\n"
         "změna 4 (den 5.3.2026, skupina 3.A, jídlo oběd ?): sloupec JIDLO, 6. znak (U+1F600)\n"
         "změna 9 (den 5.3.2026, skupina 3.?, jídlo svačina): sloupec SKUPINA, 3. znak (U+0436)\n"
-        "Nic nebylo zapsáno a všechny změny zůstávají na webu nepřečtené. Texty změn opraví provozovatel webové "
-        "služby; potom spusťte import znovu.";
+        "Nic nebylo zapsáno a všechny změny zůstávají na webu nepřečtené. Texty změn opraví poskytovatel webové "
+        "služby; potom spusťte příjem změn znovu.";
     EXPECT_EQ(error, expected);
     EXPECT_FALSE(std::filesystem::exists(kChangeProtocolFile));
     EXPECT_FALSE(std::filesystem::exists(kPendingChangeProtocolFile));

@@ -130,12 +130,15 @@ TEST_F(UploadTest, DinerNameTooLongForTheWebStopsTheStageBeforeItsFirstWrite) {
         "INSERT INTO dba.kqzaci VALUES (2, 126, 'Svatopluk Maria Josefína z Lichtenštejnů Ó', '6.B', 'ZS2', 'x', "
         "NULL, '2024-01-10 08:00:00')\n");
 
-  EXPECT_EQ(runUpload(),
-            "Etapa \"noví strávníci\": tyto texty ze stravného jsou delší, než pojmou sloupce webové tabulky zaci:\n"
-            "strávník 126 (Svatopluk Maria Josefína z Lichtenštejnů Ó): sloupec JMENO pojme 40 znaků, hodnota jich "
-            "má 42\n"
-            "Z této etapy nebylo na web nic odesláno. Texty zkraťte v programu stravného, nebo ať provozovatel webové "
-            "služby rozšíří sloupce; potom spusťte odeslání znovu.");
+  EXPECT_EQ(
+      runUpload(),
+      "Etapa \"noví strávníci\": tyto texty z databáze jídelny jsou delší, než pojmou sloupce webové tabulky zaci:\n"
+      "strávník 126 (Svatopluk Maria Josefína z Lichtenštejnů Ó): sloupec JMENO pojme 40 znaků, hodnota jich "
+      "má 42\n"
+      "Z této etapy nebylo na web nic odesláno. Texty zkraťte v programu jídelny, nebo ať poskytovatel webové "
+      "služby rozšíří sloupce; potom spusťte odeslání znovu."
+      "\nOdesílání skončilo v první etapě „noví strávníci“: žádná etapa se nedokončila, příští odeslání dat "
+      "začne znovu od ní.");
   EXPECT_EQ(joinLines(webStatements()), "select * from skola WHERE ICO='60418273'\n") << "no web write";
   EXPECT_EQ(web.query("SELECT ID, JMENO FROM zaci ORDER BY ID"), "126|Starý\n");
   EXPECT_EQ(canteen->query("SELECT count(*) AS n FROM dba.kqzaci WHERE PRECTENO IS NULL"), "n\n2\n") << "none marked";
@@ -158,7 +161,9 @@ TEST_F(UploadTest, UnwritableWorkingFolderLeavesAResentDinerOnTheWeb) {
   }
   std::filesystem::permissions(workDir.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 
-  EXPECT_EQ(error, "Cannot create file \"a1z12.txt\". Permission denied");
+  EXPECT_EQ(error,
+            "Cannot create file \"a1z12.txt\". Permission denied\nOdesílání skončilo v první etapě „noví strávníci“: "
+            "žádná etapa se nedokončila, příští odeslání dat začne znovu od ní.");
   EXPECT_EQ(joinLines(webStatements()), "select * from skola WHERE ICO='60418273'\n") << "no web write";
   EXPECT_EQ(web.query("SELECT ID, JMENO FROM zaci WHERE ICO = '60418273'"), "126|Starý\n");
 }

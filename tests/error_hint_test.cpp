@@ -63,10 +63,19 @@ const std::string kWebUnreachableHint =
     "Zkontrolujte adresu serveru: klíče Host a Port v oddílu [Web] souboru nastavení\n/opt/školní jídelna/lunvera.ini\n"
     "Je-li správná, server neběží nebo k němu nevede spojení: zkuste to později, nebo se obraťte na správce "
     "webového serveru (poskytovatele služby).";
-const std::string kWebTimeoutHint =
-    "Linka nebo server jsou pomalé nebo nedostupné: zkuste to později. Opakuje-li se to, prodlužte limity klíči "
-    "ConnectTimeout a StatementTimeout v oddílu [Web] souboru nastavení\n/opt/školní jídelna/lunvera.ini\nnebo se "
-    "obraťte na správce webového serveru (poskytovatele služby).";
+// A silent server: what to check first, then which limit to raise.
+const std::string kWebStatementTimeoutHint =
+    "Zkontrolujte nejprve, že server běží a že k němu z tohoto počítače vede spojení, potom to zkuste znovu. "
+    "Odpovídá-li server jen pomalu (mnoho dat, pomalá linka, jiná práce serveru), prodlužte limit klíčem "
+    "StatementTimeout v oddílu [Web] souboru nastavení\n/opt/školní jídelna/lunvera.ini\nnepomůže-li to, obraťte "
+    "se na správce webového serveru (poskytovatele služby).";
+std::string connectTimeoutHint(const std::string& address, const std::string& section, const std::string& admin) {
+  return "Zkontrolujte nejprve, že server běží a že k němu z tohoto počítače vede spojení, a jeho adresu: klíče " +
+         address + " v oddílu " + section +
+         " souboru nastavení\n/opt/školní jídelna/lunvera.ini\nPotom to zkuste znovu. Odpovídá-li server jen pomalu "
+         "(pomalá linka), prodlužte limit klíčem ConnectTimeout v oddílu " +
+         section + "; nepomůže-li to, obraťte se na " + admin + ".";
+}
 const std::string kLeftBehind =
     "Co zůstalo: příjem změn předá jídelně všechny změny, nebo žádnou, a na internetu je označí jako přečtené až "
     "potom; odesílání ponechá hotové etapy na internetu a etapu s chybou odešle příště znovu; nastavení se nezapíše. ";
@@ -101,7 +110,7 @@ TEST(ErrorHint, WebDatabaseByCause) {
        "Webová databáze „" + db.database() + "“ na nowhere.invalid:" + std::to_string(db.port()) +
            " není dostupná: spojení se nepodařilo navázat nebo se přerušilo.\n…\n" + kWebUnreachableHint},
       {"no answer", [](WebSettings& s) { s.statementTimeout = 1; }, "select sleep(10)",
-       "Webová databáze " + where + " neodpověděla včas.\n…\n" + kWebTimeoutHint},
+       "Webová databáze " + where + " neodpověděla do 1 s.\n…\n" + kWebStatementTimeoutHint},
       {"server without TLS where TLS is required", [](WebSettings& s) { s.sslMode = SslMode::Required; }, "select 1",
        "Webová databáze " + where +
            " odmítla zabezpečené připojení.\nSQL Error: TLS/SSL error: SSL is required, but the server does not "
@@ -116,7 +125,8 @@ TEST(ErrorHint, WebDatabaseByCause) {
        },
        "select 1",
        "Webová databáze „" + db.database() + "“ na 127.0.0.1:" + std::to_string(silent.port()) +
-           " neodpověděla včas.\n…\n" + kWebTimeoutHint},
+           " neodpověděla do 1 s.\n…\n" +
+           connectTimeoutHint("Host a Port", "[Web]", "správce webového serveru (poskytovatele služby)")},
   };
   for (const Case& c : cases) {
     WebSettings s = db.settings();
@@ -149,17 +159,17 @@ TEST(ErrorHint, CanteenDatabaseByCause) {
     std::string box;
   } cases[] = {
       {"statement", [](CanteenSettings&) {},
-       "Databáze stravného " + where +
+       "Databáze jídelny " + where +
            " odmítla provést příkaz.\nGeneral SQL Server error: Check messages from the SQL Server  \rInvalid object "
            "name 'dba.chybi'. \r\n" +
-           kLeftBehind + "Pošlete text chyby správci databáze stravného (dodavateli programu jídelny)."},
+           kLeftBehind + "Pošlete text chyby správci databáze jídelny (dodavateli programu jídelny)."},
       {"login refused", [](CanteenSettings& s) { s.password = "spatne"; },
-       "Databáze stravného " + where +
+       "Databáze jídelny " + where +
            " odmítla přihlášení.\nGeneral SQL Server error: Check messages from the SQL Server  \rAdaptive Server "
            "connection failed (127.0.0.1)  \rLogin failed for user 'sa'. \r\nZkontrolujte přihlašovací údaje: klíče "
            "User, Password a Database v oddílu [LogONms] souboru nastavení\n/opt/školní jídelna/lunvera.ini"},
       {"nothing listens", [](CanteenSettings& s) { s.port = 1; },
-       "Databáze stravného „TORAS_RADAZAD_BRELO“ na 127.0.0.1:1 není dostupná: spojení se nepodařilo navázat nebo "
+       "Databáze jídelny „TORAS_RADAZAD_BRELO“ na 127.0.0.1:1 není dostupná: spojení se nepodařilo navázat nebo "
        "se přerušilo.\nUnable to connect: Adaptive Server is unavailable or does not exist (127.0.0.1) Connection "
        "refused \r\n" +
            unreachableHint},
@@ -168,14 +178,11 @@ TEST(ErrorHint, CanteenDatabaseByCause) {
          s.port = silent.port();
          s.connectTimeout = 1;
        },
-       "Databáze stravného „TORAS_RADAZAD_BRELO“ na 127.0.0.1:" + std::to_string(silent.port()) +
-           " neodpověděla včas.\n…\nLinka nebo server jsou pomalé nebo nedostupné: zkuste to později. Opakuje-li se "
-           "to, prodlužte limity klíči ConnectTimeout a StatementTimeout v oddílu [LogONms] souboru nastavení\n"
-           "/opt/školní jídelna/lunvera.ini\nnebo se obraťte na správce serveru jídelny."},
+       "Databáze jídelny „TORAS_RADAZAD_BRELO“ na 127.0.0.1:" + std::to_string(silent.port()) +
+           " neodpověděla do 1 s.\n…\n" + connectTimeoutHint("IP a SQLport", "[LogONms]", "správce serveru jídelny")},
       {"server without encryption where it is required", [](CanteenSettings& s) { s.sslMode = SslMode::Required; },
-       "Databáze stravného " + where +
-           " odmítla zabezpečené připojení.\nAdaptive Server connection failed (127.0.0.1:" +
-           std::to_string(server.port()) + ")  \r\nZabezpečené připojení k databázi stravného " + where +
+       "Databáze jídelny " + where + " odmítla zabezpečené připojení.\nAdaptive Server connection failed (127.0.0.1:" +
+           std::to_string(server.port()) + ")  \r\nZabezpečené připojení k databázi jídelny " + where +
            " se nezdařilo (server nenabízí šifrování nebo jeho certifikát nelze ověřit): zkontrolujte klíče SslMode, "
            "SslCa a IP v oddílu [LogONms] souboru nastavení\n/opt/školní jídelna/lunvera.ini"},
   };
@@ -259,7 +266,7 @@ TEST(ErrorHint, SettingsCheckedBeforeAnyConnection) {
        "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nchybí heslo k webové databázi: klíč Password v oddílu "
        "[Web]."},
       {"canteen password missing", "60418273", false, true, true, true,
-       "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nchybí heslo k databázi stravného: klíč Password v oddílu "
+       "V souboru nastavení\n/opt/školní jídelna/lunvera.ini\nchybí heslo k databázi jídelny: klíč Password v oddílu "
        "[LogONms]."},
       {"canteen password missing, web only", "60418273", false, true, true, false, ""},
   };

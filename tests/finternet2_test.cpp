@@ -168,7 +168,7 @@ TEST_F(Finternet2Test, NoRowForTheSchoolIsRefused) {
                 "Webová databáze nezná školu s IČO 60418273: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
                 "odesláno.\nZkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n"
                 "/home/jídelna/.config/lunvera/lunvera.ini\nJe-li IČO správné, školu do webové databáze "
-                "zaregistruje provozovatel webové služby: obraťte se na něj.")});
+                "zaregistruje poskytovatel webové služby: obraťte se na něj.")});
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_FALSE(dialog.suiButton2->isEnabled());
   EXPECT_EQ(traceFile(), "select * from skola WHERE ICO='60418273';\r\n");

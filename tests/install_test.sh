@@ -138,7 +138,7 @@ run)
       printf 'Program ještě není nastaven. Soubor nastavení\n%s\nneobsahuje tyto klíče, nebo v nich je ještě DOPLNTE-…:\n' "$1"
       printf '  ICO v oddílu [LogONms]: IČO školy, osm číslic\n'
     fi
-    printf '  Password v oddílu [LogONms]: heslo k databázi stravného\n  Password v oddílu [Web]: heslo k webové databázi\n'
+    printf '  Password v oddílu [LogONms]: heslo k databázi jídelny\n  Password v oddílu [Web]: heslo k webové databázi\n'
     [ -z "${3:-}" ] || printf 'Zkontrolujte i klíč IP v oddílu [LogONms]: adresa serveru jídelny je teď „%s“.\n' "$3"
     printf 'Ostatní klíče mají výchozí hodnoty stejné pro všechny školy; všechny popisuje příručka pro správce.'
   }

@@ -103,11 +103,13 @@ TEST_F(UploadTest, OrderMealTooLongForTheWebNamesTheOrder) {
       "INSERT INTO dba.kqobjed VALUES ('126', 'polévka a řízek', '2024-02-16', '', '2')\n");
 
   EXPECT_EQ(runUpload(),
-            "Etapa \"objednávky\": tyto texty ze stravného jsou delší, než pojmou sloupce webové tabulky objed:\n"
+            "Etapa \"objednávky\": tyto texty z databáze jídelny jsou delší, než pojmou sloupce webové tabulky objed:\n"
             "objednávka strávníka 126 na den 16.2.2024, jídlo polévka a řízek: sloupec JIDLO pojme 10 znaků, "
             "hodnota jich má 15\n"
-            "Z této etapy nebylo na web nic odesláno. Texty zkraťte v programu stravného, nebo ať provozovatel webové "
-            "služby rozšíří sloupce; potom spusťte odeslání znovu.");
+            "Z této etapy nebylo na web nic odesláno. Texty zkraťte v programu jídelny, nebo ať poskytovatel webové "
+            "služby rozšíří sloupce; potom spusťte odeslání znovu."
+            "\nOdesílání skončilo v etapě „objednávky“ (4. z 9): předchozí etapy jsou na internetu zapsané, tuto "
+            "a další odešle příští odeslání dat.");
   EXPECT_EQ(web.query("SELECT ID, DATUM FROM objed"), "old|2024-01-01\n");
   EXPECT_EQ(workDirFiles(), std::vector<std::string>{});
 }

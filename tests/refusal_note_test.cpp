@@ -13,9 +13,9 @@ namespace {
 TEST(RefusalNote, NamesTheBlockingChangesOnlyWhenThereAreAny) {
   EXPECT_EQ(blockedImportNote(""), "");
   EXPECT_EQ(utf8FromCp1250(blockedImportNote(cz("změna 4 (den 5.3.2026): sloupec JIDLO pojme 10 znaků"))),
-            "\nPoslední příjem dat ale zastavily změny na webu s textem, který databáze stravného nepojme:\n"
+            "\nPoslední příjem dat ale zastavily změny na webu s textem, který databáze jídelny nepojme:\n"
             "změna 4 (den 5.3.2026): sloupec JIDLO pojme 10 znaků\n"
-            "Dokud je provozovatel webové služby neopraví (nebo dodavatel programu stravného nerozšíří sloupce), "
+            "Dokud je poskytovatel webové služby neopraví (nebo dodavatel programu jídelny nerozšíří sloupce), "
             "příjem dat ani odeslání neproběhne.");
 }
 

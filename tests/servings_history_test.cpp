@@ -91,12 +91,14 @@ TEST_F(UploadTest, ServingsHistoryMealTooLongForTheWebNamesTheServing) {
       "INSERT INTO dba.kqprehled VALUES ('125', 'polévka a řízek', '2015-12-01 00:00:00', '', 'V')\n");
 
   EXPECT_EQ(runUpload(),
-            "Etapa \"historie výdejů\": tyto texty ze stravného jsou delší, než pojmou sloupce webové tabulky "
+            "Etapa \"historie výdejů\": tyto texty z databáze jídelny jsou delší, než pojmou sloupce webové tabulky "
             "prehled:\n"
             "výdej strávníka 125 dne 1.12.2015, jídlo polévka a řízek: sloupec JIDLO pojme 10 znaků, hodnota jich "
             "má 15\n"
-            "Z této etapy nebylo na web nic odesláno. Texty zkraťte v programu stravného, nebo ať provozovatel webové "
-            "služby rozšíří sloupce; potom spusťte odeslání znovu.");
+            "Z této etapy nebylo na web nic odesláno. Texty zkraťte v programu jídelny, nebo ať poskytovatel webové "
+            "služby rozšíří sloupce; potom spusťte odeslání znovu."
+            "\nOdesílání skončilo v etapě „historie výdejů“ (3. z 9): předchozí etapy jsou na internetu zapsané, tuto "
+            "a další odešle příští odeslání dat.");
   EXPECT_EQ(web.query("SELECT ID, DATUM FROM prehled"), "old|2015-11-01\n");
   EXPECT_EQ(workDirFiles(), std::vector<std::string>{});
 }

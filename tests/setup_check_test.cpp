@@ -89,7 +89,7 @@ TEST_F(SetupCheck, SampleSchoolPassesEveryLine) {
             "OK     IČO školy (klíč ICO v oddílu [LogONms]): 60418273, kontrolní číslice souhlasí\n"
             "OK     adresa serveru jídelny (klíč IP v oddílu [LogONms]): 127.0.0.1:<port>, databáze "
             "TORAS_RADAZAD_BRELO; ověřte, že je to server jídelny této školy\n"
-            "OK     heslo k databázi stravného (klíč Password v oddílu [LogONms]): vyplněno\n"
+            "OK     heslo k databázi jídelny (klíč Password v oddílu [LogONms]): vyplněno\n"
             "OK     heslo k webové databázi (klíč Password v oddílu [Web]): vyplněno\n"
             "OK     šifrování (klíč SslMode v oddílu [LogONms]): PREFERRED\n"
             "OK     šifrování (klíč SslMode v oddílu [Web]): PREFERRED\n"
@@ -99,17 +99,17 @@ TEST_F(SetupCheck, SampleSchoolPassesEveryLine) {
                 "POZOR  šifrování spojení s webovou databází: spojení není šifrované (SslMode PREFERRED); hesla i "
                 "data jdou sítí čitelně. Doporučeno VERIFY_IDENTITY v oddílu [Web].\n"
                 "OK     škola s IČO 60418273 ve webové databázi (tabulka skola): nalezena\n"
-                "OK     databáze stravného 127.0.0.1:<port> (TORAS_RADAZAD_BRELO, uživatel sa): přihlášení "
+                "OK     databáze jídelny 127.0.0.1:<port> (TORAS_RADAZAD_BRELO, uživatel sa): přihlášení "
                 "proběhlo\n"
-                "POZOR  šifrování spojení s databází stravného: šifruje se, nabízí-li to server, jinak aspoň "
+                "POZOR  šifrování spojení s databází jídelny: šifruje se, nabízí-li to server, jinak aspoň "
                 "přihlášení; certifikát se neověřuje (SslMode PREFERRED). Doporučeno REQUIRED nebo VERIFY_CA v "
                 "oddílu [LogONms].\n"
-                "OK     pohled dba.kqzaci v databázi stravného: má všechny sloupce, které program potřebuje\n"
-                "OK     pohled dba.kqprehled v databázi stravného: má všechny sloupce, které program potřebuje\n"
-                "OK     pohled dba.kqobjed v databázi stravného: má všechny sloupce, které program potřebuje\n"
-                "OK     pohled dba.kquhrady v databázi stravného: má všechny sloupce, které program potřebuje\n"
-                "OK     pohled dba.kqjidelnicek v databázi stravného: má všechny sloupce, které program potřebuje\n"
-                "OK     pohled dba.kqzmeny v databázi stravného: má všechny sloupce, které program potřebuje\n"
+                "OK     pohled dba.kqzaci v databázi jídelny: má všechny sloupce, které program potřebuje\n"
+                "OK     pohled dba.kqprehled v databázi jídelny: má všechny sloupce, které program potřebuje\n"
+                "OK     pohled dba.kqobjed v databázi jídelny: má všechny sloupce, které program potřebuje\n"
+                "OK     pohled dba.kquhrady v databázi jídelny: má všechny sloupce, které program potřebuje\n"
+                "OK     pohled dba.kqjidelnicek v databázi jídelny: má všechny sloupce, které program potřebuje\n"
+                "OK     pohled dba.kqzmeny v databázi jídelny: má všechny sloupce, které program potřebuje\n"
                 "Nastavení je v pořádku.\n");
 }
 
@@ -135,7 +135,7 @@ TEST_F(SetupCheck, EachFaultFailsTheLineThatNamesIt) {
       {"silent canteen",
        settingsText(web.settings(), silentCanteen, "ConnectTimeout=2\n"),
        "",
-       {"CHYBA  databáze stravného 127.0.0.1:<port> (TORAS_RADAZAD_BRELO, uživatel sa): Adaptive Server connection "
+       {"CHYBA  databáze jídelny 127.0.0.1:<port> (TORAS_RADAZAD_BRELO, uživatel sa): Adaptive Server connection "
         "timed out"}},
       {"web server refuses TLS",
        settingsText(web.settings(), canteen.settings(), "", "SslMode=REQUIRED\n"),
@@ -146,8 +146,8 @@ TEST_F(SetupCheck, EachFaultFailsTheLineThatNamesIt) {
       {"missing canteen view",
        settingsText(web.settings(), canteen.settings()),
        "DROP TABLE dba.kqobjed",
-       {"CHYBA  pohled dba.kqobjed v databázi stravného: General SQL Server error: Check messages from the SQL "
-        "Server; Invalid object name 'dba.kqobjed'. Pohled zřídí nebo opraví dodavatel programu stravného."}},
+       {"CHYBA  pohled dba.kqobjed v databázi jídelny: General SQL Server error: Check messages from the SQL "
+        "Server; Invalid object name 'dba.kqobjed'. Pohled zřídí nebo opraví dodavatel programu jídelny."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,7 +193,7 @@ TEST_F(SetupCheck, KeysAreCheckedBeforeAnyConnection) {
             "CHYBA  heslo k webové databázi (klíč Password v oddílu [Web]): chybí, nebo je v něm ještě "
             "DOPLNTE-HESLO; napište heslo.\n"
             "CHYBA  webová databáze: nezkoušena: nejdřív opravte klíče výše.\n"
-            "CHYBA  databáze stravného: nezkoušena: nejdřív opravte klíče výše.\n");
+            "CHYBA  databáze jídelny: nezkoušena: nejdřív opravte klíče výše.\n");
   EXPECT_EQ(silent.accepted(), 0);
   EXPECT_TRUE(canteen.batches().empty());
 }

@@ -144,7 +144,9 @@ TEST_F(PacketLimit, RowThatCannotFitEndsTheUploadBeforeItsStageSendsAnything) {
 
   EXPECT_EQ(runUpload(),
             "Etapa \"úhrady\": jeden řádek je delší, než webový server přijme v jednom příkazu (max_allowed_packet = "
-            "1024 bajtů).");
+            "1024 bajtů)."
+            "\nOdesílání skončilo v etapě „úhrady“ (6. z 9): předchozí etapy jsou na internetu zapsané, tuto "
+            "a další odešle příští odeslání dat.");
 
   EXPECT_EQ(utf8FromCp1250(shell.status), "úhrady");
   EXPECT_EQ(web.query("SELECT ID, CASTKA FROM uhrady"), "old|1.00\n");

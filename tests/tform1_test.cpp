@@ -342,7 +342,7 @@ TEST(TForm1, MissingSettingsAreNamedBeforeAnyConnection) {
       {"canteen password missing",
        file("ICO=60418273\r\n", "Password=w\r\n"),
        {&TForm1::Button1, &TForm1::Button2},
-       "V souboru nastavení\n" + path + "\nchybí heslo k databázi stravného: klíč Password v oddílu [LogONms]."},
+       "V souboru nastavení\n" + path + "\nchybí heslo k databázi jídelny: klíč Password v oddílu [LogONms]."},
       {"web password missing",
        file("ICO=60418273\r\nPassword=c\r\n", ""),
        {&TForm1::Button1, &TForm1::Button2, &TForm1::Button3},
@@ -395,7 +395,7 @@ TEST(TForm1, FirstStartNamesTheSettingsStillToFillIn) {
   const std::string checkIp =
       "Zkontrolujte i klíč IP v oddílu [LogONms]: adresa serveru jídelny je teď „192.168.1.10“.\n";
   const std::string passwords =
-      "  Password v oddílu [LogONms]: heslo k databázi stravného\n"
+      "  Password v oddílu [LogONms]: heslo k databázi jídelny\n"
       "  Password v oddílu [Web]: heslo k webové databázi\n";
   const std::string later = " Uložené změny platí hned od dalšího příkazu.";
   const std::string inFile = "Program ještě není nastaven. Soubor nastavení\n";
@@ -426,7 +426,7 @@ TEST(TForm1, FirstStartNamesTheSettingsStillToFillIn) {
       {"the shipped example, passwords filled in", shipped.c_str(), QMessageBox::Yes,
        inFile + ini + placeholders + ico + ip + rest + "Otevřít soubor nastavení?" + later, true},
       {"web password filled in", "[LogONms]\r\nICO=60418273\r\n[Web]\r\nPassword=w\r\n", QMessageBox::Yes,
-       inFile + ini + placeholders + "  Password v oddílu [LogONms]: heslo k databázi stravného\n" + checkIp + rest +
+       inFile + ini + placeholders + "  Password v oddílu [LogONms]: heslo k databázi jídelny\n" + checkIp + rest +
            "Otevřít soubor nastavení?" + later,
        true},
       // What installations of the one-school program hold: the passwords alone. The school is no longer built in.

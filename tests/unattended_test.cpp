@@ -291,7 +291,7 @@ TEST_F(Unattended, UnknownSchoolIsRefusedByEveryTransferAsASettingsError) {
   const std::string refusal =
       "Webová databáze nezná školu s IČO 60418281: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
       "odesláno.\nZkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n" +
-      ini + "\nJe-li IČO správné, školu do webové databáze zaregistruje provozovatel webové služby: obraťte se na něj.";
+      ini + "\nJe-li IČO správné, školu do webové databáze zaregistruje poskytovatel webové služby: obraťte se na něj.";
   const std::string count = "select count(*) as pocet from zmeny WHERE precteno is null and ICO='60418281'";
   const std::vector<std::string> read = {count, "select * from skola WHERE ICO='60418281'"};
   const struct {
@@ -385,7 +385,7 @@ TEST_F(Unattended, NotSetUpNamesTheFileAndTheKeysAndExits1) {
   const std::string ico = "  ICO v oddílu [LogONms]: IČO školy, osm číslic\n";
   const std::string ip = "  IP v oddílu [LogONms]: adresa serveru jídelny v síti školy\n";
   const std::string passwords =
-      "  Password v oddílu [LogONms]: heslo k databázi stravného\n"
+      "  Password v oddílu [LogONms]: heslo k databázi jídelny\n"
       "  Password v oddílu [Web]: heslo k webové databázi\n";
   const std::string rest =
       "Ostatní klíče mají výchozí hodnoty stejné pro všechny školy; všechny popisuje příručka pro správce.\n";
@@ -766,7 +766,8 @@ TEST_F(Unattended, JournalOfAGoodAndAFailedRunHoldsNoSecret) {
       "<now>  <time>              novi-stravnici     13  chyba\n"
       "    SQL Error: You have an error in your SQL syntax; check the manual that\n"
       "    corresponds to your MariaDB server version for the right syntax to use near\n"
-      "    '...' at line 3\n",
+      "    '...' at line 3 Odesílání skončilo v první etapě „noví strávníci“: žádná\n"
+      "    etapa se nedokončila, příští odeslání dat začne znovu od ní.\n",
       std::regex_replace(
           std::regex_replace(std::regex_replace(maskNow(table.out), timeOfDay, "<time>"), copy, "<copy>"),
           std::regex(R"(kopie protokolu:\s+<copy>)"), "kopie protokolu: <copy>"));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,7 +55,7 @@ TEST_P(PreCheckTest, RefusesWhileChangesAreUnreadAndForAnUnknownSchool) {
               "Webová databáze nezná školu s IČO 60418273: tabulka skola pro ni nemá řádek. Nic nebylo zapsáno ani "
               "odesláno.\nZkontrolujte IČO školy: klíč ICO v oddílu [LogONms] souboru nastavení\n" +
                   pathText("/etc/lunvera/lunvera.ini") +
-                  "\nJe-li IČO správné, školu do webové databáze zaregistruje provozovatel "
+                  "\nJe-li IČO správné, školu do webové databáze zaregistruje poskytovatel "
                   "webové služby: obraťte se na něj.");
     // Nothing after the pre-check's read, on either server; the buttons stay as an error leaves them.
     EXPECT_EQ(joinLines(shell.events), "Button1 disabled\nButton2 disabled\nButton3 hidden\nButton4 hidden\n");
@@ -321,7 +322,19 @@ TEST_P(UploadFailureTest, EndsTheRunWhereItFails) {
   start(failureWeb, failureCanteen);
   web.exec(tc.breakWeb);
 
-  EXPECT_EQ(runUpload(), "SQL Error: web table locked");
+  // The server's error, then where the run stopped: the stage's title and its place among the nine.
+  const std::map<std::string, std::string> stopped{
+      {"NewDiners", "Odesílání skončilo v první etapě „noví strávníci“: žádná etapa se nedokončila"},
+      {"CorrectedDiners", "v etapě „oprava strávníků“ (2. z 9): předchozí etapy jsou na internetu zapsané"},
+      {"ServingsHistory", "v etapě „historie výdejů“ (3. z 9)"},
+      {"Orders", "v etapě „objednávky“ (4. z 9)"},
+      {"Payments", "v etapě „úhrady“ (6. z 9)"},
+      {"NewMenus", "v etapě „nový jídelníček“ (7. z 9)"},
+      {"ClosingScript", "v etapě „závěr“ (9. z 9)"},
+  };
+  const std::string message = runUpload();
+  EXPECT_EQ(message.substr(0, message.find('\n')), "SQL Error: web table locked");
+  EXPECT_NE(message.find(stopped.at(tc.name)), std::string::npos) << message;
 
   EXPECT_EQ(utf8FromCp1250(shell.status), tc.status);
   EXPECT_EQ(shell.boxText(), "");
@@ -425,7 +438,8 @@ TEST_F(UploadTest, FailedServingsHistoryLeavesItsScript) {
   start(failureWeb, failureCanteen);
   web.exec(LOCKED("prehled", "INSERT"));
 
-  EXPECT_EQ(runUpload(), "SQL Error: web table locked");
+  const std::string message = runUpload();
+  EXPECT_EQ(message.substr(0, message.find('\n')), "SQL Error: web table locked");
 
   EXPECT_EQ(joinLines(traceFile("a1p.txt")),
             "START TRANSACTION;\n"

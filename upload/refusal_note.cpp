@@ -4,8 +4,8 @@
 
 std::string blockedImportNote(const std::string& blockedLines) {
   if (blockedLines.empty()) return "";
-  return "\n" + cz("Poslední příjem dat ale zastavily změny na webu s textem, který databáze stravného nepojme:\n") +
+  return "\n" + cz("Poslední příjem dat ale zastavily změny na webu s textem, který databáze jídelny nepojme:\n") +
          blockedLines + "\n" +
-         cz("Dokud je provozovatel webové služby neopraví (nebo dodavatel programu stravného nerozšíří sloupce), "
+         cz("Dokud je poskytovatel webové služby neopraví (nebo dodavatel programu jídelny nerozšíří sloupce), "
             "příjem dat ani odeslání neproběhne.");
 }

@@ -14,3 +14,8 @@ AppError stageDoesNotFit(std::string_view stage, std::string_view table, const s
 /// Etapa "<stage>": jeden řádek je delší, než webový server přijme v jednom příkazu (max_allowed_packet =
 /// <limit> bajtů). `stage` is the stage's status text, `limit` the web server's setting.
 AppError rowTooLong(std::string_view stage, unsigned long long limit);
+
+/// An error (`cause`) stopped the upload in stage number `number` of `count`, titled `stage`: `cause`'s message,
+/// then which stages are on the web and that the next upload sends this one and those after it; `cause`'s origin
+/// and cause kept.
+AppError uploadStopped(const AppError& cause, std::string_view stage, int number, int count);

@@ -1,8 +1,10 @@
 #include "upload/upload_run.h"
 
+#include <iterator>
 #include <optional>
 #include <utility>
 
+#include "base/cp1250.h"
 #include "base/error.h"
 #include "db/blocked_import.h"
 #include "db/components.h"
@@ -18,6 +20,7 @@
 #include "upload/servings_history.h"
 #include "upload/stage_progress.h"
 #include "upload/upload_context.h"
+#include "upload/upload_errors.h"
 #include "upload/web_script.h"
 
 namespace {
@@ -61,23 +64,30 @@ UploadResult uploadRun(Shell& shell, Components& c, const RunContext& context) {
   readWebLimits(run);
   // Stages 1 to 6 set the progress position back to 0 when done; the menu stages leave their last row's.
   const struct {
-    const char* name;
+    const char* name;   // the journal's
+    const char* title;  // the operator's, as the error that stops a stage names it
     void (*upload)(UploadContext&);
     bool resetProgress;
   } stages[] = {
-      {"novi-stravnici", uploadNewDiners, true},
-      {"opravy-stravniku", uploadCorrectedDiners, true},
-      {"historie-vydeju", uploadServingsHistory, true},
-      {"objednavky", uploadOrders, true},
-      {"objednavky-datumy", uploadOrderDates, true},
-      {"uhrady", uploadPayments, true},
-      {"novy-jidelnicek", uploadNewMenus, false},
-      {"opravy-jidelnicku", uploadCorrectedMenus, false},
-      {"zaver", runClosingScript, false},
+      {"novi-stravnici", "noví strávníci", uploadNewDiners, true},
+      {"opravy-stravniku", "oprava strávníků", uploadCorrectedDiners, true},
+      {"historie-vydeju", "historie výdejů", uploadServingsHistory, true},
+      {"objednavky", "objednávky", uploadOrders, true},
+      {"objednavky-datumy", "objednávky, datumy", uploadOrderDates, true},
+      {"uhrady", "úhrady", uploadPayments, true},
+      {"novy-jidelnicek", "nový jídelníček", uploadNewMenus, false},
+      {"opravy-jidelnicku", "oprava jídelníčku", uploadCorrectedMenus, false},
+      {"zaver", "závěr", runClosingScript, false},
   };
-  for (const auto& stage : stages) {
+  const int count = static_cast<int>(std::size(stages));
+  for (int i = 0; i < count; ++i) {
+    const auto& stage = stages[i];
     shell.beginStage(stage.name);
-    stage.upload(run);
+    try {
+      stage.upload(run);
+    } catch (const AppError& e) {
+      throw uploadStopped(e, cz(stage.title), i + 1, count);
+    }
     if (stage.resetProgress) shell.setProgressPosition(0);
   }
 

@@ -115,7 +115,7 @@ void checkKeys(Report& report, const ProgramSettings& s, bool& webReady, bool& c
       report.line(Verdict::Ok, name, cz("vyplněno"));
     }
   };
-  password(s.canteenPasswordMissing, "LogONms", cz("heslo k databázi stravného"), canteenReady);
+  password(s.canteenPasswordMissing, "LogONms", cz("heslo k databázi jídelny"), canteenReady);
   password(s.webPasswordMissing, "Web", cz("heslo k webové databázi"), webReady);
 
   const auto mode = [&](const std::string& invalid, SslMode mode, const char* section, bool& ready) {
@@ -212,12 +212,12 @@ std::string viewShortfall(const CanteenViewNeeds& needs, const Query& query) {
   std::string text;
   if (!missing.empty()) text += cz("chybí sloupce ") + missing + ". ";
   if (!narrow.empty()) text += cz("úzké sloupce: ") + narrow + ". ";
-  if (!text.empty()) text += cz("Pohled opraví dodavatel programu stravného.");
+  if (!text.empty()) text += cz("Pohled opraví dodavatel programu jídelny.");
   return text;
 }
 
 void checkCanteen(Report& report, const ProgramSettings& s, const std::vector<std::string>& secrets) {
-  const std::string where = cz("databáze stravného ") + s.canteen.host + ":" + std::to_string(s.canteen.port) + " (" +
+  const std::string where = cz("databáze jídelny ") + s.canteen.host + ":" + std::to_string(s.canteen.port) + " (" +
                             s.canteen.database + cz(", uživatel ") + s.canteen.user + ")";
   CanteenConnection ZConnection22(s.canteen);  // canteen database
   try {
@@ -230,7 +230,7 @@ void checkCanteen(Report& report, const ProgramSettings& s, const std::vector<st
 
   // The canteen library does not say what the login agreed on; the mode does: a login that succeeded under
   // REQUIRED or a verifying mode is encrypted.
-  const std::string tls = cz("šifrování spojení s databází stravného");
+  const std::string tls = cz("šifrování spojení s databází jídelny");
   switch (s.canteen.sslMode) {
     case SslMode::Disabled:
       report.line(Verdict::Note, tls,
@@ -253,7 +253,7 @@ void checkCanteen(Report& report, const ProgramSettings& s, const std::vector<st
 
   Query ZQuery22("ZQuery22", ZConnection22);  // canteen database
   for (const CanteenViewNeeds& needs : canteenViewNeeds()) {
-    const std::string what = cz("pohled ") + needs.view + cz(" v databázi stravného");
+    const std::string what = cz("pohled ") + needs.view + cz(" v databázi jídelny");
     try {
       ZQuery22.openSql({std::string("select top 0 * from ") + needs.view});
       const std::string shortfall = viewShortfall(needs, ZQuery22);
@@ -264,9 +264,8 @@ void checkCanteen(Report& report, const ProgramSettings& s, const std::vector<st
         report.line(Verdict::Fail, what, shortfall);
     } catch (const AppError& e) {
       // What the transfers' hint says about their effects does not apply here: the view is what to fix.
-      report.line(
-          Verdict::Fail, what,
-          withoutSecrets(e.message(), secrets) + cz("\nPohled zřídí nebo opraví dodavatel programu stravného."));
+      report.line(Verdict::Fail, what,
+                  withoutSecrets(e.message(), secrets) + cz("\nPohled zřídí nebo opraví dodavatel programu jídelny."));
     }
   }
   ZConnection22.close();
@@ -288,7 +287,7 @@ int runSetupCheck(const std::string& settingsPath, std::ostream& out) {
   if (canteenReady)
     checkCanteen(report, settings, secrets);
   else
-    report.line(Verdict::Fail, cz("databáze stravného"), cz("nezkoušena: nejdřív opravte klíče výše."));
+    report.line(Verdict::Fail, cz("databáze jídelny"), cz("nezkoušena: nejdřív opravte klíče výše."));
   out << (report.failures() == 0 ? "Nastavení je v pořádku."
                                  : utf8FromCp1250(cz("Nalezené chyby: ")) + std::to_string(report.failures()) + ".")
       << std::endl;

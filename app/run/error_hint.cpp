@@ -38,12 +38,12 @@ const DatabaseWords webWords{"Webová databáze",
                              "User, Password a Database",
                              "správce webového serveru (poskytovatele služby)",
                              "správci webové databáze (poskytovateli služby)"};
-const DatabaseWords canteenWords{"Databáze stravného",
+const DatabaseWords canteenWords{"Databáze jídelny",
                                  "[LogONms]",
                                  "IP a SQLport",
                                  "User, Password a Database",
                                  "správce serveru jídelny",
-                                 "správci databáze stravného (dodavateli programu jídelny)"};
+                                 "správci databáze jídelny (dodavateli programu jídelny)"};
 
 }  // namespace
 
@@ -57,8 +57,11 @@ std::string errorHeadline(const AppError& error) {
       return fill("{} {} není dostupná: spojení se nepodařilo navázat nebo se přerušilo.", {cz(w.name), where(origin)});
     case ErrorCause::LoginRefused:
       return fill("{} {} odmítla přihlášení.", {cz(w.name), where(origin)});
-    case ErrorCause::TimedOut:
-      return fill("{} {} neodpověděla včas.", {cz(w.name), where(origin)});
+    case ErrorCause::TimedOut: {
+      const int limit = origin.connecting ? origin.connectTimeout : origin.statementTimeout;
+      if (limit <= 0) return fill("{} {} neodpověděla včas.", {cz(w.name), where(origin)});
+      return fill("{} {} neodpověděla do {} s.", {cz(w.name), where(origin), std::to_string(limit)});
+    }
     case ErrorCause::Statement:
       return fill("{} {} odmítla provést příkaz.", {cz(w.name), where(origin)});
     case ErrorCause::Unknown:
@@ -80,7 +83,7 @@ std::string databaseHint(const AppError& error, const std::string& settingsPath)
         {where(origin), settingsPath});
   if (origin.tls)
     return fill(
-        "Zabezpečené připojení k databázi stravného {} se nezdařilo (server nenabízí šifrování nebo jeho "
+        "Zabezpečené připojení k databázi jídelny {} se nezdařilo (server nenabízí šifrování nebo jeho "
         "certifikát nelze ověřit): zkontrolujte klíče SslMode, SslCa a IP v oddílu [LogONms] souboru nastavení\n{}",
         {where(origin), settingsPath});
   switch (error.cause()) {
@@ -93,9 +96,17 @@ std::string databaseHint(const AppError& error, const std::string& settingsPath)
       return fill("Zkontrolujte přihlašovací údaje: klíče {} v oddílu {} souboru nastavení\n{}",
                   {cz(w.login), w.section, settingsPath});
     case ErrorCause::TimedOut:
+      // What to check first; raising the limit only helps a server that answers, slowly.
+      if (origin.connecting)
+        return fill(
+            "Zkontrolujte nejprve, že server běží a že k němu z tohoto počítače vede spojení, a jeho adresu: klíče {} "
+            "v oddílu {} souboru nastavení\n{}\nPotom to zkuste znovu. Odpovídá-li server jen pomalu (pomalá linka), "
+            "prodlužte limit klíčem ConnectTimeout v oddílu {}; nepomůže-li to, obraťte se na {}.",
+            {cz(w.address), w.section, settingsPath, w.section, cz(w.admin)});
       return fill(
-          "Linka nebo server jsou pomalé nebo nedostupné: zkuste to později. Opakuje-li se to, prodlužte limity "
-          "klíči ConnectTimeout a StatementTimeout v oddílu {} souboru nastavení\n{}\nnebo se obraťte na {}.",
+          "Zkontrolujte nejprve, že server běží a že k němu z tohoto počítače vede spojení, potom to zkuste znovu. "
+          "Odpovídá-li server jen pomalu (mnoho dat, pomalá linka, jiná práce serveru), prodlužte limit klíčem "
+          "StatementTimeout v oddílu {} souboru nastavení\n{}\nnepomůže-li to, obraťte se na {}.",
           {w.section, settingsPath, cz(w.admin)});
     case ErrorCause::Statement:
       return fill(

@@ -34,7 +34,7 @@ SetupGaps setupGaps(const ProgramSettings& settings) {
   else
     gaps.canteenHost = settings.canteen.host;
   if (all || settings.canteenPasswordMissing)
-    gaps.keys.push_back(cz("Password v oddílu [LogONms]: heslo k databázi stravného"));
+    gaps.keys.push_back(cz("Password v oddílu [LogONms]: heslo k databázi jídelny"));
   if (all || settings.webPasswordMissing) gaps.keys.push_back(cz("Password v oddílu [Web]: heslo k webové databázi"));
   // Only an address in force is left to check; when every key is filled in there is nothing to say.
   if (gaps.keys.empty()) gaps.canteenHost.clear();

@@ -147,5 +147,5 @@ void requireSettings(const ProgramSettings& settings, bool web, bool canteen) {
   if (web && settings.webPasswordMissing)
     throw AppError::settings(inFile + cz("chybí heslo k webové databázi: klíč Password v oddílu [Web]."));
   if (canteen && settings.canteenPasswordMissing)
-    throw AppError::settings(inFile + cz("chybí heslo k databázi stravného: klíč Password v oddílu [LogONms]."));
+    throw AppError::settings(inFile + cz("chybí heslo k databázi jídelny: klíč Password v oddílu [LogONms]."));
 }
