@@ -215,6 +215,14 @@ TEST_F(VersionCheckTest, NoVersionFileIsAConnectionErrorThatNamesAddressAndCause
     EXPECT_EQ(told(ctx), connectionError(address, c.cause) + "\r" + c.hint + "\n");
     EXPECT_EQ(listing(), "lunvera ");
   }
+
+  // Any other failure in the transfer library's own words: here a redirect without end.
+  server.put("/soubory/revivazoz.ver", {302, "", -1, "Location: /soubory/revivazoz.ver"});
+  const std::string said = told(context);
+  EXPECT_TRUE(head(said).starts_with(connectionError("http://" + server.host() + "/soubory/revivazoz.ver", "")))
+      << said;
+  EXPECT_NE(head(said).find("redirects"), std::string::npos) << said;
+  EXPECT_TRUE(said.ends_with("\r" + network + "\n")) << said;
 }
 
 // The address a message names never holds the user name and password of the settings' address.

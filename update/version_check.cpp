@@ -36,6 +36,13 @@ bool fetch(const std::string& address, const std::string& target, const Download
   DownloadFailure failure;
   if (downloadFile(address, target, limits, caFile, &failure)) return true;
   found.failedAddress = addressWithoutCredentials(address);
+  // The library's words may quote the address: never with the user name and password the settings put in it.
+  if (found.failedAddress != address) {
+    const size_t scheme = address.find("://");
+    const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const std::string userInfo = address.substr(hostStart, address.size() - found.failedAddress.size());
+    failure.libraryText = ReplaceAllNoCase(failure.libraryText, userInfo, "");
+  }
   found.failure = failure;
   return false;
 }
