@@ -229,9 +229,11 @@ deb)
       >>"$tmp/update.out" 2>&1 || fail "check-update $args: $(cat "$tmp/update.out")"
   done
   sleep 0.5  # a setup program started in the background would have run by now
-  same "update check output" "Je k dispozici nová verze. Program je nainstalován z balíčku: aktualizujte balíček lunvera správcem balíčků.
+  same "update check output" "Je k dispozici nová verze programu.
+Program je nainstalován z balíčku: aktualizujte balíček lunvera správcem balíčků.
 Kontrola nové verze
-Je k dispozici nová verze programu. Program je nainstalován z balíčku: aktualizujte balíček lunvera správcem balíčků." \
+Je k dispozici nová verze programu.
+Program je nainstalován z balíčku: aktualizujte balíček lunvera správcem balíčků." \
     "$(cat "$tmp/update.out")"
   same "the program's folder after the update checks" "$before" "$(listing "$root")"
   same "the cache folder" "revivazoz.ver

@@ -605,11 +605,13 @@ TEST(TForm1, OperationRunsOffTheInterfaceThread) {
 
 // The version check waits on a slow update server while the working window animates; the result comes after.
 TEST(TForm1, WorkingWindowAnimatesWhileTheCheckWaits) {
+  ASSERT_GE(sodium_init(), 0);
   HttpServer server;
   HttpReply slow{404, "missing"};
   slow.delayMs = 1500;
   server.put("/soubory/revivazoz.ver", slow);
-  ScopedSettingsFile file("[Update]\r\nHost=" + server.host() + "\r\n");
+  const SigningKeys keys;
+  ScopedSettingsFile file("[Update]\r\nHost=" + server.host() + "\r\nPublicKey=" + base64(keys.publicKey) + "\r\n");
   TForm1 form;
   form.show();
 
@@ -630,7 +632,15 @@ TEST(TForm1, WorkingWindowAnimatesWhileTheCheckWaits) {
   form.Button4->click();
 
   EXPECT_EQ(during, "visible Kontrola nové verze");
-  EXPECT_EQ(answerer.seen, "Chyba připojení.\n");  // the server had no version file
+  // The server had no version file: the message says where and why, and what to check.
+  const std::string settingsPath = ProgramDirectory() + "lunvera.ini";
+  EXPECT_EQ(answerer.seen, "Chyba připojení.\nAdresa: http://" + server.host() +
+                               "/soubory/revivazoz.ver\nPříčina: soubor na serveru není (HTTP 404).\n"
+                               "Zkontrolujte adresu serveru aktualizací: klíč Host v oddílu [Update] souboru "
+                               "nastavení\n" +
+                               settingsPath +
+                               "\nJe-li správná, zkuste to později; opakuje-li se to, oznamte to dodavateli "
+                               "programu.\n");
   EXPECT_EQ(form.pracuji(), nullptr);
   EXPECT_EQ(server.requests().size(), 1u);
 }
@@ -684,9 +694,11 @@ TEST(TForm1, NewReleaseStartsTheSetupProgramAndEndsTheProgram) {
 // A check that ends with an error: the error box, the working window hidden and left to the main window, which
 // stays open; a check that finds nothing says so with the stop icon when it had no answer.
 TEST(TForm1, VersionCheckErrorHidesTheWorkingWindow) {
+  ASSERT_GE(sodium_init(), 0);
   HttpServer server;
   server.put("/soubory/revivazoz.ver", {200, "[revivazoz]\r\n"});
-  ScopedSettingsFile file("[Update]\r\nHost=" + server.host() + "\r\n");
+  const SigningKeys keys;
+  ScopedSettingsFile file("[Update]\r\nHost=" + server.host() + "\r\nPublicKey=" + base64(keys.publicKey) + "\r\n");
   const UpdateFilesRemoved removed;
   TForm1 form;
   form.show();
@@ -709,6 +721,33 @@ TEST(TForm1, VersionCheckErrorHidesTheWorkingWindow) {
       [&] { form.Button4->click(); });
   EXPECT_EQ(icon, DotazIcon::Stop);
   EXPECT_EQ(form.pracuji(), nullptr);
+  EXPECT_TRUE(form.isVisible());
+}
+
+// A copy without a release key says at once that it cannot update itself and whom to ask; nothing goes to the
+// server.
+TEST(TForm1, WithoutAReleaseKeyTheCheckAsksNoServer) {
+  HttpServer server;
+  server.put("/soubory/revivazoz.ver", {200, "[revivazoz]\r\nlunvera.exe 2099-01-01 00:00:00.000\r\n"});
+  ScopedSettingsFile file("[Update]\r\nHost=" + server.host() + "\r\nPublicKey=\r\n");
+  const UpdateFilesRemoved removed;
+  TForm1 form;
+  form.show();
+  std::string shown;
+  onNextModal(
+      [&](QWidget* modal) {
+        auto* dialog = qobject_cast<Dotaz*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->textLabel()->text().toStdString() +
+                (dialog->icon() == DotazIcon::Information ? " (information)" : " (stop)");
+        dialog->button(1)->click();
+      },
+      [&] { form.Button4->click(); });
+  EXPECT_EQ(shown,
+            "Tato instalace programu se nemůže sama aktualizovat: nemá klíč k ověření podpisu nových verzí.\n"
+            "Novou verzi vám dodá dodavatel programu; obraťte se na něj. (stop)");
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(ProgramDirectory() + "verze.log"));
   EXPECT_TRUE(form.isVisible());
 }
 

@@ -27,8 +27,10 @@
 #include "base/date_time.h"
 #include "base/program_version.h"
 #include "support/box_answerer.h"
+#include "support/closed_port.h"
 #include "support/files.h"
 #include "support/http_server.h"
+#include "support/release_signing.h"
 #include "support/requests.h"
 #include "support/scoped_work_dir.h"
 #include "support/silent_server.h"
@@ -413,66 +415,79 @@ TEST_F(Unattended, NotSetUpNamesTheFileAndTheKeysAndExits1) {
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
-// A newer release whose signature does not verify, or which no key can verify, is not "Chyba připojení.": the
-// command line says it is not correctly signed and was not installed. A copy of the program updates itself in its
-// own folder, so the check runs on one.
-TEST_F(Unattended, CheckUpdateSaysABadlySignedReleaseIsNotInstalled) {
+// check-update on a copy of the program, which updates itself in its own folder. With --install it says what the
+// window says, line by line: a tampered release is not installed, a copy without a release key says so before it
+// fetches anything. Without --install it reads only the version file and says what it found and how to install
+// it, never that something was or was not installed. A server it cannot reach is named with the cause.
+TEST_F(Unattended, CheckUpdateSaysWhatItFoundAndInstallsOnlyWhenAsked) {
   ASSERT_GE(sodium_init(), 0);
   const std::string bin = work.file("bin");
   std::filesystem::create_directories(bin);
   std::filesystem::copy_file(LUNVERA_BINARY_DIR "/lunvera", bin + "/lunvera");
-  std::string publicKey(crypto_sign_PUBLICKEYBYTES, '\0'), secretKey(crypto_sign_SECRETKEYBYTES, '\0');
-  crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
-                      reinterpret_cast<unsigned char*>(secretKey.data()));
-  std::string key(sodium_base64_ENCODED_LEN(publicKey.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(key.data(), key.size(), reinterpret_cast<const unsigned char*>(publicKey.data()), publicKey.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  key.resize(key.size() - 1);
+  const SigningKeys keys;
+  const std::string key = base64(keys.publicKey);
 
   HttpServer server;
   const std::string line = "lunvera.exe 2099-01-01 00:00:00.000";
   const std::string setup = "#!/bin/sh\necho installed\n";
   server.put("/soubory/revivazoz.ver", {200, "[revivazoz]\r\n" + line + "\r\n"});
   // Signed by the release key, but over other bytes than those served: a tampered setup program.
-  std::string hash(crypto_hash_sha512_BYTES, '\0');
-  const std::string tampered = setup + "rm -rf ~\n";
-  crypto_hash_sha512(reinterpret_cast<unsigned char*>(hash.data()),
-                     reinterpret_cast<const unsigned char*>(tampered.data()), tampered.size());
-  const std::string message = "lunvera release\n" + line + "\n" + hash;
-  std::string signature(crypto_sign_BYTES, '\0');
-  crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                       reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                       reinterpret_cast<const unsigned char*>(secretKey.data()));
   server.put("/soubory/revivazoz.exe", {200, setup});
-  server.put("/soubory/revivazoz.exe.sig", {200, signature});
+  server.put("/soubory/revivazoz.exe.sig", {200, releaseSignature(keys.secretKey, line, setup + "rm -rf ~\n")});
+  const std::string closed = "127.0.0.1:" + std::to_string(closedPort());
+  const std::string ini = work.file("update.ini");
 
+  const std::string cannot =
+      "Tato instalace programu se nemůže sama aktualizovat: nemá klíč k ověření podpisu nových verzí.\n"
+      "Novou verzi vám dodá dodavatel programu; obraťte se na něj.\n";
   const struct {
     const char* name;
-    std::string keyLine;  // this build has no release key built in
-  } cases[] = {{"tampered setup program", "PublicKey=" + key + "\n"}, {"no key", "PublicKey=\n"}};
+    std::string host, keyLine;  // this build has no release key built in
+    bool install;
+    int status;
+    std::string out, err;
+    const char* fetched;  // the files requested from the server
+  } cases[] = {
+      {"tampered setup program, --install", server.host(), "PublicKey=" + key, true, 1, "",
+       "Kontrola nové verze\nStažená nová verze není správně podepsána, proto nebyla nainstalována.\n"
+       "Program zůstává v dosavadní verzi; oznamte to dodavateli programu.\n",
+       "ver exe exe.sig "},
+      {"newer release", server.host(), "PublicKey=" + key, false, 0,
+       "Je k dispozici nová verze programu.\nNainstalujete ji příkazem lunvera check-update --install nebo tlačítkem "
+       "„kontrola nové verze“ v okně programu.\n",
+       "", "ver "},
+      {"no key, --install", server.host(), "PublicKey=", true, 1, "", "Kontrola nové verze\n" + cannot, ""},
+      {"no key", server.host(), "PublicKey=", false, 0, "Je k dispozici nová verze programu.\n" + cannot, "", "ver "},
+      {"server unreachable", closed, "PublicKey=" + key, false, 1, "",
+       "Chyba připojení.\nAdresa: http://" + closed +
+           "/soubory/revivazoz.ver\nPříčina: server spojení odmítl nebo k němu nevede cesta.\n"
+           "Zkontrolujte adresu serveru aktualizací: klíč Host v oddílu [Update] souboru nastavení\n" +
+           ini + "\nJe-li správná, zkontrolujte připojení k internetu a nastavení proxy, nebo to zkuste později.\n",
+       ""},
+  };
+  size_t seen = 0;
   for (const auto& c : cases) {
-    const std::string ini = work.file("update.ini");
+    SCOPED_TRACE(c.name);
     std::ofstream(ini, std::ios::binary | std::ios::trunc)
-        << "[LogONms]\nPassword=c\n[Web]\nPassword=w\n[Update]\nHost=" << server.host() << "\n"
-        << c.keyLine;
-    for (const char* install : {"", "--install"}) {
-      std::vector<std::string> args = {"check-update", "--settings", ini};
-      if (*install) args.push_back(install);
-      QProcess process;
-      QStringList list;
-      for (const std::string& a : args) list << QString::fromStdString(a);
-      process.setProcessEnvironment(headless(state));
-      process.setWorkingDirectory(QString::fromStdString(work.path()));
-      process.start(QString::fromStdString(bin + "/lunvera"), list);
-      const Outcome r = finish(process);
-      EXPECT_EQ(1, r.status) << c.name << install;
-      EXPECT_EQ(std::string(*install ? "Kontrola nové verze\n" : "") +
-                    "Stažená nová verze není správně podepsána, proto nebyla nainstalována. "
-                    "Program zůstává v dosavadní verzi; oznamte to dodavateli programu.\n",
-                r.err)
-          << c.name << install;
-      EXPECT_FALSE(std::filesystem::exists(bin + "/revivazoz.exe")) << c.name << install;
-    }
+        << "[LogONms]\nPassword=c\n[Web]\nPassword=w\n[Update]\nHost=" << c.host << "\n"
+        << c.keyLine << "\n";
+    std::vector<std::string> args = {"check-update", "--settings", ini};
+    if (c.install) args.push_back("--install");
+    QProcess process;
+    QStringList list;
+    for (const std::string& a : args) list << QString::fromStdString(a);
+    process.setProcessEnvironment(headless(state));
+    process.setWorkingDirectory(QString::fromStdString(work.path()));
+    process.start(QString::fromStdString(bin + "/lunvera"), list);
+    const Outcome r = finish(process);
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ(c.out, r.out);
+    EXPECT_EQ(c.err, r.err);
+    EXPECT_FALSE(std::filesystem::exists(bin + "/revivazoz.exe"));
+    std::string fetched;
+    const auto requests = server.requests();
+    for (; seen < requests.size(); ++seen) fetched += requests[seen].target.substr(19) + " ";
+    EXPECT_EQ(fetched, c.fetched);
   }
   // The log names the program's version number after the two compared times.
   const std::string log = readFile(bin + "/verze.log");

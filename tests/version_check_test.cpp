@@ -20,6 +20,7 @@
 #include "base/error.h"
 #include "base/platform.h"
 #include "base/program_version.h"
+#include "support/closed_port.h"
 #include "support/files.h"
 #include "support/http_server.h"
 #include "support/https_server.h"
@@ -30,13 +31,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the operator is told of one check and which setup program follows, in UTF-8: "stop: Chyba připojení.\n",
-// "information: Nyní bude aktualizován program.\r...\nstart: <path>\n".
-std::string told(const UpdateContext& context) {
-  const UpdateFound found = checkForUpdate(context);
-  const UpdateAnswer answer = updateAnswer(found.check, context.selfUpdate);
+// The settings file the messages' hints name.
+const std::string kSettingsFile = "/etc/lunvera/lunvera.ini";
+
+// What the operator is told of one check and which setup program follows, in UTF-8: "stop: Chyba připojení.\r...\n",
+// "information: Nyní bude aktualizován program.\r...\nstart: <path>\n". `install`: as the window asks (true) or as
+// `check-update` without --install.
+std::string told(const UpdateContext& context, bool install = true) {
+  const UpdateFound found = checkForUpdate(context, install);
+  const UpdateAnswer answer = updateAnswer(found, context, kSettingsFile, install);
   return std::string(answer.stop ? "stop: " : "information: ") + utf8FromCp1250(answer.text) + "\n" +
          (found.setupProgram.empty() ? "" : "start: " + found.setupProgram + "\n");
+}
+
+// The head of a connection error as told(): "Chyba připojení.", the address tried and the cause, without the hint.
+std::string connectionError(const std::string& address, const std::string& cause) {
+  return "stop: Chyba připojení.\rAdresa: " + address + "\rPříčina: " + cause;
+}
+
+// told() cut after its first three lines (for a connection error: up to the cause).
+std::string head(const std::string& text) {
+  size_t at = 0;
+  for (int i = 0; i < 3 && at != std::string::npos; ++i) at = text.find('\r', at + 1);
+  return text.substr(0, at);
 }
 
 class VersionCheckTest : public ::testing::Test {
@@ -140,32 +157,88 @@ TEST_F(VersionCheckTest, ComparesTheReleaseTimeWithTheProgramFileTime) {
   EXPECT_EQ(listing(), "revivazoz.ver verze.log ");
 }
 
-// Without a version file the check has no answer: "Chyba připojení.", never "Není nová verze.", and no log.
-TEST_F(VersionCheckTest, NoVersionFileIsAConnectionError) {
+// Without a version file the check has no answer: "Chyba připojení.", never "Není nová verze.", and no log. Below it
+// the operator reads the address tried (without the credentials it may hold), the cause and what to check.
+TEST_F(VersionCheckTest, NoVersionFileIsAConnectionErrorThatNamesAddressAndCause) {
+  const std::string checkHost =
+      "Zkontrolujte adresu serveru aktualizací: klíč Host v oddílu [Update] souboru nastavení\r" + kSettingsFile +
+      "\rJe-li správná, ";
+  const std::string network =
+      checkHost + "zkontrolujte připojení k internetu a nastavení proxy, nebo to zkuste později.";
+  const std::string status = checkHost + "zkuste to později; opakuje-li se to, oznamte to dodavateli programu.";
+  const std::string transfer =
+      "Linka nebo server jsou pomalé nebo nedostupné: zkuste to později. Opakuje-li se to, zkontrolujte připojení k "
+      "internetu a nastavení proxy, nebo to oznamte dodavateli programu.";
+  HttpReply endless{200, std::string(8192, 'x')};
+  endless.endless = true;
+  const unsigned closed = closedPort();
   struct Case {
     const char* name;
-    bool serverRunning;
+    std::string host;  // "": the test's server
     HttpReply reply;
+    std::string cause, hint;
   };
   const Case cases[] = {
-      {"no server at all", false, {}},
-      {"not found", true, {404, "<html>lunvera.exe 2099-01-01 00:00:00.000</html>"}},
-      {"cut mid-body", true, {200, "[revivazoz]\r\nlunvera.exe 2099-01-01 00:00:00.000\r\n", 20}},
+      {"no server at all",
+       "127.0.0.1:" + std::to_string(closed),
+       {},
+       "server spojení odmítl nebo k němu nevede cesta.",
+       network},
+      {"not found",
+       "",
+       {404, "<html>lunvera.exe 2099-01-01 00:00:00.000</html>"},
+       "soubor na serveru není (HTTP 404).",
+       status},
+      {"server error", "", {500, "oops"}, "server odpověděl chybou HTTP 500.", status},
+      {"cut mid-body",
+       "",
+       {200, "[revivazoz]\r\nlunvera.exe 2099-01-01 00:00:00.000\r\n", 20},
+       "přenos se přerušil, soubor nedošel celý.",
+       transfer},
+      {"endless body", "", endless, "soubor je větší, než program přijme.", transfer},
+      {"credentials in the address",
+       "http://lunvera:tajne@" + server.host(),
+       {404, ""},
+       "soubor na serveru není (HTTP 404).",
+       status},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // A version file of an earlier check must not be taken for a fresh one.
     std::ofstream(dir / "revivazoz.ver") << "old\r\nlunvera.exe 2099-01-01 00:00:00.000\r\n";
     UpdateContext ctx = context;
-    if (c.serverRunning) {
-      server.put("/soubory/revivazoz.ver", c.reply);
-    } else {
-      HttpServer gone;
-      ctx.settings.host = gone.host();
-    }
-    EXPECT_EQ(told(ctx), "stop: Chyba připojení.\n");
+    ctx.settings.versionFileMaxBytes = 4096;
+    if (!c.host.empty()) ctx.settings.host = c.host;
+    server.put("/soubory/revivazoz.ver", c.reply);
+    const std::string address =
+        "http://" + (c.host.empty() || c.host.starts_with("http") ? server.host() : c.host) + "/soubory/revivazoz.ver";
+    EXPECT_EQ(told(ctx), connectionError(address, c.cause) + "\r" + c.hint + "\n");
     EXPECT_EQ(listing(), "lunvera ");
   }
+
+  // Any other failure in the transfer library's own words: here a redirect without end.
+  server.put("/soubory/revivazoz.ver", {302, "", -1, "Location: /soubory/revivazoz.ver"});
+  const std::string said = told(context);
+  EXPECT_TRUE(head(said).starts_with(connectionError("http://" + server.host() + "/soubory/revivazoz.ver", "")))
+      << said;
+  EXPECT_NE(head(said).find("redirects"), std::string::npos) << said;
+  EXPECT_TRUE(said.ends_with("\r" + network + "\n")) << said;
+}
+
+// The address a message names never holds the user name and password of the settings' address.
+TEST(UpdateAddress, CredentialsAreLeftOut) {
+  const struct {
+    const char* address;
+    const char* shown;
+  } cases[] = {
+      {"https://user:secret@updates.example.net/soubory/revivazoz.ver",
+       "https://updates.example.net/soubory/revivazoz.ver"},
+      {"http://user@127.0.0.1:8080/soubory/x", "http://127.0.0.1:8080/soubory/x"},
+      {"http://a@b:c@host/soubory/x", "http://host/soubory/x"},
+      {"https://updates.example.net/soubory/a@b", "https://updates.example.net/soubory/a@b"},
+      {"http://127.0.0.1:8080/soubory/x", "http://127.0.0.1:8080/soubory/x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(addressWithoutCredentials(c.address), c.shown) << c.address;
 }
 
 // A program directory that cannot take the version file: the file error, naming the file, reaches the error box
@@ -248,6 +321,63 @@ TEST_F(VersionCheckTest, InstalledPackageOnlyReportsANewerRelease) {
   EXPECT_EQ(fetched, "/soubory/revivazoz.ver\n/soubory/revivazoz.ver\n");
 }
 
+// A copy without a release key could accept no setup program: asked to install, it says so and whom to ask before
+// anything is fetched or written. Asked only to report (check-update), it reads the version file and adds that it
+// cannot update itself to a newer release.
+TEST_F(VersionCheckTest, WithoutAReleaseKeyNothingIsFetchedForAnInstallation) {
+  putVersion("lunvera.exe 2016-01-04 07:05:12.000");
+  putSetup(releaseSignature(secretKey, versionLine, setupScript()));
+  const std::string cannot =
+      "Tato instalace programu se nemůže sama aktualizovat: nemá klíč k ověření podpisu nových verzí.\r"
+      "Novou verzi vám dodá dodavatel programu; obraťte se na něj.";
+  for (const char* key : {"", " \r\n"}) {
+    SCOPED_TRACE(std::string("key \"") + key + "\"");
+    context.settings.publicKey = key;
+    EXPECT_EQ(told(context), "stop: " + cannot + "\n");
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(listing(), "lunvera ");
+  }
+  EXPECT_EQ(told(context, false), "information: Je k dispozici nová verze programu.\r" + cannot + "\n");
+  std::string fetched;
+  for (const auto& r : server.requests()) fetched += r.target + "\n";
+  EXPECT_EQ(fetched, "/soubory/revivazoz.ver\n");
+}
+
+// Asked only to report (check-update without --install), the check reads the version file alone and its message
+// tells what it found and how to install it, never that something was or was not installed.
+TEST_F(VersionCheckTest, ReportOnlyCheckFetchesTheVersionFileAndSpeaksOfNoInstallation) {
+  putSetup(releaseSignature(secretKey, "lunvera.exe 2016-01-04 07:05:12.000", setupScript()));
+  const struct {
+    const char* release;  // "": no version file
+    std::string message;
+  } cases[] = {
+      {"2016-01-04 07:05:12",
+       "information: Je k dispozici nová verze programu.\rNainstalujete ji příkazem lunvera check-update --install "
+       "nebo tlačítkem „kontrola nové verze“ v okně programu.\n"},
+      {"2016-01-04 07:05:10", "information: Není nová verze.\n"},
+      {"", connectionError("http://" + server.host() + "/soubory/revivazoz.ver", "soubor na serveru není (HTTP 404).")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.release);
+    if (*c.release)
+      putVersion(std::string("lunvera.exe ") + c.release + ".000");
+    else
+      server.remove("/soubory/revivazoz.ver");
+    const std::string said = told(context, false);
+    if (*c.release)
+      EXPECT_EQ(said, c.message);
+    else
+      EXPECT_EQ(head(said), c.message);
+    EXPECT_EQ(said.find("nainstalován"), std::string::npos);
+    EXPECT_EQ(said.find("aktualizován"), std::string::npos);
+    EXPECT_EQ(said.find("start:"), std::string::npos);
+  }
+  std::string fetched;
+  for (const auto& r : server.requests()) fetched += r.target + "\n";
+  EXPECT_EQ(fetched, "/soubory/revivazoz.ver\n/soubory/revivazoz.ver\n/soubory/revivazoz.ver\n");
+  EXPECT_FALSE(fs::exists(dir / "revivazoz.exe"));
+}
+
 TEST_F(VersionCheckTest, Base64SignatureIsAccepted) {
   putVersion("lunvera.exe 2016-01-04 07:05:12.000");
   putSetup(base64(releaseSignature(secretKey, versionLine, setupScript())) + "\n");
@@ -263,27 +393,61 @@ TEST_F(VersionCheckTest, UnverifiedSetupProgramIsNeitherKeptNorStarted) {
     const char* name;
     HttpReply setup, signature;
     std::string publicKey;
-    bool fetched;  // both files came: the signature is what failed, not the connection
+    // nullptr when both files came and the signature is what failed; else the file that failed and why
+    const char* failedFile;
+    const char* cause;
   };
   const std::string script = setupScript();
   const std::string line = "lunvera.exe 2016-01-04 07:05:12.000";
   const std::string good = releaseSignature(secretKey, line, script);
   const std::string key = base64(publicKey);
   const Case cases[] = {
-      {"signature of other bytes", {200, script}, {200, releaseSignature(secretKey, line, script + "x")}, key, true},
-      {"signed by another key", {200, script}, {200, releaseSignature(otherSecret, line, script)}, key, true},
+      {"signature of other bytes",
+       {200, script},
+       {200, releaseSignature(secretKey, line, script + "x")},
+       key,
+       nullptr,
+       nullptr},
+      {"signed by another key",
+       {200, script},
+       {200, releaseSignature(otherSecret, line, script)},
+       key,
+       nullptr,
+       nullptr},
       // A downgrade: an older release's signed setup program served under a newer version file.
       {"older release under a newer version file",
        {200, script},
        {200, releaseSignature(secretKey, "lunvera.exe 2016-01-04 07:05:11.000", script)},
        key,
-       true},
-      {"signature over the program's bytes alone", {200, script}, {200, signWith(secretKey, script)}, key, true},
-      {"no signature", {200, script}, {404, ""}, key, false},
-      {"signature cut short", {200, script}, {200, good, 30}, key, false},
-      {"no public key configured", {200, script}, {200, good}, "", true},
-      {"setup program not found", {404, "<html>missing</html>"}, {200, good}, key, false},
-      {"setup program cut mid-body", {200, script, 10}, {200, good}, key, false},
+       nullptr,
+       nullptr},
+      {"signature over the program's bytes alone",
+       {200, script},
+       {200, signWith(secretKey, script)},
+       key,
+       nullptr,
+       nullptr},
+      // A key that is no key verifies nothing.
+      {"malformed public key", {200, script}, {200, good}, "not a key", nullptr, nullptr},
+      {"no signature", {200, script}, {404, ""}, key, "revivazoz.exe.sig", "soubor na serveru není (HTTP 404)."},
+      {"signature cut short",
+       {200, script},
+       {200, good, 30},
+       key,
+       "revivazoz.exe.sig",
+       "přenos se přerušil, soubor nedošel celý."},
+      {"setup program not found",
+       {404, "<html>missing</html>"},
+       {200, good},
+       key,
+       "revivazoz.exe",
+       "soubor na serveru není (HTTP 404)."},
+      {"setup program cut mid-body",
+       {200, script, 10},
+       {200, good},
+       key,
+       "revivazoz.exe",
+       "přenos se přerušil, soubor nedošel celý."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,10 +460,12 @@ TEST_F(VersionCheckTest, UnverifiedSetupProgramIsNeitherKeptNorStarted) {
     UpdateContext ctx = context;
     ctx.settings.publicKey = c.publicKey;
     const std::string said = told(ctx);
-    const std::string message = c.fetched ? "Stažená nová verze není správně podepsána, proto nebyla nainstalována.\r"
-                                            "Program zůstává v dosavadní verzi; oznamte to dodavateli programu."
-                                          : "Chyba připojení.";
-    EXPECT_EQ(said, "stop: " + message + "\n");
+    if (c.failedFile == nullptr)
+      EXPECT_EQ(said,
+                "stop: Stažená nová verze není správně podepsána, proto nebyla nainstalována.\r"
+                "Program zůstává v dosavadní verzi; oznamte to dodavateli programu.\n");
+    else
+      EXPECT_EQ(head(said), connectionError("http://" + server.host() + "/soubory/" + c.failedFile, c.cause));
     EXPECT_EQ(listing(), "lunvera revivazoz.ver verze.log ");
   }
 }
@@ -310,7 +476,12 @@ TEST_F(VersionCheckTest, SetupProgramThatCannotBeStoredIsAConnectionError) {
   putVersion("lunvera.exe 2016-01-04 07:05:12.000");
   putSetup(releaseSignature(secretKey, versionLine, setupScript()));
   fs::create_directories(dir / "revivazoz.exe" / "kept");
-  EXPECT_EQ(told(context), "stop: Chyba připojení.\n");
+  const std::string said = told(context);
+  EXPECT_TRUE(said.starts_with(connectionError("http://" + server.host() + "/soubory/revivazoz.exe",
+                                               "stažený soubor nelze uložit (Cannot create file")))
+      << said;
+  EXPECT_TRUE(said.ends_with("\rSložka\r" + dir.string() + "\rmusí existovat a program do ní musí smět zapisovat.\n"))
+      << said;
 }
 
 // A server that accepts and never answers is given up at the low-speed bound, for the version file and for the
@@ -324,7 +495,8 @@ TEST_F(VersionCheckTest, SilentServerIsGivenUpWithinTheBound) {
     const auto start = std::chrono::steady_clock::now();
     const std::string said = told(ctx);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(said, "stop: Chyba připojení.\n");
+    EXPECT_EQ(head(said),
+              connectionError("http://" + ctx.settings.host + "/soubory/revivazoz.ver", "server neodpověděl včas."));
     EXPECT_LT(elapsed, std::chrono::seconds(15));
     EXPECT_EQ(silent.accepted(), 1);
     EXPECT_EQ(listing(), "lunvera ");
@@ -335,7 +507,8 @@ TEST_F(VersionCheckTest, SilentServerIsGivenUpWithinTheBound) {
   silentSetup.delayMs = 5000;
   server.put("/soubory/revivazoz.exe", silentSetup);
   context.settings.lowSpeedSeconds = 1;
-  EXPECT_EQ(told(context), "stop: Chyba připojení.\n");
+  EXPECT_EQ(head(told(context)),
+            connectionError("http://" + server.host() + "/soubory/revivazoz.exe", "server neodpověděl včas."));
   EXPECT_EQ(listing(), "lunvera revivazoz.ver verze.log ");
 }
 
@@ -405,7 +578,14 @@ TEST_F(VersionCheckTest, HttpsServerIsTrustedOnlyWhenItsCertificateVerifies) {
   for (const auto& c : refused) {
     context.settings.host = c.host;
     context.settings.caFile = c.caFile;
-    EXPECT_EQ(told(context), "stop: Chyba připojení.\n") << c.name;
+    const std::string said = told(context);
+    EXPECT_TRUE(said.starts_with(connectionError(
+        c.host + "/soubory/revivazoz.ver", "zabezpečené spojení se nepodařilo, certifikát serveru nelze ověřit (")))
+        << said;
+    // The hint names the keys of the address and of the CA file.
+    EXPECT_NE(said.find("\rZkontrolujte klíče Host a SslCa v oddílu [Update] souboru nastavení\r" + kSettingsFile),
+              std::string::npos)
+        << said;
     EXPECT_EQ(listing(), "lunvera ") << c.name;
   }
 

@@ -104,7 +104,9 @@ TEST(Painting, WorkingWindowWhileTheCheckWaitsOnASlowServer) {
   HttpReply slow{404, "missing"};
   slow.delayMs = 4000;
   server.put("/soubory/revivazoz.ver", slow);
-  ScopedSettingsFile file("[Update]\r\nHost=" + server.host() + "\r\n");
+  // A release key (any 32 bytes): a copy without one would ask no server.
+  ScopedSettingsFile file("[Update]\r\nHost=" + server.host() +
+                          "\r\nPublicKey=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n");
   TForm1 form;
   const QRect client = showMainWindow(form);
 
@@ -126,7 +128,10 @@ TEST(Painting, WorkingWindowWhileTheCheckWaitsOnASlowServer) {
   form.Button4->click();
   photographer.join();
 
-  EXPECT_EQ(answerer.seen, "Chyba připojení.\n");  // the server had no version file
+  // The server had no version file.
+  EXPECT_TRUE(answerer.seen.starts_with("Chyba připojení.\nAdresa: http://" + server.host() +
+                                        "/soubory/revivazoz.ver\nPříčina: soubor na serveru není (HTTP 404).\n"))
+      << answerer.seen;
   ASSERT_FALSE(working.isEmpty()) << "the interface thread did not answer during the check";
   for (const QImage* shot : {&first, &second}) {
     ASSERT_FALSE(shot->isNull());

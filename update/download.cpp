@@ -57,6 +57,51 @@ size_t writeBody(char* data, size_t size, size_t count, void* userData) {
   return length;
 }
 
+// Why the transfer failed: the server's status first (an error page is cut off by writeBody), then the bounds,
+// then what the library reports.
+DownloadFailure failureOf(CURLcode rc, const Transfer& t, long status, curl_off_t announced, const char* errorText) {
+  using Cause = DownloadFailure::Cause;
+  DownloadFailure f;
+  f.libraryText = *errorText != '\0' ? errorText : curl_easy_strerror(rc);
+  if (t.badStatus || (rc == CURLE_OK && status != 200)) {
+    f.cause = Cause::Status;
+    f.status = status;
+    f.libraryText.clear();
+  } else if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    f.cause = Cause::TooLarge;
+  } else if (rc == CURLE_OK) {
+    f.cause = Cause::CutShort;
+    f.libraryText = "received " + std::to_string(t.written) + " of " + std::to_string(announced) + " bytes";
+  } else {
+    switch (rc) {
+      case CURLE_COULDNT_RESOLVE_HOST:
+      case CURLE_COULDNT_RESOLVE_PROXY:
+        f.cause = Cause::HostNotFound;
+        break;
+      case CURLE_COULDNT_CONNECT:
+        f.cause = Cause::Refused;
+        break;
+      case CURLE_OPERATION_TIMEDOUT:
+        f.cause = Cause::TimedOut;
+        break;
+      case CURLE_PARTIAL_FILE:
+      case CURLE_RECV_ERROR:
+        f.cause = Cause::CutShort;
+        break;
+      case CURLE_PEER_FAILED_VERIFICATION:
+      case CURLE_SSL_CONNECT_ERROR:
+      case CURLE_SSL_CACERT_BADFILE:
+      case CURLE_SSL_CERTPROBLEM:
+        f.cause = Cause::Certificate;
+        break;
+      default:
+        f.cause = Cause::Other;
+        break;
+    }
+  }
+  return f;
+}
+
 void globalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -65,10 +110,13 @@ void globalInit() {
 }  // namespace
 
 bool downloadFile(const std::string& address, const std::string& targetPath, const DownloadLimits& limits,
-                  const std::string& caFile) {
+                  const std::string& caFile, DownloadFailure* failure) {
   globalInit();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) return false;
+  if (!curl) {
+    if (failure) *failure = {DownloadFailure::Cause::Other, 0, "the transfer library could not be started"};
+    return false;
+  }
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
   headers.reset(curl_slist_append(headers.release(), "Cache-Control: no-cache"));
   headers.reset(curl_slist_append(headers.release(), "Pragma: no-cache"));
@@ -100,6 +148,8 @@ bool downloadFile(const std::string& address, const std::string& targetPath, con
   if (limits.maxBytes > 0) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  char errorText[CURL_ERROR_SIZE] = "";
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
 
   const CURLcode rc = curl_easy_perform(c);
 
@@ -122,6 +172,7 @@ bool downloadFile(const std::string& address, const std::string& targetPath, con
   }
   if (!ok && !t.temp.path().empty()) std::remove(t.temp.path().c_str());
   if (t.fileErrno != 0) throw AppError::fileCreate(targetPath, t.fileErrno);
+  if (failure) *failure = ok ? DownloadFailure{} : failureOf(rc, t, status, announced, errorText);
   return ok;
 }
 

@@ -15,6 +15,25 @@ struct DownloadLimits {
   long long maxBytes = 0;
 };
 
+/// Why a download failed, as the transfer library and the server told it.
+struct DownloadFailure {
+  enum class Cause {
+    None,          ///< the download succeeded
+    HostNotFound,  ///< the server's (or proxy's) name could not be resolved
+    Refused,       ///< no connection could be made: refused, or no route to the server
+    TimedOut,      ///< the connection was not made in time, or the transfer stalled below the lowest speed
+    Status,        ///< the server answered with an HTTP status other than 200 (`status`)
+    CutShort,      ///< the body ended before its announced length, or the connection broke during it
+    TooLarge,      ///< the body is larger than allowed
+    Certificate,   ///< the https server's certificate could not be verified, or no secure connection came about
+    NotStored,     ///< the file could not be stored (the caller's own failure, never set by downloadFile)
+    Other,         ///< another failure: `libraryText` says which
+  };
+  Cause cause = Cause::None;
+  long status = 0;          ///< the HTTP status, for Status
+  std::string libraryText;  ///< the transfer library's own words (English), for every cause but None and Status
+};
+
 /// Fetches `address` ("http://host[:port]/path" or "https://...") into the file `targetPath`, always from the
 /// server (no cache),
 /// with the user agent "Korvel" and the system's proxy settings (http_proxy, no_proxy and the like). The body is
@@ -26,10 +45,10 @@ struct DownloadLimits {
 /// when no connection could be made, the server's certificate could not be verified, the address could not be
 /// opened, the status is other than 200, a read
 /// failed, the body was cut short or one of `limits` was passed; the target is then left as it was and no
-/// temporary file remains.
+/// temporary file remains, and `failure` (when given) says why.
 /// Throws AppError::fileCreate (naming `targetPath`) when the target cannot be created or written.
 bool downloadFile(const std::string& address, const std::string& targetPath, const DownloadLimits& limits = {},
-                  const std::string& caFile = "");
+                  const std::string& caFile = "", DownloadFailure* failure = nullptr);
 
 /// Removes the temporary files ("<targetPath>.XXXXXX") that downloads into `targetPath` left behind when the
 /// program was killed during them.

@@ -27,3 +27,7 @@ struct UpdateSettings {
   long long versionFileMaxBytes = 64 * 1024;
   long long setupMaxBytes = 512LL * 1024 * 1024;
 };
+
+/// Whether the settings hold a release key at all (anything but blanks): without one no setup program can be
+/// verified, so none is fetched.
+bool hasReleaseKey(const UpdateSettings& settings);

@@ -1,5 +1,6 @@
 #include "update/version_check.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/cp1250.h"
@@ -29,47 +30,74 @@ DownloadLimits limitsOf(const UpdateSettings& settings, long long maxBytes) {
   return {settings.connectSeconds, settings.lowSpeedBytes, settings.lowSpeedSeconds, maxBytes};
 }
 
+// One download of the check; on failure `found` records the address tried and why.
+bool fetch(const std::string& address, const std::string& target, const DownloadLimits& limits,
+           const std::string& caFile, UpdateFound& found) {
+  DownloadFailure failure;
+  if (downloadFile(address, target, limits, caFile, &failure)) return true;
+  found.failedAddress = addressWithoutCredentials(address);
+  // The library's words may quote the address: never with the user name and password the settings put in it.
+  if (found.failedAddress != address) {
+    const size_t scheme = address.find("://");
+    const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const std::string userInfo = address.substr(hostStart, address.size() - found.failedAddress.size());
+    failure.libraryText = ReplaceAllNoCase(failure.libraryText, userInfo, "");
+  }
+  found.failure = failure;
+  return false;
+}
+
 // Downloads the setup program or its signature: a file that cannot be written counts as a failed download;
 // every other error passes on as it is.
-bool tryDownload(const std::string& address, const std::string& target, const DownloadLimits& limits,
-                 const std::string& caFile) {
+bool tryFetch(const std::string& address, const std::string& target, const DownloadLimits& limits,
+              const std::string& caFile, UpdateFound& found) {
   try {
-    return downloadFile(address, target, limits, caFile);
+    return fetch(address, target, limits, caFile, found);
   } catch (const AppError& e) {
     if (e.origin().kind != ErrorOrigin::Kind::File) throw;
+    found.failedAddress = addressWithoutCredentials(address);
+    found.failure = {DownloadFailure::Cause::NotStored, 0, e.message()};
     return false;
   }
 }
 
 // Fetches the setup program and its detached signature; keeps the program only when the signature binds it to
 // the version file's release line under the configured key, then makes it executable for its owner alone.
-VersionCheck fetchVerifiedSetup(const UpdateContext& context, const std::string& setupFile,
-                                const std::string& versionLine) {
+void fetchVerifiedSetup(const UpdateContext& context, const std::string& setupFile, const std::string& versionLine,
+                        UpdateFound& found) {
   const UpdateSettings& settings = context.settings;
   const std::string setupPath = context.programDirectory + setupFile;
   const std::string signaturePath = setupPath + ".sig";
   deleteFile(setupPath);
   deleteFile(signaturePath);
-  VersionCheck result = VersionCheck::Newer;
-  if (!tryDownload(updateAddress(settings.host, setupFile), setupPath, limitsOf(settings, settings.setupMaxBytes),
-                   settings.caFile) ||
-      !tryDownload(updateAddress(settings.host, setupFile + ".sig"), signaturePath,
-                   limitsOf(settings, kSignatureMaxBytes), settings.caFile))
-    result = VersionCheck::ConnectionError;
-  else if (!verifyReleaseSignature(setupPath, versionLine, tryReadWholeFile(signaturePath).value_or(""),
-                                   settings.publicKey))
-    result = VersionCheck::BadSignature;
-  else if (!makeOwnerOnlyProgram(setupPath))
-    result = VersionCheck::ConnectionError;
+  const std::string setupAddress = updateAddress(settings.host, setupFile);
+  found.check = VersionCheck::Newer;
+  if (!tryFetch(setupAddress, setupPath, limitsOf(settings, settings.setupMaxBytes), settings.caFile, found) ||
+      !tryFetch(updateAddress(settings.host, setupFile + ".sig"), signaturePath, limitsOf(settings, kSignatureMaxBytes),
+                settings.caFile, found)) {
+    found.check = VersionCheck::ConnectionError;
+  } else if (!verifyReleaseSignature(setupPath, versionLine, tryReadWholeFile(signaturePath).value_or(""),
+                                     settings.publicKey)) {
+    found.check = VersionCheck::BadSignature;
+  } else if (!makeOwnerOnlyProgram(setupPath)) {
+    found.check = VersionCheck::ConnectionError;
+    found.failedAddress = addressWithoutCredentials(setupAddress);
+    found.failure = {DownloadFailure::Cause::NotStored, 0, "the setup program could not be made executable"};
+  }
   deleteFile(signaturePath);
-  if (result != VersionCheck::Newer) deleteFile(setupPath);
-  return result;
+  if (found.check != VersionCheck::Newer) deleteFile(setupPath);
+  if (found.check == VersionCheck::Newer) found.setupProgram = setupPath;
 }
 
-}  // namespace
-
-VersionCheck versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup,
-                          const UpdateContext& context) {
+// The whole check, with what it fetched or why it failed.
+UpdateFound runCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup,
+                     const UpdateContext& context) {
+  UpdateFound found;
+  // Without a key no setup program could ever be accepted: the check says so before it fetches anything.
+  if (fetchSetup && !hasReleaseKey(context.settings)) {
+    found.check = VersionCheck::NoReleaseKey;
+    return found;
+  }
   const std::string versionFile = baseName + ".ver";
   const std::string setupFile = baseName + ".exe";
   const std::string versionPath = context.programDirectory + versionFile;
@@ -80,9 +108,11 @@ VersionCheck versionCheck(const std::string& baseName, const std::string& progra
   deleteFile(versionPath);
   // No version file means no answer, which is not "no new version". A folder that cannot take the file raises
   // the file error.
-  if (!downloadFile(updateAddress(context.settings.host, versionFile), versionPath,
-                    limitsOf(context.settings, context.settings.versionFileMaxBytes), context.settings.caFile))
-    return VersionCheck::ConnectionError;
+  if (!fetch(updateAddress(context.settings.host, versionFile), versionPath,
+             limitsOf(context.settings, context.settings.versionFileMaxBytes), context.settings.caFile, found)) {
+    found.check = VersionCheck::ConnectionError;
+    return found;
+  }
 
   const std::vector<std::string> lines = loadLines(versionPath);
   if (lines.size() < 2) throw AppError::listIndex(1);
@@ -91,20 +121,32 @@ VersionCheck versionCheck(const std::string& baseName, const std::string& progra
   const std::string webVersion = std::string(trimSet(FieldAt(line, '|', 1), kBlankOrControl));
   const std::string localVersion = dateTimeLiteral(fileTimeDos(context.programFile));
 
-  const VersionCheck result = webVersion > localVersion ? VersionCheck::Newer : VersionCheck::NotNewer;
+  found.check = webVersion > localVersion ? VersionCheck::Newer : VersionCheck::NotNewer;
   // The two compared times as the log has always held them, then the program's version number.
   saveLines({"Verze programu: " + localVersion, "Verze internet: " + webVersion,
              cz("Číslo verze programu: ") + programVersion()},
             context.programDirectory + "verze.log");
 
-  if (result == VersionCheck::Newer && fetchSetup) return fetchVerifiedSetup(context, setupFile, lines[1]);
-  return result;
+  if (found.check == VersionCheck::Newer && fetchSetup) fetchVerifiedSetup(context, setupFile, lines[1], found);
+  return found;
 }
 
-UpdateFound checkForUpdate(const UpdateContext& context) {
-  UpdateFound found;
-  found.check = versionCheck("revivazoz", "lunvera.exe", context.selfUpdate, context);
-  if (found.check == VersionCheck::Newer && context.selfUpdate)
-    found.setupProgram = context.programDirectory + "revivazoz.exe";
-  return found;
+}  // namespace
+
+VersionCheck versionCheck(const std::string& baseName, const std::string& programFileName, bool fetchSetup,
+                          const UpdateContext& context) {
+  return runCheck(baseName, programFileName, fetchSetup, context).check;
+}
+
+UpdateFound checkForUpdate(const UpdateContext& context, bool install) {
+  return runCheck("revivazoz", "lunvera.exe", context.selfUpdate && install, context);
+}
+
+std::string addressWithoutCredentials(const std::string& address) {
+  const size_t scheme = address.find("://");
+  const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t hostEnd = std::min(address.find_first_of("/?#", hostStart), address.size());
+  const size_t at = address.rfind('@', hostEnd == 0 ? 0 : hostEnd - 1);
+  if (at == std::string::npos || at < hostStart) return address;
+  return address.substr(0, hostStart) + address.substr(at + 1);
 }

@@ -160,8 +160,8 @@ Příkazy (bez okna, bez displeje):
   sync           import, a když se povede, upload
   check          zkontroluje nastavení, přihlášení k oběma databázím, školu
                  na webu a pohledy jídelny; nic nezapíše
-  check-update   zjistí, zda je na serveru novější podepsaná verze; nic
-                 neinstaluje
+  check-update   zjistí, zda je na serveru novější verze; stáhne jen soubor
+                 verze a nic neinstaluje
   journal        vypíše posledních N běhů z deníku (výchozí 10)
 
 Volby:

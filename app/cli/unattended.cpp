@@ -123,45 +123,27 @@ int transfer(const CommandLine& line, const std::string& settingsPath, std::ostr
   return exitStatus(end.outcome);
 }
 
-// check-update --install: the window's check, its message as a line, and a newer release's setup program
-// started; fails when the message is a stop message.
-int installUpdate(const UpdateContext& context, std::ostream& err) {
-  err << oneLineText(updateWorkingText()) << std::endl;
-  const UpdateFound found = checkForUpdate(context);
-  const UpdateAnswer answer = updateAnswer(found.check, context.selfUpdate);
-  err << oneLineText(answer.text) << std::endl;
-  // By its full path: the program directory is not on the search path here.
-  if (!found.setupProgram.empty()) StartProgram("\"" + found.setupProgram + "\"", false, false);
-  return answer.stop ? kExitFailed : kExitDone;
+// A box text (Windows-1250, its lines parted by CR) as lines of UTF-8.
+std::string consoleLines(const std::string& boxText) {
+  std::string text = utf8FromCp1250(boxText);
+  for (char& c : text)
+    if (c == '\r') c = '\n';
+  return text;
 }
 
+// check-update: the window's check and its message, a newer release's setup program started with --install, or
+// only reported without it (nothing but the version file is fetched then); fails when the message is a stop
+// message. A stop message goes to standard error, the others to standard output.
 int checkUpdate(const CommandLine& line, const std::string& settingsPath, std::ostream& out, std::ostream& err) {
   const UpdateContext context = currentUpdateContext(SettingsFile(settingsPath));
   try {
-    if (line.install) return installUpdate(context, err);
-    // A copy that updates itself fetches the setup program and checks its signature, so "newer" means a release
-    // that would install; then it is removed again: nothing is installed. A packaged program fetches only the
-    // version file: the package manager brings the new release.
-    const VersionCheck result = checkForUpdate(context).check;
-    if (context.selfUpdate) deleteFile(context.programDirectory + "revivazoz.exe");
-    switch (result) {
-      case VersionCheck::ConnectionError:
-        err << "Chyba připojení." << std::endl;
-        return kExitFailed;
-      case VersionCheck::BadSignature:
-        err << oneLineText(badSignatureText()) << std::endl;
-        return kExitFailed;
-      case VersionCheck::Newer:
-        out << (context.selfUpdate ? "Je k dispozici nová podepsaná verze."
-                                   : "Je k dispozici nová verze. Program je nainstalován z balíčku: aktualizujte "
-                                     "balíček lunvera správcem balíčků.")
-            << std::endl;
-        return kExitDone;
-      case VersionCheck::NotNewer:
-        break;
-    }
-    out << "Není nová verze." << std::endl;
-    return kExitDone;
+    if (line.install) err << oneLineText(updateWorkingText()) << std::endl;
+    const UpdateFound found = checkForUpdate(context, line.install);
+    const UpdateAnswer answer = updateAnswer(found, context, settingsPath, line.install);
+    (answer.stop || line.install ? err : out) << consoleLines(answer.text) << std::endl;
+    // By its full path: the program directory is not on the search path here.
+    if (!found.setupProgram.empty()) StartProgram("\"" + found.setupProgram + "\"", false, false);
+    return answer.stop ? kExitFailed : kExitDone;
   } catch (const AppError& e) {
     err << errorLines(e.message(), errorHint(e, settingsPath), errorHeadline(e)) << std::endl;
     return kExitFailed;

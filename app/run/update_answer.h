@@ -1,6 +1,6 @@
 #pragma once
-// What the operator is told of a version check: the message of the window's `dotaz`, which `check-update
-// --install` prints as a line. Texts are Windows-1250.
+// What the operator is told of a version check: the message of the window's `dotaz`, which `check-update` prints
+// line by line. Texts are Windows-1250.
 
 #include <string>
 
@@ -17,9 +17,15 @@ struct UpdateAnswer {
   bool stop = false;
 };
 
-/// The message for `check`: a newer release is announced as the update that follows when the program updates
-/// itself (`selfUpdate`), else as a package to update; a connection error and a bad signature are stop messages.
-UpdateAnswer updateAnswer(VersionCheck check, bool selfUpdate);
+/// The message for what a check found in `context`. `install`: the check was to install a newer release (the
+/// window's button, `check-update --install`); without it (`check-update`) a newer release is announced with how
+/// to install it, and nothing speaks of an installation. A newer release is announced as the update that follows
+/// when the program updates itself, else as a package to update. A connection error is "Chyba připojení." with
+/// the address tried, the cause and what to check below it; `settingsFile` is the settings file's full path as
+/// the operating system gives it (UTF-8), which the hint names. A connection error, a bad signature and a build
+/// without a release key that was to install are stop messages.
+UpdateAnswer updateAnswer(const UpdateFound& found, const UpdateContext& context, const std::string& settingsFile,
+                          bool install = true);
 
 /// The stop message for a release whose signature does not verify.
 std::string badSignatureText();

@@ -243,7 +243,7 @@ void TForm1::Button4Click(QObject*) {
       throw;
     }
     hideWorking();
-    const UpdateAnswer answer = updateAnswer(found.check, context.selfUpdate);
+    const UpdateAnswer answer = updateAnswer(found, context, fullPath(FormStorage1.path()));
     dotaz(answer.text, answer.stop ? DotazIcon::Stop : DotazIcon::Information);
     if (!found.setupProgram.empty()) {
       // By its full path: the program directory is not on the search path here.
