@@ -1,0 +1,320 @@
+#!/usr/bin/env bash
+# Makes the pictures the Czech guides show from the program as it is built, each cropped to the window or box it
+# shows with the frame a desktop draws around it: the program runs on a virtual display (Xvfb) with a window
+# manager (openbox) against the sample school's servers (scripts/demo-servers.sh), xdotool clicks its buttons and
+# ImageMagick cuts each window out of the screen.
+#
+#   scripts/guide-pictures.sh [--windows] [--note] [OUTDIR]
+#
+#   OUTDIR      where the pictures go; docs/ by default. Always: main-window.png, settings-dialog.png,
+#               confirmation-box.png, error-box.png (the Linux program of build/, or of $LUNVERA_BUILD).
+#   --windows   also windows-setup.png (the setup program's first page), windows-main-window.png and
+#               windows-protocol-notepad.png (the protocol in Notepad): the setup program of the Windows build
+#               (dist/windows/lunvera-*-setup.exe, made by scripts/windows/build.sh) installed under Wine in a
+#               fresh prefix in a scratch folder, on the same display.
+#   --note      also, in OUTDIR/note/, for each system done: the boxes and the main window's status line after a
+#               refused and after a finished upload, while connecting to a silent canteen server and while waiting
+#               for it, the error box for it, the first-start box and the version check's box when the update
+#               server cannot be reached. Not guide pictures: they show what the program says at those moments.
+#
+# On Linux the program runs in a private mount namespace (when the script runs as root) in which a scratch folder
+# is /home, so that its settings file is /home/kancelar/.config/lunvera/lunvera.ini, as an office's would be, and the
+# error box shows no temporary path. The web database's and canteen server's addresses in the boxes are
+# 127.0.0.1 with the default ports 3306 and 1433 where those are free.
+set -euo pipefail
+
+die() { echo "guide-pictures.sh: $*" >&2; exit 1; }
+
+windows=
+note=
+out=
+for arg in "$@"; do
+  case $arg in
+    --windows) windows=yes ;;
+    --note) note=yes ;;
+    -*) die "unknown option $arg (usage: guide-pictures.sh [--windows] [--note] [OUTDIR])" ;;
+    *) [ -z "$out" ] || die "one OUTDIR only"; out=$arg ;;
+  esac
+done
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${out:-$root/docs}")
+build=$(realpath -m "${LUNVERA_BUILD:-$root/build}")
+for f in lunvera testenv/sample-school testenv/tds-test-server tools/sign-tool; do
+  [ -x "$build/$f" ] || die "no $build/$f: build the targets lunvera sample-school tds-test-server sign-tool"
+done
+for tool in Xvfb openbox xdotool xwininfo import convert python3; do
+  command -v "$tool" >/dev/null || die "$tool is missing"
+done
+setup=
+if [ -n "$windows" ]; then
+  setup=$(ls -t "$root"/dist/windows/lunvera-*-setup.exe 2>/dev/null | head -n 1 || true)
+  [ -n "$setup" ] || die "no dist/windows/lunvera-*-setup.exe: run scripts/windows/build.sh"
+  [ -x /usr/lib/wine/wine64 ] || die "Wine (wine64) is missing"
+fi
+mkdir -p "$out"
+[ -z "$note" ] || mkdir -p "$out/note"
+
+started=$(date +%s)
+say() { echo "guide-pictures: $* ($(($(date +%s) - started)) s)"; }
+
+scratch=$(mktemp -d /tmp/lunvera-pictures.XXXXXX)
+pids=()
+cleanup() {
+  set +e
+  [ -n "${WINEPREFIX:-}" ] && /usr/lib/wine/wineserver -k 2>/dev/null
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  "$root/scripts/demo-servers.sh" stop "$scratch/demo" >/dev/null 2>&1
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# --- The display, the window manager and the sample school ------------------------------------------------------
+exec 3>"$scratch/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 1 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+[ -s "$scratch/display" ] || die "Xvfb did not start"
+export DISPLAY=:$(head -n 1 "$scratch/display")
+openbox >"$scratch/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+LUNVERA_BUILD=$build "$root/scripts/demo-servers.sh" start "$scratch/demo" >/dev/null ||
+  die "the sample school's servers did not start"
+demoIni=$scratch/demo/bin/lunvera.ini
+say "display $DISPLAY and the sample school ready"
+
+# A loopback port: the given one when nothing listens on it, else one the system picks; closed when it is used.
+closedPort() {
+  python3 - "$1" <<'PY'
+import socket, sys
+s = socket.socket()
+try:
+    s.bind(("127.0.0.1", int(sys.argv[1])))
+except OSError:
+    s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])
+PY
+}
+# A canteen server that takes the connection and never answers; prints its port.
+python3 -u - >"$scratch/silent.out" 2>&1 <<'PY' &
+import socket
+s = socket.socket()
+try:
+    s.bind(("127.0.0.1", 1433))
+except OSError:
+    s.bind(("127.0.0.1", 0))
+s.listen(16)
+print(s.getsockname()[1])
+held = []
+while True:
+    held.append(s.accept()[0])
+PY
+pids+=($!)
+for _ in $(seq 1 50); do [ -s "$scratch/silent.out" ] && break; sleep 0.1; done
+silentPort=$(head -n 1 "$scratch/silent.out")
+webClosed=$(closedPort 3306)
+updateClosed=$(closedPort 8443)
+
+# Settings files derived from the sample school's (CR LF, ASCII, so both systems read them alike).
+setKey() { # FILE SECTION KEY VALUE: sets KEY in SECTION (added at the section's end when missing)
+  python3 - "$@" <<'PY'
+import sys
+path, section, key, value = sys.argv[1:]
+lines = open(path, encoding="latin-1").read().replace("\r\n", "\n").split("\n")
+out, inside, done = [], False, False
+for line in lines:
+    if line.startswith("["):
+        if inside and not done:
+            while out and out[-1] == "":
+                out.pop()
+            out.append(f"{key}={value}")
+            out.append("")
+            done = True
+        inside = line.strip() == f"[{section}]"
+    elif inside and line.split("=", 1)[0] == key:
+        line, done = f"{key}={value}", True
+    out.append(line)
+if not done:
+    out += [f"[{section}]", f"{key}={value}"] if not inside else [f"{key}={value}"]
+open(path, "w", encoding="latin-1", newline="").write("\r\n".join(out).rstrip("\r\n") + "\r\n")
+PY
+}
+mkdir -p "$scratch/ini"
+cp "$demoIni" "$scratch/ini/good.ini"
+setKey "$scratch/ini/good.ini" Update Host "127.0.0.1:$(sed -n 's/^HTTP_PORT=//p' "$scratch/demo/state")"
+cp "$scratch/ini/good.ini" "$scratch/ini/web-down.ini"
+setKey "$scratch/ini/web-down.ini" Web Port "$webClosed"
+cp "$scratch/ini/good.ini" "$scratch/ini/silent-canteen.ini"
+setKey "$scratch/ini/silent-canteen.ini" LogONms SQLport "$silentPort"
+setKey "$scratch/ini/silent-canteen.ini" LogONms ConnectTimeout 8
+setKey "$scratch/ini/silent-canteen.ini" LogONms StatementTimeout 8
+cp "$scratch/ini/good.ini" "$scratch/ini/update-down.ini"
+setKey "$scratch/ini/update-down.ini" Update Host "127.0.0.1:$updateClosed"
+# The file a first installation gets, with its gaps to fill in.
+cp "$root/dist/lunvera.ini.example" "$scratch/ini/first-start.ini"
+
+# --- Windows on the display ---------------------------------------------------------------------------------------
+mainTitle="Internetové odhlašování - komunikace"
+rootId=$(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
+
+visibleWindows() { xdotool search --onlyvisible --name '.' 2>/dev/null | sort -u || true; }
+windowNamed() { # REGEX [SECONDS]: waits for a visible window with that title, prints its id
+  local id
+  for _ in $(seq 1 $((${2:-30} * 5))); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+newWindow() { # BEFORE [SECONDS]: waits for a visible window not in the list BEFORE (ids, one a line), prints it
+  local id
+  for _ in $(seq 1 $((${2:-30} * 5))); do
+    id=$(comm -13 <(echo "$1") <(visibleWindows) | tail -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+windowGone() { # ID: waits up to 30 s for that window to go
+  for _ in $(seq 1 150); do
+    xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+    sleep 0.2
+  done
+  return 1
+}
+frameOf() { # ID: the top-level window that holds it (the window manager's frame)
+  local id=$1 parent
+  while :; do
+    parent=$(xwininfo -id "$id" -children | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+    [ -z "$parent" ] || [ "$((parent))" -eq "$((rootId))" ] && break
+    id=$parent
+  done
+  echo "$id"
+}
+shot() { # ID FILE [SETTLE]: the window with its frame, after SETTLE seconds (default 1.5) for it to paint
+  local frame geometry
+  sleep "${3:-1.5}"
+  frame=$(frameOf "$1")
+  geometry=$(xwininfo -id "$frame" | awk '
+    /Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+    /^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF}
+    END {if (x < 0) {w += x; x = 0} if (y < 0) {h += y; y = 0} printf "%dx%d+%d+%d", w, h, x, y}')
+  import -window root -crop "$geometry" +repage "$scratch/shot.png"
+  # Small and the same for the same screen: no metadata, no time chunk, a palette of the colours it has.
+  convert "$scratch/shot.png" -strip -define png:exclude-chunks=date,time -colors 256 +dither "PNG8:$2"
+  say "$(realpath --relative-to="$out" "$2" 2>/dev/null || echo "$2") ($geometry)"
+}
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }  # ID X Y, in the window's client area
+# The main window's buttons: Button1 import, Button2 upload, Button3 settings, Button4 version check.
+clickImport() { click "$main" 130 45; }
+clickUpload() { click "$main" 390 45; }
+clickSettings() { click "$main" 68 98; }
+clickUpdate() { click "$main" 452 98; }
+key() { xdotool windowactivate --sync "$1" key "$2" 2>/dev/null || xdotool key "$2"; }  # ID KEY
+boxAfter() { # BEFORE ACTION...: runs ACTION, waits for the window it opens, prints its id
+  local before=$1 id
+  shift
+  "$@"
+  id=$(newWindow "$before" "${BOX_WAIT:-30}") || { echo "no window after $*" >&2; return 1; }
+  echo "$id"
+}
+
+# --- Linux ------------------------------------------------------------------------------------------------------
+# The office's home folder: the settings file where a packaged program looks for it, the working folder "skola".
+office=$scratch/home/kancelar
+mkdir -p "$office/.config/lunvera" "$office/skola" "$scratch/bin"
+cp "$build/lunvera" "$scratch/bin/lunvera"
+privateHome=
+if [ "$(id -u)" = 0 ] && unshare -m --propagation private true 2>/dev/null; then privateHome=yes; fi
+linuxPid=
+startLinux() { # INI: the program with that settings file; sets main to its main window
+  cp "$1" "$office/.config/lunvera/lunvera.ini"
+  chmod 600 "$office/.config/lunvera/lunvera.ini"
+  local before
+  before=$(visibleWindows)
+  if [ -n "$privateHome" ]; then
+    unshare -m --propagation private sh -c 'mount --bind "$1" /home && cd /home/kancelar/skola &&
+      exec env HOME=/home/kancelar XDG_CONFIG_HOME= "$2"' sh "$scratch/home" "$scratch/bin/lunvera" \
+      >>"$scratch/linux.log" 2>&1 &
+  else
+    (cd "$office/skola" && exec env HOME="$office" XDG_CONFIG_HOME= "$scratch/bin/lunvera") >>"$scratch/linux.log" 2>&1 &
+  fi
+  linuxPid=$!
+  pids+=("$linuxPid")
+  main=$(windowNamed "^$mainTitle\$" 30) || { cat "$scratch/linux.log" >&2; die "the Linux main window did not appear"; }
+  sleep 1
+}
+stopLinux() {
+  kill "$linuxPid" 2>/dev/null || true
+  wait "$linuxPid" 2>/dev/null || true
+  windowGone "$main" || true
+}
+
+# The run of an office's morning: the window, the settings, an upload refused while changes wait on the web, the
+# import with its question, the upload.
+startLinux "$scratch/ini/good.ini"
+shot "$main" "$out/main-window.png"
+before=$(visibleWindows)
+dialog=$(boxAfter "$before" clickSettings)
+shot "$dialog" "$out/settings-dialog.png"
+key "$dialog" Escape
+windowGone "$dialog"
+if [ -n "$note" ]; then
+  box=$(boxAfter "$before" clickUpload)
+  shot "$box" "$out/note/linux-upload-refused-box.png"
+  key "$box" Return
+  windowGone "$box"
+  shot "$main" "$out/note/linux-upload-refused-status.png"
+fi
+box=$(boxAfter "$before" clickImport)
+shot "$box" "$out/confirmation-box.png"
+key "$box" Escape  # "Ne": the Linux protocol window is not a picture of the guides
+windowGone "$box"
+if [ -n "$note" ]; then
+  box=$(BOX_WAIT=300 boxAfter "$before" clickUpload)
+  shot "$box" "$out/note/linux-upload-done-box.png"
+  key "$box" Return
+  windowGone "$box"
+  shot "$main" "$out/note/linux-upload-done-status.png"
+fi
+stopLinux
+
+# The error box: the web database is not running (nothing listens on its port).
+startLinux "$scratch/ini/web-down.ini"
+before=$(visibleWindows)
+box=$(boxAfter "$before" clickImport)
+shot "$box" "$out/error-box.png"
+key "$box" Return
+stopLinux
+
+if [ -n "$note" ]; then
+  # A canteen server that does not answer: the status line while the upload connects and waits, then its box.
+  startLinux "$scratch/ini/silent-canteen.ini"
+  before=$(visibleWindows)
+  clickUpload
+  shot "$main" "$out/note/linux-silent-canteen-connecting-status.png" 1
+  shot "$main" "$out/note/linux-silent-canteen-waiting-status.png" 3
+  box=$(newWindow "$before" 60) || die "no box for the silent canteen server"
+  shot "$box" "$out/note/linux-silent-canteen-box.png"
+  key "$box" Return
+  stopLinux
+
+  # The first start with the shipped settings file's gaps.
+  before=$(visibleWindows)
+  startLinux "$scratch/ini/first-start.ini"
+  box=$(newWindow "$(printf '%s\n%s\n' "$before" "$main" | sort -u)" 30) || die "no first-start box"
+  shot "$box" "$out/note/linux-first-start-box.png"
+  stopLinux
+
+  # The version check when the update server cannot be reached.
+  startLinux "$scratch/ini/update-down.ini"
+  clickUpdate
+  box=$(windowNamed '^Stravné$' 60) || die "no box of the version check"
+  shot "$box" "$out/note/linux-update-connection-error-box.png"
+  key "$box" Return
+  stopLinux
+fi
+say "Linux pictures done"
