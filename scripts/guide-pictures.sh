@@ -4,7 +4,7 @@
 # manager (openbox) against the sample school's servers (scripts/demo-servers.sh), xdotool clicks its buttons and
 # ImageMagick cuts each window out of the screen.
 #
-#   scripts/guide-pictures.sh [--windows] [--note] [OUTDIR]
+#   scripts/guide-pictures.sh [--windows] [--note[=NOTEDIR]] [OUTDIR]
 #
 #   OUTDIR      where the pictures go; docs/ by default. Always: main-window.png, settings-dialog.png,
 #               confirmation-box.png, error-box.png (the Linux program of build/, or of $LUNVERA_BUILD).
@@ -12,10 +12,11 @@
 #               windows-protocol-notepad.png (the protocol in Notepad): the setup program of the Windows build
 #               (dist/windows/lunvera-*-setup.exe, made by scripts/windows/build.sh) installed under Wine in a
 #               fresh prefix in a scratch folder, on the same display.
-#   --note      also, in OUTDIR/note/, for each system done: the boxes and the main window's status line after a
-#               refused and after a finished upload, while connecting to a silent canteen server and while waiting
-#               for it, the error box for it, the first-start box and the version check's box when the update
-#               server cannot be reached. Not guide pictures: they show what the program says at those moments.
+#   --note      also, in NOTEDIR (default build/note-pictures/, outside docs/), for each system done: the boxes and
+#               the main window's status line after a refused and after a finished upload, while connecting to a
+#               silent canteen server and while waiting for it, the error box for it, the first-start box and the
+#               version check's box when the update server cannot be reached (linux-*.png, windows-*.png). Not
+#               guide pictures: they show what the program says at those moments.
 #
 # On Linux the program runs in a private mount namespace (when the script runs as root) in which a scratch folder
 # is /home, so that its settings file is /home/kancelar/.config/lunvera/lunvera.ini, as an office's would be, and the
@@ -31,8 +32,9 @@ out=
 for arg in "$@"; do
   case $arg in
     --windows) windows=yes ;;
-    --note) note=yes ;;
-    -*) die "unknown option $arg (usage: guide-pictures.sh [--windows] [--note] [OUTDIR])" ;;
+    --note) note=default ;;
+    --note=*) note=${arg#--note=} ;;
+    -*) die "unknown option $arg (usage: guide-pictures.sh [--windows] [--note[=NOTEDIR]] [OUTDIR])" ;;
     *) [ -z "$out" ] || die "one OUTDIR only"; out=$arg ;;
   esac
 done
@@ -51,8 +53,9 @@ if [ -n "$windows" ]; then
   [ -n "$setup" ] || die "no dist/windows/lunvera-*-setup.exe: run scripts/windows/build.sh"
   [ -x /usr/lib/wine/wine64 ] || die "Wine (wine64) is missing"
 fi
+[ "$note" != default ] || note=$build/note-pictures
+[ -z "$note" ] || { note=$(realpath -m "$note"); mkdir -p "$note"; }
 mkdir -p "$out"
-[ -z "$note" ] || mkdir -p "$out/note"
 
 started=$(date +%s)
 say() { echo "guide-pictures: $* ($(($(date +%s) - started)) s)"; }
@@ -68,22 +71,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# --- The display, the window manager and the sample school ------------------------------------------------------
+# --- The display and the window manager ------------------------------------------------------------
 exec 3>"$scratch/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 for _ in $(seq 1 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || die "Xvfb did not start"
-export DISPLAY=:$(head -n 1 "$scratch/display")
+DISPLAY=:$(head -n 1 "$scratch/display")
+export DISPLAY
 openbox >"$scratch/openbox.log" 2>&1 &
 pids+=($!)
 sleep 1
 
-LUNVERA_BUILD=$build "$root/scripts/demo-servers.sh" start "$scratch/demo" >/dev/null ||
-  die "the sample school's servers did not start"
-demoIni=$scratch/demo/bin/lunvera.ini
-say "display $DISPLAY and the sample school ready"
 
 # A loopback port: the given one when nothing listens on it, else one the system picks; closed when it is used.
 closedPort() {
@@ -142,18 +142,21 @@ open(path, "w", encoding="latin-1", newline="").write("\r\n".join(out).rstrip("\
 PY
 }
 mkdir -p "$scratch/ini"
-cp "$demoIni" "$scratch/ini/good.ini"
-setKey "$scratch/ini/good.ini" Update Host "127.0.0.1:$(sed -n 's/^HTTP_PORT=//p' "$scratch/demo/state")"
-cp "$scratch/ini/good.ini" "$scratch/ini/web-down.ini"
-setKey "$scratch/ini/web-down.ini" Web Port "$webClosed"
-cp "$scratch/ini/good.ini" "$scratch/ini/silent-canteen.ini"
-setKey "$scratch/ini/silent-canteen.ini" LogONms SQLport "$silentPort"
-setKey "$scratch/ini/silent-canteen.ini" LogONms ConnectTimeout 8
-setKey "$scratch/ini/silent-canteen.ini" LogONms StatementTimeout 8
-cp "$scratch/ini/good.ini" "$scratch/ini/update-down.ini"
-setKey "$scratch/ini/update-down.ini" Update Host "127.0.0.1:$updateClosed"
-# The file a first installation gets, with its gaps to fill in.
-cp "$root/dist/lunvera.ini.example" "$scratch/ini/first-start.ini"
+freshSchool() { # the sample school's servers afresh (each system's run changes both databases) and its settings
+  "$root/scripts/demo-servers.sh" stop "$scratch/demo" >/dev/null 2>&1 || true
+  LUNVERA_BUILD=$build "$root/scripts/demo-servers.sh" start "$scratch/demo" >/dev/null ||
+    die "the sample school's servers did not start"
+  cp "$scratch/demo/bin/lunvera.ini" "$scratch/ini/good.ini"
+  cp "$scratch/ini/good.ini" "$scratch/ini/web-down.ini"
+  setKey "$scratch/ini/web-down.ini" Web Port "$webClosed"
+  cp "$scratch/ini/good.ini" "$scratch/ini/silent-canteen.ini"
+  setKey "$scratch/ini/silent-canteen.ini" LogONms SQLport "$silentPort"
+  setKey "$scratch/ini/silent-canteen.ini" LogONms ConnectTimeout 8
+  setKey "$scratch/ini/silent-canteen.ini" LogONms StatementTimeout 8
+  cp "$scratch/ini/good.ini" "$scratch/ini/update-down.ini"
+  setKey "$scratch/ini/update-down.ini" Update Host "127.0.0.1:$updateClosed"
+  say "the sample school's servers ready"
+}
 
 # --- Windows on the display ---------------------------------------------------------------------------------------
 mainTitle="Internetové odhlašování - komunikace"
@@ -205,9 +208,13 @@ shot() { # ID FILE [SETTLE]: the window with its frame, after SETTLE seconds (de
   import -window root -crop "$geometry" +repage "$scratch/shot.png"
   # Small and the same for the same screen: no metadata, no time chunk, a palette of the colours it has.
   convert "$scratch/shot.png" -strip -define png:exclude-chunks=date,time -colors 256 +dither "PNG8:$2"
-  say "$(realpath --relative-to="$out" "$2" 2>/dev/null || echo "$2") ($geometry)"
+  say "$2 ($geometry)"
 }
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }  # ID X Y, in the window's client area
+click() { # ID X Y, in the window's client area, once the window has the focus and a box before it has gone
+  sleep 0.5
+  xdotool windowactivate --sync "$1" 2>/dev/null || true
+  xdotool mousemove --window "$1" "$2" "$3" sleep 0.2 click 1
+}
 # The main window's buttons: Button1 import, Button2 upload, Button3 settings, Button4 version check.
 clickImport() { click "$main" 130 45; }
 clickUpload() { click "$main" 390 45; }
@@ -222,99 +229,170 @@ boxAfter() { # BEFORE ACTION...: runs ACTION, waits for the window it opens, pri
   echo "$id"
 }
 
-# --- Linux ------------------------------------------------------------------------------------------------------
-# The office's home folder: the settings file where a packaged program looks for it, the working folder "skola".
+# --- The program on either system --------------------------------------------------------------------------------
+# Linux: the office's home folder holds the settings file where a packaged program looks for it and the working
+# folder "skola".
 office=$scratch/home/kancelar
 mkdir -p "$office/.config/lunvera" "$office/skola" "$scratch/bin"
 cp "$build/lunvera" "$scratch/bin/lunvera"
 privateHome=
 if [ "$(id -u)" = 0 ] && unshare -m --propagation private true 2>/dev/null; then privateHome=yes; fi
-linuxPid=
-startLinux() { # INI: the program with that settings file; sets main to its main window
-  cp "$1" "$office/.config/lunvera/lunvera.ini"
-  chmod 600 "$office/.config/lunvera/lunvera.ini"
+
+programPid=
+startProgram() { # INI: the program of $system with that settings file; sets main to its main window
   local before
   before=$(visibleWindows)
-  if [ -n "$privateHome" ]; then
-    unshare -m --propagation private sh -c 'mount --bind "$1" /home && cd /home/kancelar/skola &&
-      exec env HOME=/home/kancelar XDG_CONFIG_HOME= "$2"' sh "$scratch/home" "$scratch/bin/lunvera" \
-      >>"$scratch/linux.log" 2>&1 &
+  if [ "$system" = linux ]; then
+    cp "$1" "$office/.config/lunvera/lunvera.ini"
+    chmod 600 "$office/.config/lunvera/lunvera.ini"
+    if [ -n "$privateHome" ]; then
+      unshare -m --propagation private sh -c 'mount --bind "$1" /home && cd /home/kancelar/skola &&
+        exec env HOME=/home/kancelar XDG_CONFIG_HOME= "$2"' sh "$scratch/home" "$scratch/bin/lunvera" \
+        >>"$scratch/linux.log" 2>&1 &
+    else
+      (cd "$office/skola" && exec env HOME="$office" XDG_CONFIG_HOME= "$scratch/bin/lunvera") >>"$scratch/linux.log" 2>&1 &
+    fi
   else
-    (cd "$office/skola" && exec env HOME="$office" XDG_CONFIG_HOME= "$scratch/bin/lunvera") >>"$scratch/linux.log" 2>&1 &
+    cp "$1" "$installed/lunvera.ini"
+    (cd "$winWork" && wine "$installed/lunvera.exe") >>"$scratch/windows.log" 2>&1 &
   fi
-  linuxPid=$!
-  pids+=("$linuxPid")
-  main=$(windowNamed "^$mainTitle\$" 30) || { cat "$scratch/linux.log" >&2; die "the Linux main window did not appear"; }
+  programPid=$!
+  pids+=("$programPid")
+  disown "$programPid"  # ended on purpose: no notice from the shell
+  main=$(windowNamed "^$mainTitle\$" 60) || { cat "$scratch/$system.log" >&2; die "the $system main window did not appear"; }
   sleep 1
 }
-stopLinux() {
-  kill "$linuxPid" 2>/dev/null || true
-  wait "$linuxPid" 2>/dev/null || true
+stopProgram() {
+  if [ "$system" = linux ]; then
+    kill "$programPid" 2>/dev/null || true
+  else
+    /usr/lib/wine/wineserver -k 2>/dev/null || true
+  fi
   windowGone "$main" || true
+  sleep 0.5
 }
 
-# The run of an office's morning: the window, the settings, an upload refused while changes wait on the web, the
-# import with its question, the upload.
-startLinux "$scratch/ini/good.ini"
-shot "$main" "$out/main-window.png"
-before=$(visibleWindows)
-dialog=$(boxAfter "$before" clickSettings)
-shot "$dialog" "$out/settings-dialog.png"
-key "$dialog" Escape
-windowGone "$dialog"
-if [ -n "$note" ]; then
-  box=$(boxAfter "$before" clickUpload)
-  shot "$box" "$out/note/linux-upload-refused-box.png"
-  key "$box" Return
-  windowGone "$box"
-  shot "$main" "$out/note/linux-upload-refused-status.png"
-fi
-box=$(boxAfter "$before" clickImport)
-shot "$box" "$out/confirmation-box.png"
-key "$box" Escape  # "Ne": the Linux protocol window is not a picture of the guides
-windowGone "$box"
-if [ -n "$note" ]; then
-  box=$(BOX_WAIT=300 boxAfter "$before" clickUpload)
-  shot "$box" "$out/note/linux-upload-done-box.png"
-  key "$box" Return
-  windowGone "$box"
-  shot "$main" "$out/note/linux-upload-done-status.png"
-fi
-stopLinux
+# Every picture of one system ($system: linux or windows); the note's are named after the system.
+pictures() {
+  local before box dialog notepad n=$note/$system
+  # An office's morning: the window, the settings, an upload refused while changes wait on the web, the import
+  # with its question and its protocol, the upload.
+  startProgram "$scratch/ini/good.ini"
+  before=$(visibleWindows)
+  if [ "$system" = linux ]; then
+    shot "$main" "$out/main-window.png"
+    dialog=$(boxAfter "$before" clickSettings)
+    shot "$dialog" "$out/settings-dialog.png"
+    key "$dialog" Escape
+    windowGone "$dialog"
+  else
+    shot "$main" "$out/windows-main-window.png" 2
+  fi
+  if [ -n "$note" ]; then
+    box=$(boxAfter "$before" clickUpload)
+    shot "$box" "$n-upload-refused-box.png"
+    key "$box" Return
+    windowGone "$box"
+    shot "$main" "$n-upload-refused-status.png"
+  fi
+  box=$(boxAfter "$before" clickImport)
+  if [ "$system" = linux ]; then
+    shot "$box" "$out/confirmation-box.png"
+    key "$box" Escape  # "Ne": the Linux protocol window is not a picture of the guides
+    windowGone "$box"
+  else
+    sleep 1
+    key "$box" Return  # "Ano": the protocol in Notepad, which the program waits for
+    notepad=$(windowNamed '^izmeny.txt - ' 60) || die "Notepad did not show the protocol"
+    shot "$notepad" "$out/windows-protocol-notepad.png" 3
+    key "$notepad" alt+F4
+    windowGone "$notepad"
+    sleep 1
+  fi
+  if [ -n "$note" ]; then
+    box=$(BOX_WAIT=300 boxAfter "$before" clickUpload)
+    shot "$box" "$n-upload-done-box.png"
+    key "$box" Return
+    windowGone "$box"
+    shot "$main" "$n-upload-done-status.png"
+  fi
+  stopProgram
 
-# The error box: the web database is not running (nothing listens on its port).
-startLinux "$scratch/ini/web-down.ini"
-before=$(visibleWindows)
-box=$(boxAfter "$before" clickImport)
-shot "$box" "$out/error-box.png"
-key "$box" Return
-stopLinux
+  # The error box: the web database is not running (nothing listens on its port).
+  if [ "$system" = linux ]; then
+    startProgram "$scratch/ini/web-down.ini"
+    before=$(visibleWindows)
+    box=$(boxAfter "$before" clickImport)
+    shot "$box" "$out/error-box.png"
+    key "$box" Return
+    stopProgram
+  fi
 
-if [ -n "$note" ]; then
+  [ -n "$note" ] || return 0
   # A canteen server that does not answer: the status line while the upload connects and waits, then its box.
-  startLinux "$scratch/ini/silent-canteen.ini"
+  startProgram "$scratch/ini/silent-canteen.ini"
   before=$(visibleWindows)
   clickUpload
-  shot "$main" "$out/note/linux-silent-canteen-connecting-status.png" 1
-  shot "$main" "$out/note/linux-silent-canteen-waiting-status.png" 3
+  shot "$main" "$n-silent-canteen-connecting-status.png" 1
+  shot "$main" "$n-silent-canteen-waiting-status.png" 3
   box=$(newWindow "$before" 60) || die "no box for the silent canteen server"
-  shot "$box" "$out/note/linux-silent-canteen-box.png"
+  shot "$box" "$n-silent-canteen-box.png"
   key "$box" Return
-  stopLinux
+  stopProgram
 
   # The first start with the shipped settings file's gaps.
   before=$(visibleWindows)
-  startLinux "$scratch/ini/first-start.ini"
+  startProgram "$scratch/ini/first-start-$system.ini"
   box=$(newWindow "$(printf '%s\n%s\n' "$before" "$main" | sort -u)" 30) || die "no first-start box"
-  shot "$box" "$out/note/linux-first-start-box.png"
-  stopLinux
+  shot "$box" "$n-first-start-box.png"
+  stopProgram
 
   # The version check when the update server cannot be reached.
-  startLinux "$scratch/ini/update-down.ini"
+  startProgram "$scratch/ini/update-down.ini"
   clickUpdate
   box=$(windowNamed '^Stravné$' 60) || die "no box of the version check"
-  shot "$box" "$out/note/linux-update-connection-error-box.png"
+  shot "$box" "$n-update-connection-error-box.png"
   key "$box" Return
-  stopLinux
-fi
+  stopProgram
+}
+
+system=linux
+freshSchool
+cp "$root/dist/lunvera.ini.example" "$scratch/ini/first-start-linux.ini"
+pictures
 say "Linux pictures done"
+
+[ -n "$windows" ] || exit 0
+# --- Windows: the setup program and the installed program under Wine ---------------------------------------------
+# Wine takes the Windows locale (Czech, code page 1250) from the Unix one: a private copy of cs_CZ.UTF-8.
+locales=${LUNVERA_WIN64_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lunvera/win64}/locale
+if [ ! -d "$locales/cs_CZ.UTF-8" ]; then
+  locales=$scratch/locale
+  mkdir -p "$locales" && localedef -i cs_CZ -f UTF-8 "$locales/cs_CZ.UTF-8"
+fi
+# A fresh prefix in the scratch folder; the Windows account is named as an office's would be.
+export WINEPREFIX=$scratch/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine() { USER=kancelar LOGNAME=kancelar LOCPATH=$locales LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8 /usr/lib/wine/wine64 "$@"; }
+wine wineboot -i >/dev/null 2>&1
+/usr/lib/wine/wineserver -w
+windowsUser=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public | head -n 1)
+installed=$WINEPREFIX/drive_c/users/$windowsUser/AppData/Local/Programs/lunvera
+winWork=$scratch/wskola
+mkdir -p "$winWork"
+say "Wine prefix ready (account $windowsUser)"
+
+# The setup program's first page, then the installation as the guide for the IT person describes it.
+(wine "$setup" >>"$scratch/windows.log" 2>&1 &)
+page=$(windowNamed 'instalace' 60) || die "the setup program's window did not appear"
+shot "$page" "$out/windows-setup.png" 3
+/usr/lib/wine/wineserver -k
+sleep 1
+wine "$setup" /S >>"$scratch/windows.log" 2>&1 || die "the setup program failed"
+/usr/lib/wine/wineserver -w
+[ -f "$installed/lunvera.exe" ] || die "the setup program installed no $installed/lunvera.exe"
+cp "$installed/lunvera.ini" "$scratch/ini/first-start-windows.ini"
+
+system=windows
+freshSchool
+pictures
+say "Windows pictures done"
