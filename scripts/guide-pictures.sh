@@ -14,9 +14,10 @@
 #               fresh prefix in a scratch folder, on the same display.
 #   --note      also, in NOTEDIR (default build/note-pictures/, outside docs/), for each system done: the boxes and
 #               the main window's status line after a refused and after a finished upload, while connecting to a
-#               silent canteen server and while waiting for it, the error box for it, the first-start box and the
-#               version check's box when the update server cannot be reached (linux-*.png, windows-*.png). Not
-#               guide pictures: they show what the program says at those moments.
+#               silent canteen server and while waiting for it, the error box for it, the first-start box (on
+#               Linux also without any settings file) and the version check's box when the update server cannot
+#               be reached (linux-*.png, windows-*.png). Not guide pictures: they show what the program says at
+#               those moments.
 #
 # On Linux the program runs in a private mount namespace (when the script runs as root) in which a scratch folder
 # is /home, so that its settings file is /home/kancelar/.config/lunvera/lunvera.ini, as an office's would be, and the
@@ -62,16 +63,17 @@ say() { echo "guide-pictures: $* ($(($(date +%s) - started)) s)"; }
 
 scratch=$(mktemp -d /tmp/lunvera-pictures.XXXXXX)
 pids=()
+winePrefix=  # the scratch Wine prefix, once made
 cleanup() {
   set +e
-  [ -n "${WINEPREFIX:-}" ] && /usr/lib/wine/wineserver -k 2>/dev/null
+  [ -n "$winePrefix" ] && WINEPREFIX=$winePrefix /usr/lib/wine/wineserver -k 2>/dev/null
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   "$root/scripts/demo-servers.sh" stop "$scratch/demo" >/dev/null 2>&1
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-# --- The display and the window manager ------------------------------------------------------------
+# --- The display and the window manager -----------------------------------------------------------------------------
 exec 3>"$scratch/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 pids+=($!)
@@ -83,7 +85,6 @@ export DISPLAY
 openbox >"$scratch/openbox.log" 2>&1 &
 pids+=($!)
 sleep 1
-
 
 # A loopback port: the given one when nothing listens on it, else one the system picks; closed when it is used.
 closedPort() {
@@ -117,7 +118,7 @@ silentPort=$(head -n 1 "$scratch/silent.out")
 webClosed=$(closedPort 3306)
 updateClosed=$(closedPort 8443)
 
-# Settings files derived from the sample school's (CR LF, ASCII, so both systems read them alike).
+# Settings files derived from the sample school's (ASCII, so both systems read them alike).
 setKey() { # FILE SECTION KEY VALUE: sets KEY in SECTION (added at the section's end when missing)
   python3 - "$@" <<'PY'
 import sys
@@ -158,7 +159,7 @@ freshSchool() { # the sample school's servers afresh (each system's run changes 
   say "the sample school's servers ready"
 }
 
-# --- Windows on the display ---------------------------------------------------------------------------------------
+# --- Finding, clicking and taking windows ---------------------------------------------------------------------------
 mainTitle="Internetové odhlašování - komunikace"
 rootId=$(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
 
@@ -230,27 +231,29 @@ boxAfter() { # BEFORE ACTION...: runs ACTION, waits for the window it opens, pri
 }
 
 # --- The program on either system --------------------------------------------------------------------------------
-# Linux: the office's home folder holds the settings file where a packaged program looks for it and the working
-# folder "skola".
+# Linux: the office's home folder holds the program (a copy of its own in "lunvera"), the settings file where a
+# packaged program looks for it and the working folder "skola".
 office=$scratch/home/kancelar
-mkdir -p "$office/.config/lunvera" "$office/skola" "$scratch/bin"
-cp "$build/lunvera" "$scratch/bin/lunvera"
+mkdir -p "$office/.config/lunvera" "$office/skola" "$office/lunvera"
+cp "$build/lunvera" "$office/lunvera/lunvera"
 privateHome=
 if [ "$(id -u)" = 0 ] && unshare -m --propagation private true 2>/dev/null; then privateHome=yes; fi
 
 programPid=
-startProgram() { # INI: the program of $system with that settings file; sets main to its main window
-  local before
-  before=$(visibleWindows)
+startProgram() { # INI|none: the program of $system with that settings file; sets main to its main window
   if [ "$system" = linux ]; then
-    cp "$1" "$office/.config/lunvera/lunvera.ini"
-    chmod 600 "$office/.config/lunvera/lunvera.ini"
+    rm -f "$office/.config/lunvera/lunvera.ini"
+    if [ "$1" != none ]; then
+      cp "$1" "$office/.config/lunvera/lunvera.ini"
+      chmod 600 "$office/.config/lunvera/lunvera.ini"
+    fi
     if [ -n "$privateHome" ]; then
       unshare -m --propagation private sh -c 'mount --bind "$1" /home && cd /home/kancelar/skola &&
-        exec env HOME=/home/kancelar XDG_CONFIG_HOME= "$2"' sh "$scratch/home" "$scratch/bin/lunvera" \
+        exec env HOME=/home/kancelar XDG_CONFIG_HOME= /home/kancelar/lunvera/lunvera' sh "$scratch/home" \
         >>"$scratch/linux.log" 2>&1 &
     else
-      (cd "$office/skola" && exec env HOME="$office" XDG_CONFIG_HOME= "$scratch/bin/lunvera") >>"$scratch/linux.log" 2>&1 &
+      (cd "$office/skola" && exec env HOME="$office" XDG_CONFIG_HOME= "$office/lunvera/lunvera") \
+        >>"$scratch/linux.log" 2>&1 &
     fi
   else
     cp "$1" "$installed/lunvera.ini"
@@ -259,7 +262,8 @@ startProgram() { # INI: the program of $system with that settings file; sets mai
   programPid=$!
   pids+=("$programPid")
   disown "$programPid"  # ended on purpose: no notice from the shell
-  main=$(windowNamed "^$mainTitle\$" 60) || { cat "$scratch/$system.log" >&2; die "the $system main window did not appear"; }
+  main=$(windowNamed "^$mainTitle\$" 60) ||
+    { cat "$scratch/$system.log" >&2; die "the $system main window did not appear"; }
   sleep 1
 }
 stopProgram() {
@@ -346,6 +350,14 @@ pictures() {
   box=$(newWindow "$(printf '%s\n%s\n' "$before" "$main" | sort -u)" 30) || die "no first-start box"
   shot "$box" "$n-first-start-box.png"
   stopProgram
+  if [ "$system" = linux ]; then
+    # A package installs no settings file: the first start finds none.
+    before=$(visibleWindows)
+    startProgram none
+    box=$(newWindow "$(printf '%s\n%s\n' "$before" "$main" | sort -u)" 30) || die "no first-start box"
+    shot "$box" "$n-first-start-no-file-box.png"
+    stopProgram
+  fi
 
   # The version check when the update server cannot be reached.
   startProgram "$scratch/ini/update-down.ini"
@@ -371,8 +383,11 @@ if [ ! -d "$locales/cs_CZ.UTF-8" ]; then
   mkdir -p "$locales" && localedef -i cs_CZ -f UTF-8 "$locales/cs_CZ.UTF-8"
 fi
 # A fresh prefix in the scratch folder; the Windows account is named as an office's would be.
-export WINEPREFIX=$scratch/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine() { USER=kancelar LOGNAME=kancelar LOCPATH=$locales LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8 /usr/lib/wine/wine64 "$@"; }
+winePrefix=$scratch/wine
+export WINEPREFIX=$winePrefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine() {
+  USER=kancelar LOGNAME=kancelar LOCPATH=$locales LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8 /usr/lib/wine/wine64 "$@"
+}
 wine wineboot -i >/dev/null 2>&1
 /usr/lib/wine/wineserver -w
 windowsUser=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public | head -n 1)

@@ -17,7 +17,8 @@ fault() {
 # The pictures of the Linux program the guides show; the Windows ones come from the Windows build.
 expected=$(sed -n 's/.*<img src="\([^"]*\)".*/\1/p' "$src"/docs/prirucka-*.html | grep -v '^windows-' | sort -u)
 made=$(cd "$out" && ls -- *.png | sort)
-[ "$expected" = "$made" ] || fault "pictures made: $(echo "$made" | tr "\n" " "); the guides show: $(echo "$expected" | tr "\n" " ")"
+[ "$expected" = "$made" ] ||
+  fault "pictures made: $(echo "$made" | tr "\n" " "); the guides show: $(echo "$expected" | tr "\n" " ")"
 size() { identify -format '%w %h\n' "$out/$1" 2>/dev/null; }
 # Client areas: the main window 532 x 134, a box at least 150 x 60; the frame adds a title bar above.
 while read -r picture width height; do
