@@ -653,6 +653,23 @@ struct UpdateFilesRemoved {
   }
 };
 
+// Clicks "kontrola nové verze" and closes the `dotaz` it shows, running `whileShown` first: the dialog's text with
+// " (information)" or " (stop)" after it.
+std::string dotazOfUpdateCheck(TForm1& form, const std::function<void()>& whileShown = {}) {
+  std::string shown;
+  onNextModal(
+      [&](QWidget* modal) {
+        auto* dialog = qobject_cast<Dotaz*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->textLabel()->text().toStdString() +
+                (dialog->icon() == DotazIcon::Information ? " (information)" : " (stop)");
+        if (whileShown) whileShown();
+        dialog->button(1)->click();
+      },
+      [&] { form.Button4->click(); });
+  return shown;
+}
+
 // A newer signed release through the window: the check under the working window, which is hidden before `dotaz`
 // says what follows; then the setup program runs on its own and the window closes.
 TEST(TForm1, NewReleaseStartsTheSetupProgramAndEndsTheProgram) {
@@ -670,18 +687,10 @@ TEST(TForm1, NewReleaseStartsTheSetupProgramAndEndsTheProgram) {
   TForm1 form;
   form.show();
 
-  std::string shown;
-  onNextModal(
-      [&](QWidget* modal) {
-        auto* dialog = qobject_cast<Dotaz*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        shown = dialog->textLabel()->text().toStdString() +
-                (dialog->icon() == DotazIcon::Information ? " (information)" : " (stop)");
-        ASSERT_NE(form.pracuji(), nullptr);
-        EXPECT_FALSE(form.pracuji()->isVisible());
-        dialog->button(1)->click();
-      },
-      [&] { form.Button4->click(); });
+  const std::string shown = dotazOfUpdateCheck(form, [&] {
+    ASSERT_NE(form.pracuji(), nullptr);
+    EXPECT_FALSE(form.pracuji()->isVisible());
+  });
 
   EXPECT_EQ(shown, "Nyní bude aktualizován program.\nBude proveden restart programu! (information)");
   for (int i = 0; i < 500 && !std::filesystem::exists(work.file("mark")); ++i)
@@ -733,17 +742,7 @@ TEST(TForm1, WithoutAReleaseKeyTheCheckAsksNoServer) {
   const UpdateFilesRemoved removed;
   TForm1 form;
   form.show();
-  std::string shown;
-  onNextModal(
-      [&](QWidget* modal) {
-        auto* dialog = qobject_cast<Dotaz*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        shown = dialog->textLabel()->text().toStdString() +
-                (dialog->icon() == DotazIcon::Information ? " (information)" : " (stop)");
-        dialog->button(1)->click();
-      },
-      [&] { form.Button4->click(); });
-  EXPECT_EQ(shown,
+  EXPECT_EQ(dotazOfUpdateCheck(form),
             "Tato instalace programu se nemůže sama aktualizovat: nemá klíč k ověření podpisu nových verzí.\n"
             "Novou verzi vám dodá dodavatel programu; obraťte se na něj. (stop)");
   EXPECT_TRUE(server.requests().empty());
