@@ -28,6 +28,7 @@
 #include "base/cp1250.h"
 #include "base/settings_file.h"
 #include "db/web_connection.h"
+#include "support/closed_port.h"
 #include "support/error_of.h"
 #include "support/files.h"
 #include "support/scoped_work_dir.h"
@@ -370,6 +371,46 @@ TEST_F(Finternet2Test, DatabaseErrorsAreShownAndTheDialogStays) {
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(fields(), kStoredFields) << "the fields stay as they were";
   EXPECT_FALSE(dialog.suiButton2->isEnabled()) << "what was not read is not written";
+}
+
+// A write that fails after the connection's end: before any connection nothing was written; a statement whose
+// answer never came (the row locked by another session, a limit of 1 s) may have been written, and the box says
+// so. The dialog stays with the typed values either way.
+TEST_F(Finternet2Test, AFailedWriteSaysWhetherTheSettingsWereWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(WebSettings&)> change;
+    bool lockRow;
+    const char* headline;
+    const char* note;
+  } cases[] = {
+      {"no connection", [](WebSettings& s) { s.port = static_cast<int>(closedPort()); }, false, " není dostupná",
+       "Nastavení se nezapsalo: spojení s webovou databází se nenavázalo."},
+      {"no answer", [](WebSettings& s) { s.statementTimeout = 1; }, true, " neodpověděla do 1 s.",
+       "Zda webová databáze nastavení zapsala, nelze říct: její odpověď nepřišla."},
+  };
+  for (const Case& c : cases) {
+    storeSchoolRow("NULL,NULL,NULL,' 7:30','13:30',NULL,NULL");
+    connection.setSettings(db.settings());
+    showDialog();
+    WebSettings settings = db.settings();
+    c.change(settings);
+    connection.setSettings(settings);
+    WebConnection holder(db.settings());
+    if (c.lockRow) holder.execute("LOCK TABLES skola WRITE");
+    click(dialog.suiButton2);
+    holder.close();
+    ASSERT_EQ(errorBoxes.shown().size(), 1u) << c.name;
+    const std::string box = utf8FromCp1250(errorBoxes.shown()[0]);
+    EXPECT_NE(box.find(c.headline), std::string::npos) << c.name << ": " << box;
+    EXPECT_NE(box.find(std::string(c.note) + " Hodnoty zůstávají v okně; až bude server odpovídat, stiskněte "
+                                             "„Zapsat“ znovu."),
+              std::string::npos)
+        << c.name << ": " << box;
+    EXPECT_TRUE(dialog.isVisible()) << c.name;
+    click(dialog.suiButton1);
+    errorBoxes.clear();
+  }
 }
 
 // After a showing that could not read the stored values, neither "Zapsat" nor Enter sends anything, even once the

@@ -19,6 +19,7 @@
 #include "app/window/title_bar.h"
 #include "base/cp1250.h"
 #include "base/date_time.h"
+#include "base/error.h"
 #include "db/school_row.h"
 #include "db/sql_literal.h"
 
@@ -62,6 +63,22 @@ Field* place(Field* field, int left, int top, int width, int height) {
   field->setFont(msSansSerifFont(16));
   field->setGeometry(left, top, width, height);
   return field;
+}
+
+// A failed write of the settings with what became of them: nothing when the connection could not be opened; not
+// known when the server took the statement and its answer never came. A refused statement says it itself (its hint).
+AppError withWhatWasWritten(const AppError& error) {
+  const bool lostAnswer = error.cause() == ErrorCause::TimedOut || error.cause() == ErrorCause::Unreachable;
+  std::string note;
+  if (error.origin().connecting)
+    note = cz("Nastavení se nezapsalo: spojení s webovou databází se nenavázalo.");
+  else if (lostAnswer)
+    note = cz("Zda webová databáze nastavení zapsala, nelze říct: její odpověď nepřišla.");
+  else
+    return error;
+  return AppError::explained(
+             error, note + cz(" Hodnoty zůstávají v okně; až bude server odpovídat, stiskněte „Zapsat“ znovu."))
+      .withCause(error.cause());
 }
 
 }  // namespace
@@ -256,6 +273,9 @@ void TFinternet2::suiButton2Click() {
       ZQuery2.execSql();
       ZQuery2.close();
     });
+  } catch (const AppError& e) {
+    working_ = false;
+    throw withWhatWasWritten(e);
   } catch (...) {
     working_ = false;
     throw;
