@@ -56,6 +56,9 @@ AppError AppError::explained(const AppError& cause, std::string_view explanation
   error.origin_ = cause.origin_;
   return error;
 }
+AppError AppError::noted(const AppError& cause, std::string_view note) {
+  return explained(cause, note).withCause(cause.cause_);
+}
 AppError AppError::runInProgress(std::string_view ico, std::string_view webHost, int webPort,
                                  std::string_view webDatabase, std::string_view holder) {
   const std::string refusal = cz("Přenos školy ") + std::string(ico) + cz(" do webové databáze „") +

@@ -88,6 +88,8 @@ class AppError : public std::exception {
   static AppError operation(std::string message);
   /// `cause`'s message, a line break and `explanation` (Windows-1250); `cause`'s origin is kept.
   static AppError explained(const AppError& cause, std::string_view explanation);
+  /// As explained, keeping `cause`'s cause too: a note on what the failure left, under the failure itself.
+  static AppError noted(const AppError& cause, std::string_view note);
 
   /// The message as the operator sees it, in Windows-1250, before the error box's full-stop rule.
   const std::string& message() const { return message_; }

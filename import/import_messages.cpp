@@ -59,18 +59,16 @@ AppError importNotTaken(const AppError& cause) {
 }
 
 AppError importNothingWritten(const AppError& cause) {
-  return AppError::explained(
-             cause, cz("Do databáze jídelny se nic nezapsalo: změny zůstávají na webu nepřečtené a příští příjem "
-                       "změn je zapíše. Protokol izmeny.txt je dál ten z posledního příjmu změn, který se zapsal."))
-      .withCause(cause.cause());
+  return AppError::noted(
+      cause, cz("Do databáze jídelny se nic nezapsalo: změny zůstávají na webu nepřečtené a příští příjem "
+                "změn je zapíše. Protokol izmeny.txt je dál ten z posledního příjmu změn, který se zapsal."));
 }
 
 AppError importWrittenNotStamped(const AppError& cause) {
-  return AppError::explained(
-             cause, cz("Změny jsou zapsané v databázi jídelny, web je ale možná neoznačil jako přečtené. Příští "
-                       "příjem změn to ověří a podruhé je nezapíše. Protokol izmeny.txt je dál ten z posledního "
-                       "dokončeného příjmu změn."))
-      .withCause(cause.cause());
+  return AppError::noted(cause,
+                         cz("Změny jsou zapsané v databázi jídelny, web je ale možná neoznačil jako přečtené. Příští "
+                            "příjem změn to ověří a podruhé je nezapíše. Protokol izmeny.txt je dál ten z posledního "
+                            "dokončeného příjmu změn."));
 }
 
 std::string acceptedEarlierText(size_t count) {

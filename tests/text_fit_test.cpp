@@ -99,7 +99,7 @@ TEST(TextFit, TheLayoutsTypefaceIsInstalled) {
 // The status line's longest texts while the small buttons are hidden: a stage's, each text after a transfer and
 // the waits at their longest.
 std::vector<std::string> statusLines() {
-  std::vector<std::string> lines{cz("noví strávníci - odesílám data"), retryStatusText()};
+  std::vector<std::string> lines{cz("noví strávníci - odesílám data")};
   for (TransferOutcome outcome : {TransferOutcome::Done, TransferOutcome::Failed, TransferOutcome::Refused})
     for (bool import : {false, true})
       for (bool upload : {false, true}) lines.push_back(statusAfterTransfer(outcome, {import, upload}));
@@ -111,7 +111,7 @@ std::vector<std::string> statusLines() {
 // The texts the status line can show between the small buttons: a transfer refused before it hid them, the web's
 // waits of the settings dialog and of a transfer's lock, and the settings written.
 std::vector<std::string> statusLinesBesideSmallButtons() {
-  std::vector<std::string> lines{settingsWrittenText(), retryStatusText(),
+  std::vector<std::string> lines{settingsWrittenText(), statusAfterTransfer(TransferOutcome::Failed, {}),
                                  statusAfterTransfer(TransferOutcome::Failed, {true, true})};
   for (bool connecting : {false, true})
     lines.push_back(waitStatusText({DatabaseWait::Database::Web, connecting, 3600, {}}, 3599));

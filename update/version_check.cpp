@@ -16,6 +16,21 @@
 
 namespace {
 
+// Where the user name and password of an address stand: "user:pw@" after the scheme, before the host; length 0
+// when there are none.
+struct UserInfo {
+  size_t start = 0;
+  size_t length = 0;
+};
+UserInfo userInfoOf(const std::string& address) {
+  const size_t scheme = address.find("://");
+  const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t hostEnd = std::min(address.find_first_of("/?#", hostStart), address.size());
+  const size_t at = address.rfind('@', hostEnd == 0 ? 0 : hostEnd - 1);
+  if (at == std::string::npos || at < hostStart) return {};
+  return {hostStart, at + 1 - hostStart};
+}
+
 // Address of a file in the update folder of the server; a host without a scheme is reached over http.
 std::string updateAddress(const std::string& host, const std::string& fileName) {
   const bool hasScheme = host.find("://") != std::string::npos;
@@ -37,12 +52,8 @@ bool fetch(const std::string& address, const std::string& target, const Download
   if (downloadFile(address, target, limits, caFile, &failure)) return true;
   found.failedAddress = addressWithoutCredentials(address);
   // The library's words may quote the address: never with the user name and password the settings put in it.
-  if (found.failedAddress != address) {
-    const size_t scheme = address.find("://");
-    const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
-    const std::string userInfo = address.substr(hostStart, address.size() - found.failedAddress.size());
-    failure.libraryText = ReplaceAllNoCase(failure.libraryText, userInfo, "");
-  }
+  if (const UserInfo part = userInfoOf(address); part.length > 0)
+    failure.libraryText = ReplaceAllNoCase(failure.libraryText, address.substr(part.start, part.length), "");
   found.failure = failure;
   return false;
 }
@@ -143,10 +154,6 @@ UpdateFound checkForUpdate(const UpdateContext& context, bool install) {
 }
 
 std::string addressWithoutCredentials(const std::string& address) {
-  const size_t scheme = address.find("://");
-  const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
-  const size_t hostEnd = std::min(address.find_first_of("/?#", hostStart), address.size());
-  const size_t at = address.rfind('@', hostEnd == 0 ? 0 : hostEnd - 1);
-  if (at == std::string::npos || at < hostStart) return address;
-  return address.substr(0, hostStart) + address.substr(at + 1);
+  const UserInfo part = userInfoOf(address);
+  return std::string(address).erase(part.start, part.length);
 }

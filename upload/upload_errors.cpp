@@ -27,5 +27,5 @@ AppError uploadStopped(const AppError& cause, std::string_view stage, int number
                   : cz("Odesílání skončilo v etapě ") + title + " (" + std::to_string(number) + cz(". z ") +
                         std::to_string(count) +
                         cz("): předchozí etapy jsou na internetu zapsané, tuto a další odešle příští odeslání dat.");
-  return AppError::explained(cause, note).withCause(cause.cause());
+  return AppError::noted(cause, note);
 }

@@ -133,18 +133,25 @@ void checkKeys(Report& report, const ProgramSettings& s, bool& webReady, bool& c
   mode(s.webSslModeInvalid, s.web.sslMode, "Web", webReady);
 }
 
+// Opens `connection` (the error with the connection's origin, so that its hint names the keys that lead to it) and
+// says so on the line `where`; false when it could not be opened.
+bool loggedIn(Report& report, const std::string& where, Connection& connection, const ProgramSettings& s,
+              const std::vector<std::string>& secrets) {
+  try {
+    withConnectionOrigin(connection, [&] { connection.open(); });
+  } catch (const AppError& e) {
+    report.line(Verdict::Fail, where, errorText(e, s.path, secrets));
+    return false;
+  }
+  report.line(Verdict::Ok, where, cz("přihlášení proběhlo"));
+  return true;
+}
+
 void checkWeb(Report& report, const ProgramSettings& s, const std::vector<std::string>& secrets) {
   const std::string where = cz("webová databáze ") + s.web.host + ":" + std::to_string(s.web.port) + " (" +
                             s.web.database + cz(", uživatel ") + s.web.user + ")";
   WebConnection ZConnection1(s.web);  // web database
-  try {
-    // With the connection's origin, so that the hint names the keys that lead to it.
-    withConnectionOrigin(ZConnection1, [&] { ZConnection1.open(); });
-  } catch (const AppError& e) {
-    report.line(Verdict::Fail, where, errorText(e, s.path, secrets));
-    return;
-  }
-  report.line(Verdict::Ok, where, cz("přihlášení proběhlo"));
+  if (!loggedIn(report, where, ZConnection1, s, secrets)) return;
 
   const std::string tls = cz("šifrování spojení s webovou databází");
   const std::string cipher = ZConnection1.tlsCipher();
@@ -220,13 +227,7 @@ void checkCanteen(Report& report, const ProgramSettings& s, const std::vector<st
   const std::string where = cz("databáze jídelny ") + s.canteen.host + ":" + std::to_string(s.canteen.port) + " (" +
                             s.canteen.database + cz(", uživatel ") + s.canteen.user + ")";
   CanteenConnection ZConnection22(s.canteen);  // canteen database
-  try {
-    withConnectionOrigin(ZConnection22, [&] { ZConnection22.open(); });
-  } catch (const AppError& e) {
-    report.line(Verdict::Fail, where, errorText(e, s.path, secrets));
-    return;
-  }
-  report.line(Verdict::Ok, where, cz("přihlášení proběhlo"));
+  if (!loggedIn(report, where, ZConnection22, s, secrets)) return;
 
   // The canteen library does not say what the login agreed on; the mode does: a login that succeeded under
   // REQUIRED or a verifying mode is encrypted.

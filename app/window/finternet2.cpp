@@ -76,9 +76,8 @@ AppError withWhatWasWritten(const AppError& error) {
     note = cz("Zda webová databáze nastavení zapsala, nelze říct: její odpověď nepřišla.");
   else
     return error;
-  return AppError::explained(
-             error, note + cz(" Hodnoty zůstávají v okně; až bude server odpovídat, stiskněte „Zapsat“ znovu."))
-      .withCause(error.cause());
+  return AppError::noted(error,
+                         note + cz(" Hodnoty zůstávají v okně; až bude server odpovídat, stiskněte „Zapsat“ znovu."));
 }
 
 }  // namespace

@@ -47,8 +47,6 @@ QPushButton* makeButton(QWidget* parent, const std::string& caption, int left, i
 
 std::string settingsWrittenText() { return cz("Nastavení internetu zapsáno."); }
 
-std::string retryStatusText() { return statusAfterTransfer(TransferOutcome::Failed, {}); }
-
 TForm1::TForm1(std::string settingsPath)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),

@@ -29,9 +29,6 @@ class Tpracuji;
 
 /// The status line after "nastavení" wrote the settings (Windows-1250).
 std::string settingsWrittenText();
-/// The status line after an error ended a transfer and left both transfer buttons grey: how to try again
-/// (Windows-1250).
-std::string retryStatusText();
 
 class TForm1 : public QWidget, public Shell {
   Q_OBJECT
